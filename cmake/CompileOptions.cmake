@@ -1,0 +1,24 @@
+# Flags every target of the project is built with, through the interface target qbs_options.
+#
+# The report prints the last digits of double arithmetic, so no target may fuse a multiply and an
+# add (GCC does by default on ARM64), use fast-math, or keep x87 excess precision.
+add_library(qbs_options INTERFACE)
+
+target_compile_options(qbs_options INTERFACE -ffp-contract=off)
+target_compile_definitions(qbs_options INTERFACE _FILE_OFFSET_BITS=64)
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(i[3-6]86|x86)$")
+  # 32-bit x86 defaults to the x87 unit, whose 80-bit registers round differently.
+  target_compile_options(qbs_options INTERFACE -msse2 -mfpmath=sse)
+endif()
+
+if(WIN32)
+  # C99 formatting from mingw-w64 instead of the system runtime's (%zu, rounding of ties).
+  target_compile_definitions(qbs_options INTERFACE __USE_MINGW_ANSI_STDIO=1)
+endif()
+
+# Warnings for the project's own code only, not for third-party sources.
+add_library(qbs_warnings INTERFACE)
+target_compile_options(qbs_warnings INTERFACE
+  -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wformat=2
+  -Wcast-qual -Wundef)

@@ -1,0 +1,14 @@
+// Conversion of the caller's UTF-16 paths into the system's narrow encoding.
+#ifndef QBS_NARROW_PATH_H
+#define QBS_NARROW_PATH_H
+
+namespace qbs {
+
+// Returns a heap string that the caller releases with std::free, or null for a null path or when
+// memory runs out. The buffer is sized for the worst case, so no path is ever truncated: UTF-8 needs
+// up to 3 bytes per UTF-16 unit. An unpaired surrogate becomes U+FFFD.
+char* ConvertToNarrowPath(const char16_t* wide);
+
+}  // namespace qbs
+
+#endif

@@ -1,0 +1,123 @@
+// The exported entry point: paths, the report file it owns, and what it refuses to do.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "BitmapBuilder.h"
+#include "QuorlinBMPStats.h"
+#include "TestSupport.h"
+
+namespace {
+
+using namespace qbs_test;
+namespace fs = std::filesystem;
+
+const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
+
+class EntryPoint : public testing::Test {
+protected:
+    void SetUp() override {
+        bitmap_ = dir_.File("image.bmp");
+        bytes_ = SolidBitmap(2, 2, 24, 10, 20, 30).Bytes();
+        WriteFile(bitmap_, bytes_);
+    }
+    bool BitmapUntouched() const {
+        const std::string now = ReadFile(bitmap_);
+        return now == std::string(bytes_.begin(), bytes_.end());
+    }
+
+    TempDir dir_;
+    std::string bitmap_;
+    std::vector<uint8_t> bytes_;
+};
+
+TEST_F(EntryPoint, SecondCallOnOneReportPathReplacesTheFirst) {
+    const std::string report = dir_.File("report.txt");
+    const ReportRun full = RunBMPReport(bitmap_, report);
+    ASSERT_GT(full.report.size(), 1000u);
+    const ReportRun missing = RunBMPReport(dir_.File("missing.bmp"), report);
+    EXPECT_EQ(missing.report, "Error: Cannot open file '" + dir_.File("missing.bmp") + "'\n");
+}
+
+TEST_F(EntryPoint, LongReportPathsAreUsedWhole) {
+    for (const size_t length : {511u, 600u}) {
+        SCOPED_TRACE(length);
+        // Nested folders keep each name under the usual 255-byte limit.
+        std::string folder = dir_.path().string();
+        std::string report = folder;
+        while (report.size() + 1 + 200 < length) {
+            report += "/" + std::string(200, 'd');
+        }
+        fs::create_directories(report);
+        report += "/" + std::string(length - report.size() - 1, 'r');
+        ASSERT_EQ(report.size(), length);
+        const ReportRun run = RunBMPReport(bitmap_, report);
+        EXPECT_EQ(run.console, kBanner);
+        EXPECT_NE(run.report.find("File: " + bitmap_ + "\n"), std::string::npos);
+        fs::remove_all(dir_.path() / std::string(200, 'd'));
+    }
+}
+
+TEST_F(EntryPoint, UncreatableReportIsToldOnTheConsoleAndNothingIsAnalyzed) {
+    const std::string inMissingFolder = dir_.File("no-folder/report.txt");
+    const std::string isFolder = dir_.path().string();
+    for (const std::string& report : {inMissingFolder, isFolder}) {
+        SCOPED_TRACE(report);
+        const ReportRun run = RunBMPReport(bitmap_, report);
+        EXPECT_EQ(run.result, 999);
+        EXPECT_EQ(run.console, kBanner + "Error: Cannot create report file '" + report + "'\n");
+    }
+    EXPECT_FALSE(FileExists(inMissingFolder));
+
+    const std::u16string bitmap = ToUtf16(bitmap_);
+    const ReportRun null = RunBMPReport(bitmap.c_str(), nullptr, "");
+    EXPECT_EQ(null.result, 999);
+    EXPECT_EQ(null.console, kBanner + "Error: Cannot create report file '(null)'\n");
+}
+
+TEST_F(EntryPoint, NullBitmapPathIsReportedAsCannotOpen) {
+    const std::string report = dir_.File("report.txt");
+    const std::u16string wide = ToUtf16(report);
+    const ReportRun run = RunBMPReport(nullptr, wide.c_str(), report);
+    const std::string line = "Error: Cannot open file '(null)'\n";
+    EXPECT_EQ(run.result, 999);
+    EXPECT_EQ(run.report, line);
+    EXPECT_EQ(run.console, kBanner + line);
+}
+
+TEST_F(EntryPoint, ReportPathNamingTheBitmapLeavesItUntouched) {
+    std::vector<std::string> spellings = {bitmap_, dir_.File("./image.bmp"),
+                                          dir_.File("sub/../image.bmp")};
+    fs::create_directory(dir_.path() / "sub");
+    std::error_code error;
+    fs::create_hard_link(fs::u8path(bitmap_), dir_.path() / "hard.bmp", error);
+    if (!error) spellings.push_back(dir_.File("hard.bmp"));
+    fs::create_symlink(fs::u8path(bitmap_), dir_.path() / "link.bmp", error);
+    if (!error) spellings.push_back(dir_.File("link.bmp"));
+
+    for (const std::string& report : spellings) {
+        SCOPED_TRACE(report);
+        const std::u16string bitmap = ToUtf16(bitmap_);
+        const std::u16string wide = ToUtf16(report);
+        const ReportRun run = RunBMPReport(bitmap.c_str(), wide.c_str(), "");
+        EXPECT_EQ(run.result, 999);
+        EXPECT_EQ(run.console, kBanner + "Error: Report file '" + report + "' is the input file\n");
+        EXPECT_TRUE(BitmapUntouched());
+    }
+}
+
+TEST(NarrowPaths, Utf16ConvertsToUtf8WithoutTruncation) {
+    TempDir dir;
+    // CJK units take three UTF-8 bytes each, more than twice their UTF-16 size; a surrogate pair
+    // takes four; an unpaired surrogate becomes U+FFFD (EF BF BD).
+    const std::u16string name = u"\u753B\u50CF\u753B\u50CF\U0001F600-\xD800x.bmp";
+    const std::string expected =
+        "\xE7\x94\xBB\xE5\x83\x8F\xE7\x94\xBB\xE5\x83\x8F\xF0\x9F\x98\x80-\xEF\xBF\xBDx.bmp";
+    const std::u16string bitmap = ToUtf16(dir.File("missing")) + u"/" + name;
+    const std::string report = dir.File("report.txt");
+    const std::u16string wide = ToUtf16(report);
+    const ReportRun run = RunBMPReport(bitmap.c_str(), wide.c_str(), report);
+    EXPECT_EQ(run.report, "Error: Cannot open file '" + dir.File("missing") + "/" + expected + "'\n");
+}
+
+}  // namespace

@@ -1,0 +1,131 @@
+#include "TestSupport.h"
+
+#include <cstdio>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+#include "QuorlinBMPStats.h"
+#include "report/AnalyzeBitmap.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#define dup _dup
+#define dup2 _dup2
+#define fileno _fileno
+#define close _close
+#else
+#include <unistd.h>
+#endif
+
+namespace fs = std::filesystem;
+
+namespace qbs_test {
+
+TempDir::TempDir() {
+    std::random_device device;
+    std::mt19937_64 random(device());
+    for (;;) {
+        path_ = fs::temp_directory_path() / ("qbs-test-" + std::to_string(random()));
+        if (fs::create_directory(path_)) break;
+    }
+}
+
+TempDir::~TempDir() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+std::string TempDir::File(const std::string& name) const {
+    const auto u8 = (path_ / fs::u8path(name)).u8string();
+    return std::string(u8.begin(), u8.end());
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream out(fs::u8path(path), std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+void WriteFile(const std::string& path, const std::string& text) {
+    WriteFile(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(fs::u8path(path), std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+bool FileExists(const std::string& path) {
+    std::error_code ignored;
+    return fs::exists(fs::u8path(path), ignored);
+}
+
+std::u16string ToUtf16(const std::string& utf8) {
+    const auto u8 = fs::u8path(utf8).u16string();
+    return std::u16string(u8.begin(), u8.end());
+}
+
+std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
+    std::fflush(stdout);
+    std::FILE* capture = std::tmpfile();
+    const int saved = dup(fileno(stdout));
+    dup2(fileno(capture), fileno(stdout));
+    fn(context);
+    std::fflush(stdout);
+    dup2(saved, fileno(stdout));
+    close(saved);
+    std::string text;
+    std::rewind(capture);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, capture)) > 0) text.append(buffer, got);
+    std::fclose(capture);
+    return text;
+}
+
+ReportRun RunBMPReport(const char16_t* bitmapPath, const char16_t* reportPath,
+                       const std::string& reportToRead) {
+    ReportRun run;
+    run.console = CaptureStdout([&] { run.result = BMPReport(bitmapPath, reportPath); });
+    if (!reportToRead.empty()) run.report = ReadFile(reportToRead);
+    return run;
+}
+
+ReportRun RunBMPReport(const std::string& bitmapPath, const std::string& reportPath) {
+    const std::u16string bitmap = ToUtf16(bitmapPath);
+    const std::u16string report = ToUtf16(reportPath);
+    return RunBMPReport(bitmap.c_str(), report.c_str(), reportPath);
+}
+
+std::string AnalyzeToString(const char* bitmapPath, std::string* console) {
+    std::FILE* report = std::tmpfile();
+    const std::string printed = CaptureStdout([&] { qbs::AnalyzeBitmap(bitmapPath, report); });
+    if (console != nullptr) *console = printed;
+    std::string text;
+    std::rewind(report);
+    char buffer[4096];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, report)) > 0) text.append(buffer, got);
+    std::fclose(report);
+    return text;
+}
+
+std::string ReportFor(const std::vector<uint8_t>& bitmap) {
+    TempDir dir;
+    const std::string path = dir.File("image.bmp");
+    WriteFile(path, bitmap);
+    return AnalyzeToString(path.c_str());
+}
+
+std::string SectionOf(const std::string& report, const std::string& start) {
+    std::size_t begin = report.find("\n" + start);
+    if (begin == std::string::npos) return "";
+    ++begin;
+    std::size_t end = report.find("\n\n", begin);
+    end = end == std::string::npos ? report.size() : end + 1;
+    return report.substr(begin, end - begin);
+}
+
+}  // namespace qbs_test

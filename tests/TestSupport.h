@@ -1,0 +1,69 @@
+// Files, paths and captured output for the tests.
+#ifndef QBS_TESTS_TEST_SUPPORT_H
+#define QBS_TESTS_TEST_SUPPORT_H
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace qbs_test {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return path_; }
+    // A path inside the folder, as a UTF-8 string.
+    std::string File(const std::string& name) const;
+
+private:
+    std::filesystem::path path_;
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+void WriteFile(const std::string& path, const std::string& text);
+// The whole file, or an empty string if it does not open.
+std::string ReadFile(const std::string& path);
+bool FileExists(const std::string& path);
+
+std::u16string ToUtf16(const std::string& utf8);
+
+// Runs BMPReport and collects what it printed on standard output and what the report file holds.
+struct ReportRun {
+    int32_t result = 0;
+    std::string console;
+    std::string report;
+};
+ReportRun RunBMPReport(const std::string& bitmapPath, const std::string& reportPath);
+ReportRun RunBMPReport(const char16_t* bitmapPath, const char16_t* reportPath,
+                       const std::string& reportToRead);
+
+// Runs the analysis driver on a report stream of the test's own; returns the report text and
+// stores what went to standard output in console (when given).
+std::string AnalyzeToString(const char* bitmapPath, std::string* console = nullptr);
+// Writes the bitmap into a temporary file and returns its report.
+std::string ReportFor(const std::vector<uint8_t>& bitmap);
+
+// Calls fn with standard output sent to a temporary file; returns what it printed.
+template <typename Fn>
+std::string CaptureStdout(Fn&& fn);
+
+std::string CaptureStdoutOf(void (*fn)(void*), void* context);
+
+template <typename Fn>
+std::string CaptureStdout(Fn&& fn) {
+    return CaptureStdoutOf([](void* context) { (*static_cast<Fn*>(context))(); }, &fn);
+}
+
+// The report lines that the test cares about: every line of text from the first line that starts
+// with start up to, not including, the next empty line.
+std::string SectionOf(const std::string& report, const std::string& start);
+
+}  // namespace qbs_test
+
+#endif
