@@ -12,6 +12,12 @@ namespace {
 
 constexpr uint32_t kMaxSamplePixels = 10000;
 
+// An average lies in [0, 255]; the hex code shows its truncation.
+unsigned HexByte(double average) { return static_cast<uint32_t>(average) & 0xFFu; }
+
+}  // namespace
+
+// Each bound is exclusive at the top: a value equal to the next bound falls in the next category.
 const char* BrightnessCategory(double brightness) {
     if (brightness < 0.2) return "Very Dark\n";
     if (brightness < 0.4) return "Dark\n";
@@ -26,11 +32,6 @@ const char* ColorCategory(double saturation) {
     if (saturation < 0.7) return "Normal\n";
     return "Highly Saturated\n";
 }
-
-// An average lies in [0, 255]; the hex code shows its truncation.
-unsigned HexByte(double average) { return static_cast<uint32_t>(average) & 0xFFu; }
-
-}  // namespace
 
 void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileHeader& file,
                                const InfoHeader& info) {
