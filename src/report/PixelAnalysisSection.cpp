@@ -5,6 +5,7 @@
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
 #include "report/ReportSections.h"
+#include "report/SectionBlock.h"
 
 namespace qbs {
 
@@ -48,12 +49,12 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
     if (sampleBytes == 0) return;  // nothing would be read
 
     // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
-    unsigned char* sample = static_cast<unsigned char*>(std::calloc(sampleBytes, 1));
+    unsigned char* sample = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
     if (sample == nullptr) return;
     SeekFromStart(bitmap, file.pixelDataOffset);
     const uint32_t bytesRead = static_cast<uint32_t>(std::fread(sample, 1, sampleBytes, bitmap));
     if (bytesRead == 0) {
-        std::free(sample);
+        ReleaseBlock(sample, sampleBytes);
         return;
     }
 
@@ -83,7 +84,7 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
         if (blue > maxBlue) maxBlue = blue;
         ++visited;
     }
-    std::free(sample);
+    ReleaseBlock(sample, sampleBytes);
 
     // Every average divides by the announced sample size, also when the file held fewer pixels.
     const double reciprocal = 1.0 / static_cast<double>(sampleSize);
