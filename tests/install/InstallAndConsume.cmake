@@ -7,6 +7,9 @@
 # cmake:        find_package(QuorlinBMPStats CONFIG) in examples/c and examples/cpp
 # pkg-config:   examples/c/main.c compiled with `pkg-config --cflags --libs quorlinbmpstats`
 # subdirectory: examples/cpp/main.cpp in a project that adds this source tree as a subdirectory
+#
+# A sanitized build passes its linker flags in LINK_FLAGS: an instrumented library loads only into
+# a program that links the sanitizer runtime.
 foreach(var MODE BUILD_DIR SOURCE_DIR WORK_DIR CONFIG GENERATOR C_COMPILER CXX_COMPILER
             LIBDIR INCLUDEDIR BINDIR MANDIR)
   if(NOT DEFINED ${var})
@@ -130,7 +133,8 @@ if(MODE STREQUAL "cmake")
     set(build "${WORK_DIR}/${example}")
     run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/${example}" -B "${build}"
         -G "${GENERATOR}" "-DCMAKE_BUILD_TYPE=${CONFIG}" "-DCMAKE_PREFIX_PATH=${prefix}"
-        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}")
+        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}")
     file(STRINGS "${build}/CMakeCache.txt" found REGEX "^QuorlinBMPStats_DIR:")
     if(NOT found STREQUAL "QuorlinBMPStats_DIR:PATH=${lib}/cmake/QuorlinBMPStats")
       message(FATAL_ERROR "examples/${example} found another package: ${found}")
@@ -156,7 +160,7 @@ elseif(MODE STREQUAL "pkg-config")
   if(NOT pc_version STREQUAL "1.0.0.1")
     message(FATAL_ERROR "pkg-config reports version ${pc_version}")
   endif()
-  separate_arguments(flags UNIX_COMMAND "${pc_flags}")
+  separate_arguments(flags UNIX_COMMAND "${pc_flags} ${LINK_FLAGS}")
   set(program "${WORK_DIR}/bmpreport_c_pkgconfig")
   run("${C_COMPILER}" -std=c11 -o "${program}" "${SOURCE_DIR}/examples/c/main.c" ${flags}
       "-Wl,-rpath,${pc_libdir}")
