@@ -156,21 +156,62 @@ void TimeReport(benchmark::State& state, const Case* c) {
         std::chrono::duration<double, std::micro>(reportTotal).count() / iterations;
 }
 
+// The small, the 20 MB and the sparse 24-bit bitmap one after the other in every iteration, in a
+// rotating order, so that their ratios see the same load.
+void TimeSizes(benchmark::State& state, const std::vector<const Case*> cases) {
+    using Clock = std::chrono::steady_clock;
+    std::vector<Clock::duration> totals(cases.size());
+    Console console;
+    SilenceConsole(console);
+    size_t first = 0;
+    for (auto _ : state) {
+        for (size_t k = 0; k < cases.size(); ++k) {
+            const size_t i = (first + k) % cases.size();
+            const Clock::time_point start = Clock::now();
+            BMPReport(cases[i]->bitmapPath16.c_str(), cases[i]->reportPath16.c_str());
+            totals[i] += Clock::now() - start;
+        }
+        first = (first + 1) % cases.size();
+    }
+    RestoreConsole(console);
+    const double iterations = static_cast<double>(state.iterations());
+    for (size_t i = 0; i < cases.size(); ++i) {
+        state.counters[cases[i]->name] =
+            std::chrono::duration<double, std::micro>(totals[i]).count() / iterations;
+    }
+}
+
 struct Timings {
     std::vector<double> report;
     std::vector<double> floor;
     std::vector<double> ratio;
 };
 
+// Per repetition of the sizes benchmark: each case's time and its ratio to the small bitmap's.
+struct SizeTimings {
+    std::map<std::string, std::vector<double>> report;
+    std::map<std::string, std::vector<double>> ratio;
+};
+
 // Collects every repetition and prints a dot per run, so that the table is all that stdout shows.
 class Collector : public benchmark::BenchmarkReporter {
 public:
     std::map<std::string, Timings> timings;
+    SizeTimings sizes;
 
     bool ReportContext(const Context&) override { return true; }
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
             if (run.run_type != Run::RT_Iteration || run.error_occurred) continue;
+            if (run.run_name.function_name == "sizes") {
+                const double small = run.counters.at("rgb24").value;
+                for (const auto& counter : run.counters) {
+                    sizes.report[counter.first].push_back(counter.second.value);
+                    sizes.ratio[counter.first].push_back(counter.second.value / small);
+                }
+                std::fputc('.', stderr);
+                continue;
+            }
             Timings& t = timings[run.run_name.function_name];
             const double report = run.counters.at("report_us").value;
             const double floor = run.counters.at("floor_us").value;
@@ -284,29 +325,36 @@ double GoalRatio(const std::string& name) {
     return 3.0;
 }
 
-void PrintTable(const std::vector<Case>& cases, const std::map<std::string, Timings>& timings) {
-    std::printf("| Case | Report bytes | Report (us) | I/O floor (us) | Ratio | Goal | Met |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|---|\n");
+// Ratios are medians of the per-repetition ratios, whose floor and report ran in the same
+// iterations; the ratio of the minima shows the same on the least disturbed repetitions.
+void PrintTable(const std::vector<Case>& cases, const std::map<std::string, Timings>& timings,
+                const SizeTimings& sizes) {
+    std::printf("| Case | Report bytes | Report (us) | I/O floor (us) | Ratio | Ratio of minima "
+                "| Goal | Met |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---|\n");
     for (const Case& c : cases) {
         const auto found = timings.find(c.name);
         if (found == timings.end()) continue;
         const Timings& t = found->second;
         const double ratio = Median(t.ratio);
-        std::printf("| %s | %zu | %.2f (min %.2f) | %.2f (min %.2f) | %.2f | %s | %s |\n",
+        std::printf("| %s | %zu | %.2f (min %.2f) | %.2f (min %.2f) | %.2f | %.2f | %s | %s |\n",
                     c.name.c_str(), c.reportBytes, Median(t.report), Minimum(t.report),
-                    Median(t.floor), Minimum(t.floor), ratio, GoalText(c.name),
+                    Median(t.floor), Minimum(t.floor), ratio,
+                    Minimum(t.report) / Minimum(t.floor), GoalText(c.name),
                     ratio <= GoalRatio(c.name) ? "yes" : "no");
     }
-    const auto small = timings.find("rgb24");
-    if (small == timings.end()) return;
-    std::printf("\n| Case | Report (us) | Ratio to rgb24 | Goal | Met |\n");
+    if (sizes.ratio.empty()) return;
+    std::printf("\nThe three 24-bit bitmaps in the same iterations:\n\n");
+    std::printf("| Case | Report (us) | Ratio to rgb24 | Goal | Met |\n");
     std::printf("|---|---:|---:|---:|---|\n");
-    for (const char* name : {"large24", "sparse24"}) {
-        const auto found = timings.find(name);
-        if (found == timings.end()) continue;
-        const double ratio = Median(found->second.report) / Median(small->second.report);
-        std::printf("| %s | %.2f | %.3f | <= 1.05 | %s |\n", name, Median(found->second.report),
-                    ratio, ratio <= 1.05 ? "yes" : "no");
+    for (const char* name : {"rgb24", "large24", "sparse24"}) {
+        const auto found = sizes.ratio.find(name);
+        if (found == sizes.ratio.end()) continue;
+        const double ratio = Median(found->second);
+        const bool small = std::string(name) == "rgb24";
+        std::printf("| %s | %.2f (min %.2f) | %.3f | %s | %s |\n", name,
+                    Median(sizes.report.at(name)), Minimum(sizes.report.at(name)), ratio,
+                    small ? "" : "<= 1.05", small ? "" : ratio <= 1.05 ? "yes" : "no");
     }
 }
 
@@ -323,9 +371,14 @@ int main(int argc, char** argv) {
             ->UseManualTime()
             ->Unit(benchmark::kMicrosecond);
     }
+    std::vector<const Case*> sizeCases;
+    for (const Case& c : cases) {
+        if (c.name == "rgb24" || c.name == "large24" || c.name == "sparse24") sizeCases.push_back(&c);
+    }
+    benchmark::RegisterBenchmark("sizes", TimeSizes, sizeCases)->Unit(benchmark::kMicrosecond);
     Collector collector;
     benchmark::RunSpecifiedBenchmarks(&collector);
-    PrintTable(cases, collector.timings);
+    PrintTable(cases, collector.timings, collector.sizes);
 
     for (const Case& c : cases) {
         unlink(c.bitmapPath.c_str());
