@@ -5,27 +5,13 @@
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
 #include "report/ReportSections.h"
+#include "report/SectionBlock.h"
 
 namespace qbs {
 
 namespace {
 
 constexpr uint32_t kMaxSamplePixels = 10000;
-
-const char* BrightnessCategory(double brightness) {
-    if (brightness < 0.2) return "Very Dark\n";
-    if (brightness < 0.4) return "Dark\n";
-    if (brightness < 0.6) return "Medium\n";
-    if (brightness < 0.8) return "Light\n";
-    return "Very Light\n";
-}
-
-const char* ColorCategory(double saturation) {
-    if (saturation < 0.1) return "Grayscale/Monochrome\n";
-    if (saturation < 0.3) return "Desaturated\n";
-    if (saturation < 0.7) return "Normal\n";
-    return "Highly Saturated\n";
-}
 
 // An average lies in [0, 255]; the hex code shows its truncation.
 unsigned HexByte(double average) { return static_cast<uint32_t>(average) & 0xFFu; }
@@ -80,6 +66,22 @@ unsigned Highest(const bool (&seen)[256]) {
 
 }  // namespace
 
+// Each bound is exclusive at the top: a value equal to the next bound falls in the next category.
+const char* BrightnessCategory(double brightness) {
+    if (brightness < 0.2) return "Very Dark\n";
+    if (brightness < 0.4) return "Dark\n";
+    if (brightness < 0.6) return "Medium\n";
+    if (brightness < 0.8) return "Light\n";
+    return "Very Light\n";
+}
+
+const char* ColorCategory(double saturation) {
+    if (saturation < 0.1) return "Grayscale/Monochrome\n";
+    if (saturation < 0.3) return "Desaturated\n";
+    if (saturation < 0.7) return "Normal\n";
+    return "Highly Saturated\n";
+}
+
 void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileHeader& file,
                                const InfoHeader& info) {
     std::fputs("\n--- PIXEL DATA ANALYSIS ---\n", report);
@@ -95,12 +97,12 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
     if (sampleBytes == 0) return;  // nothing would be read
 
     // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
-    unsigned char* sample = static_cast<unsigned char*>(std::calloc(sampleBytes, 1));
+    unsigned char* sample = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
     if (sample == nullptr) return;
     SeekFromStart(bitmap, file.pixelDataOffset);
     const uint32_t bytesRead = static_cast<uint32_t>(std::fread(sample, 1, sampleBytes, bitmap));
     if (bytesRead == 0) {
-        std::free(sample);
+        ReleaseBlock(sample, sampleBytes);
         return;
     }
 
@@ -115,7 +117,7 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
     } else {
         AddPixels<4>(sample, visitedPixels, statistics);
     }
-    std::free(sample);
+    ReleaseBlock(sample, sampleBytes);
 
     // Every average divides by the announced sample size, also when the file held fewer pixels.
     const double reciprocal = 1.0 / static_cast<double>(sampleSize);

@@ -20,6 +20,10 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
 void WriteStructureSummarySection(std::FILE* report, const FileHeader& file,
                                   const InfoHeader& info);
 
+// The texts that name an average brightness and an average saturation, each ending in a newline.
+const char* BrightnessCategory(double brightness);
+const char* ColorCategory(double saturation);
+
 // Sizes shown in KB: the unsigned byte count times 1/1024, which is exact in a double.
 inline double Kilobytes(uint32_t bytes) { return static_cast<double>(bytes) * 0.0009765625; }
 
