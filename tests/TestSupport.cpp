@@ -57,6 +57,22 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::string ReadReport(const std::string& path) { return FoldLineEnds(ReadFile(path)); }
+
+std::string FoldLineEnds(const std::string& text) {
+#if defined(_WIN32)
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        folded.push_back(text[i]);
+    }
+    return folded;
+#else
+    return text;
+#endif
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(fs::u8path(path), ignored);
@@ -82,14 +98,14 @@ std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, capture)) > 0) text.append(buffer, got);
     std::fclose(capture);
-    return text;
+    return FoldLineEnds(text);
 }
 
 ReportRun RunBMPReport(const char16_t* bitmapPath, const char16_t* reportPath,
                        const std::string& reportToRead) {
     ReportRun run;
     run.console = CaptureStdout([&] { run.result = BMPReport(bitmapPath, reportPath); });
-    if (!reportToRead.empty()) run.report = ReadFile(reportToRead);
+    if (!reportToRead.empty()) run.report = ReadReport(reportToRead);
     return run;
 }
 

@@ -29,6 +29,11 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 // The whole file, or an empty string if it does not open.
 std::string ReadFile(const std::string& path);
+// A report file as the tests compare it: a Windows text-mode report ends its lines with CR LF, the
+// one difference allowed between platforms, so each CR LF reads as LF there.
+std::string ReadReport(const std::string& path);
+// The text with each CR LF read as LF on Windows; unchanged elsewhere.
+std::string FoldLineEnds(const std::string& text);
 bool FileExists(const std::string& path);
 
 std::u16string ToUtf16(const std::string& utf8);
