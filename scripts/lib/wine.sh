@@ -38,7 +38,11 @@ wine_setup() {
     done
   fi
   # Already running for this prefix is fine too.
-  "$WINESERVER" -p 2>/dev/null || true
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
+  # The first program starts wine's background services, which inherit its standard streams and
+  # outlive it: started under a pipe, they would hold the pipe open and a reader such as CTest's
+  # test discovery would wait for its end until it times out. Start them here, on /dev/null.
+  timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
 }
 
 wine_teardown() {
