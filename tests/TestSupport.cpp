@@ -9,7 +9,9 @@
 #include "report/AnalyzeBitmap.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #define dup _dup
 #define dup2 _dup2
 #define fileno _fileno
@@ -83,9 +85,25 @@ std::u16string ToUtf16(const std::string& utf8) {
     return std::u16string(u8.begin(), u8.end());
 }
 
+std::FILE* OpenTempFile() {
+#if defined(_WIN32)
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = fs::temp_directory_path() /
+                              ("qbs-" + std::to_string(device()) + std::to_string(device()) + ".tmp");
+        const int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY,
+                              _S_IREAD | _S_IWRITE);
+        if (fd >= 0) return _fdopen(fd, "w+b");
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
 std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::fflush(stdout);
-    std::FILE* capture = std::tmpfile();
+    std::FILE* capture = OpenTempFile();
     const int saved = dup(fileno(stdout));
     dup2(fileno(capture), fileno(stdout));
     fn(context);
@@ -116,7 +134,7 @@ ReportRun RunBMPReport(const std::string& bitmapPath, const std::string& reportP
 }
 
 std::string AnalyzeToString(const char* bitmapPath, std::string* console) {
-    std::FILE* report = std::tmpfile();
+    std::FILE* report = OpenTempFile();
     const std::string printed = CaptureStdout([&] { qbs::AnalyzeBitmap(bitmapPath, report); });
     if (console != nullptr) *console = printed;
     std::string text;

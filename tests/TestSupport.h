@@ -3,6 +3,7 @@
 #define QBS_TESTS_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -37,6 +38,11 @@ std::string FoldLineEnds(const std::string& text);
 bool FileExists(const std::string& path);
 
 std::u16string ToUtf16(const std::string& utf8);
+
+// A binary temporary file, removed when closed; use it instead of std::tmpfile. The Windows C
+// runtime's tmpfile creates its file in the root folder of the current drive, which ordinary users
+// may not write to, under names that test processes running side by side can both pick.
+std::FILE* OpenTempFile();
 
 // Runs BMPReport and collects what it printed on standard output and what the report file holds.
 struct ReportRun {
