@@ -20,15 +20,18 @@ protected:
         bitmap_ = dir_.File("image.bmp");
         bytes_ = SolidBitmap(2, 2, 24, 10, 20, 30).Bytes();
         WriteFile(bitmap_, bytes_);
+        written_ = fs::last_write_time(fs::u8path(bitmap_));
     }
     bool BitmapUntouched() const {
         const std::string now = ReadFile(bitmap_);
-        return now == std::string(bytes_.begin(), bytes_.end());
+        return now == std::string(bytes_.begin(), bytes_.end()) &&
+               fs::last_write_time(fs::u8path(bitmap_)) == written_;
     }
 
     TempDir dir_;
     std::string bitmap_;
     std::vector<uint8_t> bytes_;
+    fs::file_time_type written_;
 };
 
 TEST_F(EntryPoint, SecondCallOnOneReportPathReplacesTheFirst) {

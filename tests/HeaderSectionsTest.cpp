@@ -23,10 +23,7 @@ Bitmap Vga() {
 }
 
 std::string HeaderSections(const std::string& report) {
-    const size_t begin = report.find("\n--- FILE HEADER INFORMATION ---\n");
-    const size_t end = report.find("\n--- PALETTE INFORMATION ---\n");
-    if (begin == std::string::npos || end == std::string::npos) return report;
-    return report.substr(begin, end - begin);
+    return Between(report, "\n--- FILE HEADER INFORMATION ---\n", "\n--- PALETTE INFORMATION ---\n");
 }
 
 TEST(HeaderSections, BottomUpVgaImage) {

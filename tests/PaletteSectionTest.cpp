@@ -15,11 +15,8 @@ const std::string kTableHead =
 const std::string kBlackRow = "|   0    0    0 | #000000 | 0.0000\n";
 
 std::string PaletteSection(const Bitmap& bitmap) {
-    const std::string report = ReportFor(bitmap.Bytes());
-    const size_t begin = report.find("\n--- PALETTE INFORMATION ---\n");
-    const size_t end = report.find("\n--- PIXEL DATA ANALYSIS ---\n");
-    if (begin == std::string::npos || end == std::string::npos) return report;
-    return report.substr(begin, end - begin);
+    return Between(ReportFor(bitmap.Bytes()), "\n--- PALETTE INFORMATION ---\n",
+                   "\n--- PIXEL DATA ANALYSIS ---\n");
 }
 
 Bitmap Indexed(uint16_t bitsPerPixel, uint32_t colorsUsed, unsigned entriesInFile) {

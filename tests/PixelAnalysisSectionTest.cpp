@@ -12,11 +12,8 @@ namespace {
 using namespace qbs_test;
 
 std::string PixelSection(const Bitmap& bitmap) {
-    const std::string report = ReportFor(bitmap.Bytes());
-    const size_t begin = report.find("\n--- PIXEL DATA ANALYSIS ---\n");
-    const size_t end = report.find("\n--- FILE STRUCTURE SUMMARY ---\n");
-    if (begin == std::string::npos || end == std::string::npos) return report;
-    return report.substr(begin, end - begin);
+    return Between(ReportFor(bitmap.Bytes()), "\n--- PIXEL DATA ANALYSIS ---\n",
+                   "\n--- FILE STRUCTURE SUMMARY ---\n");
 }
 
 std::string Head(uint32_t offset, uint32_t remaining) {

@@ -9,11 +9,8 @@ namespace {
 using namespace qbs_test;
 
 std::string Summary(const Bitmap& bitmap) {
-    const std::string report = ReportFor(bitmap.Bytes());
-    const size_t begin = report.find("\n--- FILE STRUCTURE SUMMARY ---\n");
-    const size_t end = report.rfind(std::string(80, '=') + "\n\n");
-    if (begin == std::string::npos || end == std::string::npos) return report;
-    return report.substr(begin, end - begin);
+    return Between(ReportFor(bitmap.Bytes()), "\n--- FILE STRUCTURE SUMMARY ---\n",
+                   std::string(80, '=') + "\n\n");
 }
 
 TEST(StructureSummarySection, SizesOfTheFilesParts) {

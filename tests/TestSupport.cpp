@@ -153,13 +153,11 @@ std::string ReportFor(const std::vector<uint8_t>& bitmap) {
     return AnalyzeToString(path.c_str());
 }
 
-std::string SectionOf(const std::string& report, const std::string& start) {
-    std::size_t begin = report.find("\n" + start);
-    if (begin == std::string::npos) return "";
-    ++begin;
-    std::size_t end = report.find("\n\n", begin);
-    end = end == std::string::npos ? report.size() : end + 1;
-    return report.substr(begin, end - begin);
+std::string Between(const std::string& text, const std::string& begin, const std::string& end) {
+    const std::size_t first = text.find(begin);
+    const std::size_t last = first == std::string::npos ? first : text.find(end, first + begin.size());
+    if (last == std::string::npos) return text;
+    return text.substr(first, last - first);
 }
 
 }  // namespace qbs_test

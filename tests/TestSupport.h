@@ -71,9 +71,9 @@ std::string CaptureStdout(Fn&& fn) {
     return CaptureStdoutOf([](void* context) { (*static_cast<Fn*>(context))(); }, &fn);
 }
 
-// The report lines that the test cares about: every line of text from the first line that starts
-// with start up to, not including, the next empty line.
-std::string SectionOf(const std::string& report, const std::string& start);
+// The part of text from the first occurrence of begin up to, not including, the following end;
+// the whole text when either is missing, so that a failing test shows what it got.
+std::string Between(const std::string& text, const std::string& begin, const std::string& end);
 
 }  // namespace qbs_test
 

@@ -26,8 +26,8 @@ void SeekFromStart(std::FILE* stream, uint32_t offset) {
 std::FILE* OpenBitmapFile(const char* path) {
     const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     if (fd < 0) return nullptr;
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags < 0 || fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) < 0) {
+    // No other status flag was asked for, so clearing them all clears just O_NONBLOCK.
+    if (fcntl(fd, F_SETFL, 0) < 0) {
         close(fd);
         return nullptr;
     }

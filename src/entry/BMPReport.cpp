@@ -22,6 +22,10 @@ extern "C" QUORLINBMPSTATS_API int32_t BMPReport(const char16_t* bitmapPath,
         // Opening the report for writing would truncate the bitmap itself.
         std::printf("Error: Report file '%s' is the input file\n", reportName);
     } else if (std::FILE* report = std::fopen(reportName, "w")) {
+        // Room for a whole report, so that it is written with one system call at the close, and
+        // without the stat call and the heap block that stdio takes for a buffer of its own.
+        char reportBuffer[8192];
+        std::setvbuf(report, reportBuffer, _IOFBF, sizeof reportBuffer);
         qbs::AnalyzeBitmap(bitmapName, report);
         // A full disk shows only here: the report was cut short, so say so.
         const bool writeFailed = std::ferror(report) != 0;

@@ -36,8 +36,10 @@ bool IsSameFile(const char* first, const char* second) {
 
 bool IsSameFile(const char* first, const char* second) {
     if (first == nullptr || second == nullptr) return false;
+    // The second path (a report about to be created) often does not exist yet: looking at it
+    // first usually spares the other call.
     struct stat a, b;
-    if (stat(first, &a) != 0 || stat(second, &b) != 0) return false;
+    if (stat(second, &b) != 0 || stat(first, &a) != 0) return false;
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 

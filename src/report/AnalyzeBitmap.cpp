@@ -49,6 +49,12 @@ void AnalyzeBitmap(const char* path, std::FILE* report) {
                        path != nullptr ? path : "(null)");
         return;
     }
+    // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
+    // 40,000. With a buffer of our own this small, stdio makes no stat call and takes no heap block,
+    // and glibc reads the sample straight into the section's block with one system call instead of
+    // splitting it around a 4 KB buffer.
+    char bitmapBuffer[64];
+    std::setvbuf(bitmap, bitmapBuffer, _IOFBF, sizeof bitmapBuffer);
 
     unsigned char fileBytes[kFileHeaderBytes] = {};
     if (std::fread(fileBytes, kFileHeaderBytes, 1, bitmap) != 1) {

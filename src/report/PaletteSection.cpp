@@ -5,6 +5,7 @@
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
 #include "report/ReportSections.h"
+#include "report/SectionBlock.h"
 
 namespace qbs {
 
@@ -28,13 +29,13 @@ void WritePaletteSection(std::FILE* report, std::FILE* bitmap, const FileHeader&
     // back, so reading at most 16 gives the same report as reading all of them, without letting a
     // crafted colors-used field ask for gigabytes.
     const uint32_t listed = entries < kListedEntries ? entries : kListedEntries;
-    unsigned char* palette = static_cast<unsigned char*>(std::calloc(listed, kEntryBytes));
+    unsigned char* palette = static_cast<unsigned char*>(AllocateBlock(listed, kEntryBytes));
     if (palette == nullptr) return;
 
     SeekFromStart(bitmap, 14u + info.headerSize);
     const std::size_t read = std::fread(palette, kEntryBytes, listed, bitmap);
     if (read == 0) {
-        std::free(palette);
+        ReleaseBlock(palette, listed * kEntryBytes);
         return;
     }
     // fread leaves an entry that was only partly in the file undefined; such entries and those past
@@ -55,7 +56,7 @@ void WritePaletteSection(std::FILE* report, std::FILE* bitmap, const FileHeader&
     if (entries > kListedEntries) {
         std::fprintf(report, "  ...   (showing first 16 of %u entries)\n", entries);
     }
-    std::free(palette);
+    ReleaseBlock(palette, listed * kEntryBytes);
 }
 
 }  // namespace qbs

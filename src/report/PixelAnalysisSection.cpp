@@ -5,6 +5,7 @@
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
 #include "report/ReportSections.h"
+#include "report/SectionBlock.h"
 
 namespace qbs {
 
@@ -14,6 +15,54 @@ constexpr uint32_t kMaxSamplePixels = 10000;
 
 // An average lies in [0, 255]; the hex code shows its truncation.
 unsigned HexByte(double average) { return static_cast<uint32_t>(average) & 0xFFu; }
+
+// What the section prints of the visited pixels. The channel totals are integers below 2^32 and
+// so exact in a double in any order: converted once, they are the doubles that adding each
+// channel as a double gives. The ranges are read off the values seen, which costs one store a
+// channel per pixel instead of two compares.
+struct SampleStatistics {
+    uint32_t redTotal = 0, greenTotal = 0, blueTotal = 0;
+    double brightnessSum = 0.0, saturationSum = 0.0;
+    bool redSeen[256] = {}, greenSeen[256] = {}, blueSeen[256] = {};
+};
+
+// The pixels blue first, with a stride known to the compiler; the two double sums are added in
+// the order of the pixels, which decides their last bits.
+template <uint32_t kBytesPerPixel>
+void AddPixels(const unsigned char* pixel, uint32_t count, SampleStatistics& statistics) {
+    uint32_t redTotal = 0, greenTotal = 0, blueTotal = 0;
+    double brightnessSum = 0.0, saturationSum = 0.0;
+    for (uint32_t visited = 0; visited < count; ++visited, pixel += kBytesPerPixel) {
+        const uint8_t blue = pixel[0];
+        const uint8_t green = pixel[1];
+        const uint8_t red = pixel[2];
+        redTotal += red;
+        greenTotal += green;
+        blueTotal += blue;
+        brightnessSum = LookUpBrightness(red, green, blue) + brightnessSum;
+        saturationSum = LookUpSaturation(red, green, blue) + saturationSum;
+        statistics.redSeen[red] = true;
+        statistics.greenSeen[green] = true;
+        statistics.blueSeen[blue] = true;
+    }
+    statistics.redTotal = redTotal;
+    statistics.greenTotal = greenTotal;
+    statistics.blueTotal = blueTotal;
+    statistics.brightnessSum = brightnessSum;
+    statistics.saturationSum = saturationSum;
+}
+
+unsigned Lowest(const bool (&seen)[256]) {
+    unsigned value = 0;
+    while (value < 255 && !seen[value]) ++value;
+    return value;
+}
+
+unsigned Highest(const bool (&seen)[256]) {
+    unsigned value = 255;
+    while (value > 0 && !seen[value]) --value;
+    return value;
+}
 
 }  // namespace
 
@@ -48,59 +97,44 @@ void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileH
     if (sampleBytes == 0) return;  // nothing would be read
 
     // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
-    unsigned char* sample = static_cast<unsigned char*>(std::calloc(sampleBytes, 1));
+    unsigned char* sample = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
     if (sample == nullptr) return;
     SeekFromStart(bitmap, file.pixelDataOffset);
     const uint32_t bytesRead = static_cast<uint32_t>(std::fread(sample, 1, sampleBytes, bitmap));
     if (bytesRead == 0) {
-        std::free(sample);
+        ReleaseBlock(sample, sampleBytes);
         return;
     }
 
     std::fprintf(report, "\nSampling pixel data (%u pixels)...\n", sampleSize);
     std::fputs("\n--- PIXEL COLOR STATISTICS ---\n", report);
 
-    double redSum = 0.0, greenSum = 0.0, blueSum = 0.0;
-    double brightnessSum = 0.0, saturationSum = 0.0;
-    uint8_t minRed = 255, minGreen = 255, minBlue = 255;
-    uint8_t maxRed = 0, maxGreen = 0, maxBlue = 0;
-    uint32_t visited = 0;
-    for (uint32_t offset = 0; visited < sampleSize && offset < bytesRead;
-         offset += bytesPerPixel) {
-        const uint8_t blue = sample[offset];
-        const uint8_t green = sample[offset + 1];
-        const uint8_t red = sample[offset + 2];
-        redSum = static_cast<double>(red) + redSum;
-        greenSum = static_cast<double>(green) + greenSum;
-        blueSum = static_cast<double>(blue) + blueSum;
-        brightnessSum = ComputeBrightness(red, green, blue) + brightnessSum;
-        saturationSum = ComputeSaturation(red, green, blue) + saturationSum;
-        if (red < minRed) minRed = red;
-        if (red > maxRed) maxRed = red;
-        if (green < minGreen) minGreen = green;
-        if (green > maxGreen) maxGreen = green;
-        if (blue < minBlue) minBlue = blue;
-        if (blue > maxBlue) maxBlue = blue;
-        ++visited;
+    // Every pixel whose first byte was read: no more than the sample size, which the read asked for.
+    const uint32_t visitedPixels = (bytesRead + bytesPerPixel - 1) / bytesPerPixel;
+    SampleStatistics statistics;
+    if (bytesPerPixel == 3) {
+        AddPixels<3>(sample, visitedPixels, statistics);
+    } else {
+        AddPixels<4>(sample, visitedPixels, statistics);
     }
-    std::free(sample);
+    ReleaseBlock(sample, sampleBytes);
 
     // Every average divides by the announced sample size, also when the file held fewer pixels.
     const double reciprocal = 1.0 / static_cast<double>(sampleSize);
-    const double averageRed = reciprocal * redSum;
-    const double averageGreen = reciprocal * greenSum;
-    const double averageBlue = reciprocal * blueSum;
-    const double averageBrightness = reciprocal * brightnessSum;
-    const double averageSaturation = reciprocal * saturationSum;
+    const double averageRed = reciprocal * static_cast<double>(statistics.redTotal);
+    const double averageGreen = reciprocal * static_cast<double>(statistics.greenTotal);
+    const double averageBlue = reciprocal * static_cast<double>(statistics.blueTotal);
+    const double averageBrightness = reciprocal * statistics.brightnessSum;
+    const double averageSaturation = reciprocal * statistics.saturationSum;
 
     std::fprintf(report, "Average RGB:               (#%02X%02X%02X)\n", HexByte(averageRed),
                  HexByte(averageGreen), HexByte(averageBlue));
     std::fprintf(report, "  Red:                     %.2f (range: %u - %u)\n", averageRed,
-                 unsigned{minRed}, unsigned{maxRed});
+                 Lowest(statistics.redSeen), Highest(statistics.redSeen));
     std::fprintf(report, "  Green:                   %.2f (range: %u - %u)\n", averageGreen,
-                 unsigned{minGreen}, unsigned{maxGreen});
+                 Lowest(statistics.greenSeen), Highest(statistics.greenSeen));
     std::fprintf(report, "  Blue:                    %.2f (range: %u - %u)\n", averageBlue,
-                 unsigned{minBlue}, unsigned{maxBlue});
+                 Lowest(statistics.blueSeen), Highest(statistics.blueSeen));
     std::fprintf(report, "Average Brightness:       %.4f (0.0=dark, 1.0=bright)\n",
                  averageBrightness);
     std::fprintf(report, "Average Saturation:       %.4f (0.0=grayscale, 1.0=vivid)\n",

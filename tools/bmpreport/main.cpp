@@ -33,21 +33,29 @@ const char kUsage[] =
     "       %s --help | --version\n";
 
 const char kHelp[] =
-    "Write a text report about the Windows bitmap (BMP) file BITMAP into the file REPORT,\n"
-    "which is created or replaced. BITMAP is only ever read.\n"
+    "Write a text report about the Windows bitmap (BMP) file BITMAP into the file\n"
+    "REPORT, which is created or replaced. BITMAP is only ever read.\n"
     "\n"
-    "The report holds, in this order: a title block with the file name; the FILE HEADER and\n"
-    "INFO HEADER fields with readable glosses; IMAGE CHARACTERISTICS and COLOR DEPTH\n"
-    "INFORMATION; the PALETTE (up to 16 entries, for 8 bits per pixel or fewer); PIXEL DATA\n"
-    "ANALYSIS with the color statistics of up to 10000 pixels (24 and 32 bits per pixel); and a\n"
-    "FILE STRUCTURE SUMMARY. A file that cannot be opened or is not a bitmap gets a report of\n"
-    "one error line instead.\n"
+    "The report holds, in this order:\n"
+    "  - a title block with the file name\n"
+    "  - FILE HEADER INFORMATION and INFO HEADER INFORMATION: the header fields\n"
+    "    with readable glosses\n"
+    "  - IMAGE CHARACTERISTICS and COLOR DEPTH INFORMATION\n"
+    "  - PALETTE INFORMATION: up to 16 entries, for 8 bits per pixel or fewer\n"
+    "  - PIXEL DATA ANALYSIS and PIXEL COLOR STATISTICS: a sample of up to 10000\n"
+    "    pixels, for 24 and 32 bits per pixel\n"
+    "  - FILE STRUCTURE SUMMARY, then a closing rule\n"
     "\n"
-    "Standard output shows a banner and, on a failure, the error line.\n"
+    "A file that cannot be opened or is not a bitmap gets a report of one error line\n"
+    "instead.\n"
+    "\n"
+    "Standard output shows a banner and, on a failure, the error line, which starts\n"
+    "with \"Error: \".\n"
     "\n"
     "Options:\n"
     "  -h, --help     show this help and exit\n"
     "  -V, --version  show the version and exit\n"
+    "  --             end the options (for a BITMAP whose name starts with '-')\n"
     "\n"
     "Exit status:\n"
     "  0  the report was written in full\n"
@@ -176,7 +184,7 @@ static int RunCommand(int argc, char** argv, const std::vector<std::u16string>* 
             return kExitReport;
         } else if (!optionsEnded &&
                    (std::strcmp(arg, "-V") == 0 || std::strcmp(arg, "--version") == 0)) {
-            std::printf("bmpreport (QuorlinBMPStats) 1.0.0.1\n");
+            std::printf("bmpreport (QuorlinBMPStats) %s\n", QBS_VERSION);
             return kExitReport;
         } else if (!optionsEnded && arg[0] == '-' && arg[1] != 0) {
             std::fprintf(stderr, "%s: unknown option '%s'\n", gProgram, arg);

@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The release bmpreport under valgrind over every bitmap of the shared corpus.
+set -euo pipefail
+corpus=../shared/corpus/bmpsuite
+if [ ! -d "$corpus" ]; then
+  echo "skipped: $corpus is absent"
+  exit 0
+fi
+source scripts/lib/apt.sh
+ensure_packages cmake g++ ninja-build valgrind
+cmake -S . -B build >/dev/null
+cmake --build build -j4 --target bmpreport
+# Exit status 1 of bmpreport means an error line in the report, which some corpus files get;
+# valgrind's own verdict therefore gets a status of its own.
+check='report=$(mktemp); status=0
+valgrind -q --error-exitcode=125 --leak-check=full --errors-for-leak-kinds=definite \
+  build/tools/bmpreport/bmpreport "$0" "$report" >/dev/null || status=$?
+rm -f "$report"
+if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
+  echo "valgrind: failure (status $status) on $0" >&2
+  exit 1
+fi'
+find "$corpus" -type f -print0 | sort -z | xargs -0 -n1 -P4 sh -c "$check"
+echo "valgrind: $(find "$corpus" -type f | wc -l) files, no error"

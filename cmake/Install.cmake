@@ -1,0 +1,81 @@
+# Install rules: the shared library with its SONAME links, the public header, bmpreport and its
+# manual page, a CMake package and a pkg-config file, all under the GNU directory layout.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(QBS_CMAKE_DIR "${CMAKE_INSTALL_LIBDIR}/cmake/QuorlinBMPStats")
+
+# Consumers of the installed package find the header here; inside the build tree the library
+# already points at include/ of the source tree.
+target_include_directories(QuorlinBMPStats INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+set_target_properties(QuorlinBMPStats PROPERTIES EXPORT_NAME QuorlinBMPStats)
+
+install(TARGETS QuorlinBMPStats EXPORT QuorlinBMPStatsTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/QuorlinBMPStats.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+if(TARGET bmpreport)
+  # Relative, so that the command finds its library in any prefix, a temporary one included.
+  if(NOT WIN32 AND NOT APPLE)
+    file(RELATIVE_PATH qbs_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
+    set_target_properties(bmpreport PROPERTIES INSTALL_RPATH "$ORIGIN/${qbs_bin_to_lib}")
+  endif()
+  install(TARGETS bmpreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+  # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package
+  # is reproducible); a system without gzip gets the plain page.
+  set(qbs_manpage ${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1)
+  find_program(QBS_GZIP gzip)
+  if(QBS_GZIP)
+    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bmpreport.1.gz
+      COMMAND ${QBS_GZIP} -9nc ${qbs_manpage} > ${PROJECT_BINARY_DIR}/bmpreport.1.gz
+      DEPENDS ${qbs_manpage} VERBATIM)
+    add_custom_target(bmpreport_manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/bmpreport.1.gz)
+    install(FILES ${PROJECT_BINARY_DIR}/bmpreport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  else()
+    install(FILES ${qbs_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  endif()
+endif()
+
+install(EXPORT QuorlinBMPStatsTargets
+  NAMESPACE QuorlinBMPStats::
+  FILE QuorlinBMPStatsTargets.cmake
+  DESTINATION ${QBS_CMAKE_DIR})
+configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/QuorlinBMPStatsConfig.cmake.in
+  ${PROJECT_BINARY_DIR}/QuorlinBMPStatsConfig.cmake
+  INSTALL_DESTINATION ${QBS_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/QuorlinBMPStatsConfigVersion.cmake
+  VERSION ${PROJECT_VERSION}
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+  ${PROJECT_BINARY_DIR}/QuorlinBMPStatsConfig.cmake
+  ${PROJECT_BINARY_DIR}/QuorlinBMPStatsConfigVersion.cmake
+  DESTINATION ${QBS_CMAKE_DIR})
+
+# The pkg-config file is written at install time, so that its prefix is the one installed into
+# (cmake --install --prefix, or /usr for the Debian package) rather than the configured one. Each
+# prefix gets a staging file of its own, so that installs into two prefixes may run at once.
+install(CODE "
+  set(QBS_PC_VERSION \"${PROJECT_VERSION}\")
+  set(QBS_PC_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
+  set(QBS_PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+  set(QBS_PC_LIBDIR \"${CMAKE_INSTALL_LIBDIR}\")
+  set(QBS_PC_INCLUDEDIR \"${CMAKE_INSTALL_INCLUDEDIR}\")
+  set(qbs_pc_destination \"\${QBS_PC_LIBDIR}/pkgconfig\")
+  if(NOT IS_ABSOLUTE \"\${qbs_pc_destination}\")
+    set(qbs_pc_destination \"\${CMAKE_INSTALL_PREFIX}/\${qbs_pc_destination}\")
+  endif()
+  foreach(dir QBS_PC_LIBDIR QBS_PC_INCLUDEDIR)
+    if(NOT IS_ABSOLUTE \"\${\${dir}}\")
+      set(\${dir} \"\\\${prefix}/\${\${dir}}\")
+    endif()
+  endforeach()
+  string(MD5 qbs_pc_stage \"\${CMAKE_INSTALL_PREFIX}\")
+  set(qbs_pc_stage \"${PROJECT_BINARY_DIR}/pkgconfig/\${qbs_pc_stage}\")
+  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/quorlinbmpstats.pc.in\"
+                 \"\${qbs_pc_stage}/quorlinbmpstats.pc\" @ONLY)
+  file(INSTALL \"\${qbs_pc_stage}/quorlinbmpstats.pc\" DESTINATION \"\${qbs_pc_destination}\")
+")

@@ -1,0 +1,99 @@
+// Fuzz target: the whole analysis on arbitrary bytes as the bitmap file.
+//
+// The bytes live in a memory file and are opened by path through /proc/self/fd, so that the
+// library sees a real file descriptor: seeks past the end succeed and reads there come back short,
+// as on a file on disk (fmemopen would refuse such seeks). Besides the sanitizers, every run checks
+// what any input must give: section blocks within their bounds and a report that is either complete
+// or exactly one error line.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "report/AnalyzeBitmap.h"
+#include "report/SectionBlock.h"
+
+namespace {
+
+constexpr std::size_t kHeapLimit = 64 * 1024;
+constexpr std::size_t kSampleBlockLimit = 40000;
+const char kClosing[] =
+    "================================================================================\n\n";
+
+int bitmapFd = -1;
+int reportFd = -1;
+std::FILE* report = nullptr;
+char bitmapPath[64];
+// A report of the full layout is a few kilobytes; anything longer is a fault in itself.
+char reportText[1 << 16];
+
+[[noreturn]] void Fail(const char* what) {
+    std::fprintf(stderr, "bitmap fuzz target: %s\n", what);
+    std::abort();
+}
+
+void OpenFiles() {
+    bitmapFd = memfd_create("bitmap", MFD_CLOEXEC);
+    reportFd = memfd_create("report", MFD_CLOEXEC);
+    if (bitmapFd < 0 || reportFd < 0) Fail("memfd_create failed");
+    report = fdopen(reportFd, "w+");
+    if (report == nullptr) Fail("fdopen failed");
+    std::snprintf(bitmapPath, sizeof bitmapPath, "/proc/self/fd/%d", bitmapFd);
+    // The error lines also go to standard output; the fuzzer's own output is on standard error.
+    if (std::freopen("/dev/null", "w", stdout) == nullptr) Fail("cannot silence stdout");
+}
+
+void StoreBitmap(const uint8_t* data, std::size_t size) {
+    if (ftruncate(bitmapFd, 0) != 0) Fail("ftruncate failed");
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t wrote = pwrite(bitmapFd, data + done, size - done, static_cast<off_t>(done));
+        if (wrote <= 0) Fail("pwrite failed");
+        done += static_cast<std::size_t>(wrote);
+    }
+}
+
+bool EndsWith(const char* text, std::size_t length, const char* tail) {
+    const std::size_t tailLength = std::strlen(tail);
+    return length >= tailLength && std::memcmp(text + length - tailLength, tail, tailLength) == 0;
+}
+
+void CheckReport() {
+    if (std::fflush(report) != 0) Fail("report flush failed");
+    const off_t length = lseek(reportFd, 0, SEEK_END);
+    if (length <= 0) Fail("empty report");
+    if (static_cast<std::size_t>(length) >= sizeof reportText) Fail("report too long");
+    const std::size_t size = static_cast<std::size_t>(length);
+    if (pread(reportFd, reportText, size, 0) != length) Fail("report read failed");
+    if (reportText[0] == '\n') {
+        if (!EndsWith(reportText, size, kClosing)) Fail("full report without the closing rule");
+        return;
+    }
+    const void* firstNewline = std::memchr(reportText, '\n', size);
+    if (std::strncmp(reportText, "Error: ", 7) != 0 || firstNewline != reportText + size - 1) {
+        Fail("report is neither complete nor one error line");
+    }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (report == nullptr) OpenFiles();
+    StoreBitmap(data, size);
+    std::rewind(report);
+    if (ftruncate(reportFd, 0) != 0) Fail("ftruncate failed");
+
+    qbs::HeapUse use;
+    qbs::WatchHeapUse(&use);
+    qbs::AnalyzeBitmap(bitmapPath, report);
+    qbs::WatchHeapUse(nullptr);
+
+    if (use.currentBytes != 0) Fail("a section block was not released");
+    if (use.largestBlock > kSampleBlockLimit) Fail("a section block exceeds 40000 bytes");
+    if (use.peakBytes >= kHeapLimit) Fail("section blocks exceed 64 KiB");
+    CheckReport();
+    return 0;
+}

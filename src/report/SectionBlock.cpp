@@ -1,0 +1,32 @@
+#include "report/SectionBlock.h"
+
+#include <cstdlib>
+
+namespace qbs {
+namespace {
+thread_local HeapUse* watchedUse = nullptr;
+}  // namespace
+
+void WatchHeapUse(HeapUse* use) { watchedUse = use; }
+
+void* AllocateBlock(std::size_t count, std::size_t size) {
+    void* block = std::calloc(count, size);
+    if (block != nullptr && watchedUse != nullptr) {
+        // calloc has refused any count whose product with size does not fit.
+        const std::size_t bytes = count * size;
+        ++watchedUse->blocks;
+        watchedUse->currentBytes += bytes;
+        if (watchedUse->currentBytes > watchedUse->peakBytes) {
+            watchedUse->peakBytes = watchedUse->currentBytes;
+        }
+        if (bytes > watchedUse->largestBlock) watchedUse->largestBlock = bytes;
+    }
+    return block;
+}
+
+void ReleaseBlock(void* block, std::size_t bytes) {
+    if (block != nullptr && watchedUse != nullptr) watchedUse->currentBytes -= bytes;
+    std::free(block);
+}
+
+}  // namespace qbs
