@@ -3,9 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#if defined(_WIN32)
+#include <io.h>
+#include <sys/stat.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <climits>
+#include <filesystem>
 #include <cstdio>
 
 #include "BitmapBuilder.h"
@@ -106,6 +112,17 @@ TEST(BoundedResources, HugeColorCountListsSixteenEntriesAndTheWrappedSize) {
 // length bytes long; false if the file system cannot hold such a file.
 bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector<uint8_t>& header,
                      uint64_t offset, const std::vector<uint8_t>& bytes) {
+#if defined(_WIN32)
+    const int fd = _wopen(std::filesystem::u8path(path).c_str(),
+                          _O_WRONLY | _O_CREAT | _O_TRUNC | _O_BINARY, _S_IREAD | _S_IWRITE);
+    if (fd < 0) return false;
+    const auto size = static_cast<unsigned>(bytes.size());
+    bool ok = _chsize_s(fd, static_cast<__int64>(length)) == 0;
+    ok = ok && _lseeki64(fd, 0, SEEK_SET) == 0 && _write(fd, header.data(), 54) == 54;
+    ok = ok && _lseeki64(fd, static_cast<__int64>(offset), SEEK_SET) == static_cast<__int64>(offset) &&
+         _write(fd, bytes.data(), size) == static_cast<int>(size);
+    return _close(fd) == 0 && ok;
+#else
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
     bool ok = ftruncate(fd, static_cast<off_t>(length)) == 0;
@@ -113,6 +130,7 @@ bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector
     ok = ok && pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
                    static_cast<ssize_t>(bytes.size());
     return close(fd) == 0 && ok;
+#endif
 }
 
 // The sample is read from the pixel data offset even where it lies past what a signed 32-bit

@@ -68,7 +68,7 @@ TEST(Concurrency, ParallelCallsGiveTheSingleThreadedReports) {
                     if (BMPReport(bitmapPaths[which].c_str(), wideReport.c_str()) != 999) {
                         ++badResults;
                     }
-                    if (ReadFile(report) != expected[which]) ++mismatches;
+                    if (ReadReport(report) != expected[which]) ++mismatches;
                 }
             });
         }

@@ -48,8 +48,10 @@ TEST_F(EntryPoint, LongReportPathsAreUsedWhole) {
         // Nested folders keep each name under the usual 255-byte limit.
         std::string folder = dir_.path().string();
         std::string report = folder;
+        std::vector<std::string> made;
         while (report.size() + 1 + 200 < length) {
             report += "/" + std::string(200, 'd');
+            made.push_back(report);
         }
         fs::create_directories(report);
         report += "/" + std::string(length - report.size() - 1, 'r');
@@ -57,7 +59,10 @@ TEST_F(EntryPoint, LongReportPathsAreUsedWhole) {
         const ReportRun run = RunBMPReport(bitmap_, report);
         EXPECT_EQ(run.console, kBanner);
         EXPECT_NE(run.report.find("File: " + bitmap_ + "\n"), std::string::npos);
-        fs::remove_all(dir_.path() / std::string(200, 'd'));
+        // Removed by name, deepest first: mingw-w64's directory listing, which remove_all uses,
+        // stops at 260 characters.
+        made.push_back(report);
+        for (auto name = made.rbegin(); name != made.rend(); ++name) fs::remove(fs::u8path(*name));
     }
 }
 

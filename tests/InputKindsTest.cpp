@@ -2,8 +2,10 @@
 // matching line or a report, never in a hang, a crash or a report cut short without a word.
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
 #include <sys/stat.h>
 #include <unistd.h>
+#endif
 
 #include "BitmapBuilder.h"
 #include "TestSupport.h"
@@ -44,10 +46,18 @@ struct SpecialCase {
 
 TEST(SpecialBitmapPaths, ReadAsEmptyGiveTheFileHeaderLine) {
     TempDir dir;
+#if defined(_WIN32)
+    // Windows opens no directory as a file, and has no FIFOs.
+    const std::string folder = dir.path().string();
+    const ReportRun opened = RunBMPReport(folder, dir.File("folder.txt"));
+    EXPECT_EQ(opened.report, "Error: Cannot open file '" + folder + "'\n");
+    std::vector<SpecialCase> cases;
+#else
     const std::string fifo = dir.File("fifo");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
     std::vector<SpecialCase> cases = {{"a directory", dir.path().string()},
                                       {"a FIFO with no writer", fifo}};
+#endif
     if (FileExists("/dev/null")) cases.push_back({"/dev/null", "/dev/null"});
     const std::string report = dir.File("report.txt");
     for (const SpecialCase& c : cases) {
@@ -69,6 +79,9 @@ std::string AfterFileLine(const std::string& report) {
 // A pipe cannot seek, so its reads go on from byte 54; with the palette or the pixel data right
 // there the report matches the file's own.
 TEST(SpecialBitmapPaths, PipeGivesTheFileReportForDataAtByte54) {
+#if defined(_WIN32)
+    GTEST_SKIP() << "no path names a pipe's end on Windows";
+#else
     Bitmap eightBit;
     eightBit.bitsPerPixel = 8;
     eightBit.width = 4;
@@ -103,6 +116,7 @@ TEST(SpecialBitmapPaths, PipeGivesTheFileReportForDataAtByte54) {
         EXPECT_NE(fromPipe.find("\nFile: " + path + "\n"), std::string::npos);
         EXPECT_EQ(AfterFileLine(fromPipe), AfterFileLine(fromFile));
     }
+#endif
 }
 
 }  // namespace

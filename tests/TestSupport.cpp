@@ -9,7 +9,9 @@
 #include "report/AnalyzeBitmap.h"
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+#include <sys/stat.h>
 #define dup _dup
 #define dup2 _dup2
 #define fileno _fileno
@@ -57,6 +59,22 @@ std::string ReadFile(const std::string& path) {
     return text.str();
 }
 
+std::string ReadReport(const std::string& path) { return FoldLineEnds(ReadFile(path)); }
+
+std::string FoldLineEnds(const std::string& text) {
+#if defined(_WIN32)
+    std::string folded;
+    folded.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+        folded.push_back(text[i]);
+    }
+    return folded;
+#else
+    return text;
+#endif
+}
+
 bool FileExists(const std::string& path) {
     std::error_code ignored;
     return fs::exists(fs::u8path(path), ignored);
@@ -67,9 +85,25 @@ std::u16string ToUtf16(const std::string& utf8) {
     return std::u16string(u8.begin(), u8.end());
 }
 
+std::FILE* OpenTempFile() {
+#if defined(_WIN32)
+    std::random_device device;
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const fs::path path = fs::temp_directory_path() /
+                              ("qbs-" + std::to_string(device()) + std::to_string(device()) + ".tmp");
+        const int fd = _wopen(path.c_str(), _O_CREAT | _O_EXCL | _O_RDWR | _O_BINARY | _O_TEMPORARY,
+                              _S_IREAD | _S_IWRITE);
+        if (fd >= 0) return _fdopen(fd, "w+b");
+    }
+    return nullptr;
+#else
+    return std::tmpfile();
+#endif
+}
+
 std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::fflush(stdout);
-    std::FILE* capture = std::tmpfile();
+    std::FILE* capture = OpenTempFile();
     const int saved = dup(fileno(stdout));
     dup2(fileno(capture), fileno(stdout));
     fn(context);
@@ -82,14 +116,14 @@ std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::size_t got;
     while ((got = std::fread(buffer, 1, sizeof buffer, capture)) > 0) text.append(buffer, got);
     std::fclose(capture);
-    return text;
+    return FoldLineEnds(text);
 }
 
 ReportRun RunBMPReport(const char16_t* bitmapPath, const char16_t* reportPath,
                        const std::string& reportToRead) {
     ReportRun run;
     run.console = CaptureStdout([&] { run.result = BMPReport(bitmapPath, reportPath); });
-    if (!reportToRead.empty()) run.report = ReadFile(reportToRead);
+    if (!reportToRead.empty()) run.report = ReadReport(reportToRead);
     return run;
 }
 
@@ -100,7 +134,7 @@ ReportRun RunBMPReport(const std::string& bitmapPath, const std::string& reportP
 }
 
 std::string AnalyzeToString(const char* bitmapPath, std::string* console) {
-    std::FILE* report = std::tmpfile();
+    std::FILE* report = OpenTempFile();
     const std::string printed = CaptureStdout([&] { qbs::AnalyzeBitmap(bitmapPath, report); });
     if (console != nullptr) *console = printed;
     std::string text;

@@ -3,6 +3,7 @@
 #define QBS_TESTS_TEST_SUPPORT_H
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,9 +30,19 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 void WriteFile(const std::string& path, const std::string& text);
 // The whole file, or an empty string if it does not open.
 std::string ReadFile(const std::string& path);
+// A report file as the tests compare it: a Windows text-mode report ends its lines with CR LF, the
+// one difference allowed between platforms, so each CR LF reads as LF there.
+std::string ReadReport(const std::string& path);
+// The text with each CR LF read as LF on Windows; unchanged elsewhere.
+std::string FoldLineEnds(const std::string& text);
 bool FileExists(const std::string& path);
 
 std::u16string ToUtf16(const std::string& utf8);
+
+// A binary temporary file, removed when closed; use it instead of std::tmpfile. The Windows C
+// runtime's tmpfile creates its file in the root folder of the current drive, which ordinary users
+// may not write to, under names that test processes running side by side can both pick.
+std::FILE* OpenTempFile();
 
 // Runs BMPReport and collects what it printed on standard output and what the report file holds.
 struct ReportRun {

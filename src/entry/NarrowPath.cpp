@@ -57,7 +57,8 @@ char* ConvertToNarrowPath(const char16_t* wide) {
 
 #if defined(_WIN32)
     // The whole string with its terminator, into the ANSI code page. A double-byte code page needs
-    // at most 2 bytes per unit, so the buffer above never truncates.
+    // at most 2 bytes per unit and UTF-8, which Windows 10 and later offer as the ANSI code page,
+    // 3, so the buffer above never truncates.
     (void)WideCharToMultiByte(CP_ACP, 0, reinterpret_cast<const wchar_t*>(wide), -1, narrow,
                               static_cast<int>(size), nullptr, nullptr);
 #else

@@ -6,11 +6,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "QuorlinBMPStats.h"
 
 #if defined(_WIN32)
 #include <io.h>
+#include <windows.h>
 #define dup _dup
 #define dup2 _dup2
 #define fileno _fileno
@@ -165,8 +167,11 @@ int Usage() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+// Parses the command line and runs the report. On Windows, wide holds the same arguments as
+// argv in UTF-16, as the system passed them; elsewhere argv is UTF-8 and converted here.
+static int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
     const char* positional[2] = {nullptr, nullptr};
+    std::size_t positionalIndex[2] = {0, 0};
     int count = 0;
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
@@ -185,6 +190,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "%s: unknown option '%s'\n", gProgram, arg);
             return Usage();
         } else if (count < 2) {
+            positionalIndex[count] = static_cast<std::size_t>(i);
             positional[count++] = arg;
         } else {
             std::fprintf(stderr, "%s: too many arguments\n", gProgram);
@@ -196,10 +202,40 @@ int main(int argc, char** argv) {
         return Usage();
     }
 
-    switch (RunReport(Utf8ToUtf16(positional[0]), Utf8ToUtf16(positional[1]))) {
+    const std::u16string bitmap =
+        wide != nullptr ? (*wide)[positionalIndex[0]] : Utf8ToUtf16(positional[0]);
+    const std::u16string report =
+        wide != nullptr ? (*wide)[positionalIndex[1]] : Utf8ToUtf16(positional[1]);
+    switch (RunReport(bitmap, report)) {
         case Outcome::kReport: return kExitReport;
         case Outcome::kError: return kExitFailure;
         case Outcome::kUnknown: break;
     }
     return HoldsFullReport(positional[1]) ? kExitReport : kExitFailure;
 }
+
+#if defined(_WIN32)
+
+// The narrow arguments of main are in the ANSI code page, which cannot spell every file name; the
+// wide ones can. The narrow copies serve only for options and messages.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::u16string> wide;
+    std::vector<std::string> narrow;
+    for (int i = 0; i < argc; ++i) {
+        wide.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
+        const int size = WideCharToMultiByte(CP_ACP, 0, argv[i], -1, nullptr, 0, nullptr, nullptr);
+        std::string text(size > 0 ? static_cast<std::size_t>(size) : 1u, '\0');
+        if (size > 0) WideCharToMultiByte(CP_ACP, 0, argv[i], -1, &text[0], size, nullptr, nullptr);
+        narrow.push_back(text.c_str());
+    }
+    std::vector<char*> pointers;
+    for (std::string& text : narrow) pointers.push_back(&text[0]);
+    pointers.push_back(nullptr);
+    return RunCommand(argc, pointers.data(), &wide);
+}
+
+#else
+
+int main(int argc, char** argv) { return RunCommand(argc, argv, nullptr); }
+
+#endif
