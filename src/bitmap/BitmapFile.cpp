@@ -1,10 +1,12 @@
 #include "bitmap/BitmapFile.h"
 
+#include <sys/stat.h>
+#include <sys/types.h>
+
 #if defined(_WIN32)
 #include <io.h>
 #else
 #include <fcntl.h>
-#include <sys/types.h>
 #include <unistd.h>
 #endif
 
@@ -16,6 +18,15 @@ std::FILE* OpenBitmapFile(const char* path) { return std::fopen(path, "rb"); }
 
 void SeekFromStart(std::FILE* stream, uint32_t offset) {
     (void)_fseeki64(stream, static_cast<__int64>(offset), SEEK_SET);
+}
+
+bool RegularFileLength(std::FILE* stream, uint64_t* length) {
+    struct _stat64 status;
+    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        return false;
+    }
+    *length = static_cast<uint64_t>(status.st_size);
+    return true;
 }
 
 #else
@@ -40,6 +51,13 @@ static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64");
 
 void SeekFromStart(std::FILE* stream, uint32_t offset) {
     (void)fseeko(stream, static_cast<off_t>(offset), SEEK_SET);
+}
+
+bool RegularFileLength(std::FILE* stream, uint64_t* length) {
+    struct stat status;
+    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    *length = static_cast<uint64_t>(status.st_size);
+    return true;
 }
 
 #endif

@@ -15,6 +15,10 @@ std::FILE* OpenBitmapFile(const char* path);
 // cannot seek (a pipe) is read on from where it stands.
 void SeekFromStart(std::FILE* stream, uint32_t offset);
 
+// The length of an open regular file; false for anything else (a pipe, a device), whose length
+// cannot be told before it is read.
+bool RegularFileLength(std::FILE* stream, uint64_t* length);
+
 }  // namespace qbs
 
 #endif

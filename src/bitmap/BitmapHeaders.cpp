@@ -12,7 +12,7 @@ uint32_t ReadU32(const unsigned char* p) {
            (static_cast<uint32_t>(p[2]) << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-int32_t ReadI32(const unsigned char* p) { return static_cast<int32_t>(ReadU32(p)); }
+int32_t ReadI32(const unsigned char* p) { return AsSigned32(ReadU32(p)); }
 
 }  // namespace
 

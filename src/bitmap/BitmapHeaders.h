@@ -41,17 +41,39 @@ struct InfoHeader {
 FileHeader DecodeFileHeader(const unsigned char bytes[kFileHeaderBytes]);
 InfoHeader DecodeInfoHeader(const unsigned char bytes[kInfoHeaderBytes]);
 
+constexpr uint32_t kPaletteEntryBytes = 4;  // blue, green, red, reserved
+
+// Header arithmetic is 32-bit and wraps modulo 2^32 by design: a crafted header must give the same
+// figures on every platform, never a trap or an undefined result. These helpers mark each place
+// where a wrap is intended. The operands go through uint64_t so that no promotion to a wider
+// signed int can overflow, whatever int's width.
+constexpr uint32_t WrappingAdd(uint32_t a, uint32_t b) {
+    return static_cast<uint32_t>(uint64_t{a} + b);
+}
+constexpr uint32_t WrappingSubtract(uint32_t a, uint32_t b) {
+    return static_cast<uint32_t>(uint64_t{a} - b);
+}
+constexpr uint32_t WrappingMultiply(uint32_t a, uint32_t b) {
+    return static_cast<uint32_t>(uint64_t{a} * b);
+}
+
+// The two's-complement reading of a 32-bit pattern. A plain cast of a value of 2^31 or more is
+// implementation-defined before C++20; this is defined everywhere.
+constexpr int32_t AsSigned32(uint32_t bits) {
+    return bits < 0x80000000u ? static_cast<int32_t>(bits) : -static_cast<int32_t>(~bits) - 1;
+}
+
 // Two's-complement negation done unsigned: INT32_MIN keeps its bit pattern (2^31).
 inline uint32_t AbsoluteValue(int32_t value) {
     const uint32_t bits = static_cast<uint32_t>(value);
-    return value < 0 ? 0u - bits : bits;
+    return value < 0 ? WrappingSubtract(0, bits) : bits;
 }
 
 inline uint32_t AbsoluteWidth(const InfoHeader& info) { return AbsoluteValue(info.width); }
 inline uint32_t AbsoluteHeight(const InfoHeader& info) { return AbsoluteValue(info.height); }
 
 inline uint32_t TotalPixels(const InfoHeader& info) {
-    return AbsoluteWidth(info) * AbsoluteHeight(info);
+    return WrappingMultiply(AbsoluteWidth(info), AbsoluteHeight(info));
 }
 
 inline uint32_t BytesPerPixel(const InfoHeader& info) {
@@ -67,12 +89,27 @@ inline uint32_t PaletteEntryCount(const InfoHeader& info) {
     return info.colorsUsed != 0 ? info.colorsUsed : 1u << info.bitsPerPixel;
 }
 
+// The palette's size as the report shows it: the 32-bit product, which wraps from 2^30 entries on.
+inline uint32_t PaletteBytes(const InfoHeader& info) {
+    return WrappingMultiply(PaletteEntryCount(info), kPaletteEntryBytes);
+}
+
+// The color table follows an info header of its stored length, not the 40 bytes that are read.
+inline uint32_t PaletteOffset(const InfoHeader& info) {
+    return WrappingAdd(static_cast<uint32_t>(kFileHeaderBytes), info.headerSize);
+}
+
+// What the file header leaves for the pixel data; wraps when the offset exceeds the file size.
+inline uint32_t PixelDataBytes(const FileHeader& file) {
+    return WrappingSubtract(file.fileSize, file.pixelDataOffset);
+}
+
 // The padded row length. The sum is taken as signed before the division, so a sum of 2^31 or more
 // reads as negative and truncates toward zero, as the format's reference arithmetic does.
 inline uint32_t RowSize(const InfoHeader& info) {
-    const uint32_t sum = AbsoluteWidth(info) * info.bitsPerPixel + 31u;
-    const int32_t words = static_cast<int32_t>(sum) / 32;
-    return static_cast<uint32_t>(words) * 4u;
+    const uint32_t sum = WrappingAdd(WrappingMultiply(AbsoluteWidth(info), info.bitsPerPixel), 31u);
+    const int32_t words = AsSigned32(sum) / 32;
+    return WrappingMultiply(static_cast<uint32_t>(words), 4u);
 }
 
 }  // namespace qbs

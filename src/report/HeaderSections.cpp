@@ -10,7 +10,22 @@ namespace {
 // A resolution in pixels per meter, shown in dots per inch (signed: negative stays negative).
 double DotsPerInch(int32_t pixelsPerMeter) { return static_cast<double>(pixelsPerMeter) * 0.0254; }
 
-const char* CompressionName(uint32_t compression) {
+constexpr ColorTypeLines kMonochrome = {
+    "Color Type:                1-bit Monochrome (2 colors)\n", "Max Colors:                2\n"};
+constexpr ColorTypeLines kIndexed4 = {
+    "Color Type:                4-bit Indexed (16 colors)\n", "Max Colors:                16\n"};
+constexpr ColorTypeLines kIndexed8 = {
+    "Color Type:                8-bit Indexed (256 colors)\n", "Max Colors:                256\n"};
+constexpr ColorTypeLines kRgb24 = {
+    "Color Type:                24-bit RGB\n",
+    "Max Colors:                16,777,216 (24-bit True Color)\n"};
+constexpr ColorTypeLines kArgb32 = {
+    "Color Type:                32-bit ARGB (with Alpha Channel)\n",
+    "Max Colors:                4,294,967,296 (32-bit with transparency)\n"};
+
+}  // namespace
+
+const char* CompressionPiece(uint32_t compression) {
     switch (compression) {
         case 0: return " (BI_RGB - No Compression)\n";
         case 1: return " (BI_RLE8 - RLE 8-bit)\n";
@@ -22,105 +37,113 @@ const char* CompressionName(uint32_t compression) {
     }
 }
 
-}  // namespace
-
-void WriteFileHeaderSection(std::FILE* report, const FileHeader& file) {
-    std::fputs("\n--- FILE HEADER INFORMATION ---\n", report);
-    std::fprintf(report, "Magic Number:              0x%04X (BM)\n", unsigned{file.magic});
-    std::fprintf(report, "File Size:                 %u bytes (%.2f KB)\n", file.fileSize,
-                 Kilobytes(file.fileSize));
-    std::fprintf(report, "Reserved Field 1:          0x%04X\n", unsigned{file.reserved1});
-    std::fprintf(report, "Reserved Field 2:          0x%04X\n", unsigned{file.reserved2});
-    std::fprintf(report, "Pixel Data Offset:         %u bytes\n", file.pixelDataOffset);
+const ColorTypeLines* FindColorTypeLines(uint16_t bitsPerPixel) {
+    switch (bitsPerPixel) {
+        case 1: return &kMonochrome;
+        case 4: return &kIndexed4;
+        case 8: return &kIndexed8;
+        case 24: return &kRgb24;
+        case 32: return &kArgb32;
+        default: return nullptr;
+    }
 }
 
-void WriteInfoHeaderSection(std::FILE* report, const InfoHeader& info) {
-    std::fputs("\n--- INFO HEADER INFORMATION ---\n", report);
-    std::fprintf(report, "Info Header Size:          %u bytes\n", info.headerSize);
-    std::fprintf(report, "Image Width:               %d pixels\n", info.width);
-    std::fprintf(report, "Image Height:              %d pixels\n", info.height);
-    std::fprintf(report, "Number of Color Planes:    %u\n", unsigned{info.colorPlanes});
-    std::fprintf(report, "Bits Per Pixel:            %u\n", unsigned{info.bitsPerPixel});
-
-    std::fprintf(report, "Compression Method:        %u", info.compression);
-    std::fputs(CompressionName(info.compression), report);
-
-    std::fprintf(report, "Image Size (raw):          %u bytes", info.imageSize);
-    if (info.imageSize != 0) {
-        std::fprintf(report, " (%.2f KB)", Kilobytes(info.imageSize));
-    } else {
-        std::fputs(" (0 - compressed or can be calculated)", report);
-    }
-    std::fputs("\n", report);
-
-    std::fprintf(report, "Horizontal Resolution:     %d pixels/meter (%.2f DPI)\n",
-                 info.horizontalResolution, DotsPerInch(info.horizontalResolution));
-    std::fprintf(report, "Vertical Resolution:       %d pixels/meter (%.2f DPI)\n",
-                 info.verticalResolution, DotsPerInch(info.verticalResolution));
-
-    std::fprintf(report, "Colors Used:               %u", info.colorsUsed);
-    if (info.colorsUsed == 0 && HasPalette(info)) {
-        std::fprintf(report, " (All %u colors in palette)", PaletteEntryCount(info));
-    }
-    std::fputs("\n", report);
-
-    std::fprintf(report, "Important Colors:          %u", info.importantColors);
-    if (info.importantColors == 0) std::fputs(" (All colors are important)", report);
-    std::fputs("\n", report);
-}
-
-void WriteImageCharacteristicsSection(std::FILE* report, const InfoHeader& info) {
-    const uint32_t totalPixels = TotalPixels(info);
-    // The magnitudes are converted as signed values: a stored -2^31 stays negative here.
-    const int32_t width = static_cast<int32_t>(AbsoluteWidth(info));
-    const int32_t height = static_cast<int32_t>(AbsoluteHeight(info));
-    double aspectRatio = static_cast<double>(width) / static_cast<double>(height);
+HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info) {
+    HeaderFigures figures{};
+    figures.fileSizeKilobytes = Kilobytes(file.fileSize);
+    figures.imageSizeKilobytes = Kilobytes(info.imageSize);
+    figures.horizontalDpi = DotsPerInch(info.horizontalResolution);
+    figures.verticalDpi = DotsPerInch(info.verticalResolution);
+    figures.totalPixels = TotalPixels(info);
+    figures.megapixels = static_cast<double>(figures.totalPixels) * 1e-6;
+    figures.aspectWidth = AsSigned32(AbsoluteWidth(info));
+    figures.aspectHeight = AsSigned32(AbsoluteHeight(info));
+    figures.aspectRatio =
+        static_cast<double>(figures.aspectWidth) / static_cast<double>(figures.aspectHeight);
     // 0/0 yields a NaN whose sign bit differs between processors, and some C libraries print it;
-    // a NaN is always shown unsigned so that the report reads the same everywhere.
-    if (std::isnan(aspectRatio)) aspectRatio = std::fabs(aspectRatio);
-
-    std::fputs("\n--- IMAGE CHARACTERISTICS ---\n", report);
-    std::fprintf(report, "Total Pixels:              %u (%.2f Megapixels)\n", totalPixels,
-                 static_cast<double>(totalPixels) * 1e-6);
-    std::fprintf(report, "Aspect Ratio:              %.4f (%d:%d)\n", aspectRatio, width, height);
-    std::fprintf(report, "Image Top-Down:            %s\n", info.height < 0 ? "Yes" : "No");
+    // a NaN is always kept unsigned so that the report reads the same everywhere.
+    if (std::isnan(figures.aspectRatio)) figures.aspectRatio = std::fabs(figures.aspectRatio);
+    figures.topDown = info.height < 0;
+    figures.bytesPerPixel = BytesPerPixel(info);
+    figures.rowSize = RowSize(info);
+    figures.calculatedImageSize = WrappingMultiply(figures.rowSize, AbsoluteHeight(info));
+    figures.calculatedImageSizeKilobytes = Kilobytes(figures.calculatedImageSize);
+    figures.paletteBytes = HasPalette(info) ? PaletteBytes(info) : 0u;
+    figures.pixelDataBytes = PixelDataBytes(file);
+    figures.pixelDataKilobytes = Kilobytes(figures.pixelDataBytes);
+    return figures;
 }
 
-void WriteColorDepthSection(std::FILE* report, const InfoHeader& info) {
-    const uint32_t rowSize = RowSize(info);
-    const uint32_t imageSize = rowSize * AbsoluteHeight(info);
+void WriteFileHeaderSection(ReportText& report, const BitmapAnalysis& analysis) {
+    const FileHeader& file = analysis.file;
+    report.Put("\n--- FILE HEADER INFORMATION ---\n");
+    report.Print("Magic Number:              0x%04X (BM)\n", unsigned{file.magic});
+    report.Print("File Size:                 %u bytes (%.2f KB)\n", file.fileSize,
+                 analysis.figures.fileSizeKilobytes);
+    report.Print("Reserved Field 1:          0x%04X\n", unsigned{file.reserved1});
+    report.Print("Reserved Field 2:          0x%04X\n", unsigned{file.reserved2});
+    report.Print("Pixel Data Offset:         %u bytes\n", file.pixelDataOffset);
+}
 
-    std::fputs("\n--- COLOR DEPTH INFORMATION ---\n", report);
-    std::fprintf(report, "Bits Per Pixel:            %u\n", unsigned{info.bitsPerPixel});
-    std::fprintf(report, "Bytes Per Pixel:           %u\n", BytesPerPixel(info));
-    switch (info.bitsPerPixel) {
-        case 1:
-            std::fputs("Color Type:                1-bit Monochrome (2 colors)\n", report);
-            std::fputs("Max Colors:                2\n", report);
-            break;
-        case 4:
-            std::fputs("Color Type:                4-bit Indexed (16 colors)\n", report);
-            std::fputs("Max Colors:                16\n", report);
-            break;
-        case 8:
-            std::fputs("Color Type:                8-bit Indexed (256 colors)\n", report);
-            std::fputs("Max Colors:                256\n", report);
-            break;
-        case 24:
-            std::fputs("Color Type:                24-bit RGB\n", report);
-            std::fputs("Max Colors:                16,777,216 (24-bit True Color)\n", report);
-            break;
-        case 32:
-            std::fputs("Color Type:                32-bit ARGB (with Alpha Channel)\n", report);
-            std::fputs("Max Colors:                4,294,967,296 (32-bit with transparency)\n",
-                       report);
-            break;
-        default:
-            break;
+void WriteInfoHeaderSection(ReportText& report, const BitmapAnalysis& analysis) {
+    const InfoHeader& info = analysis.info;
+    const HeaderFigures& figures = analysis.figures;
+    report.Put("\n--- INFO HEADER INFORMATION ---\n");
+    report.Print("Info Header Size:          %u bytes\n", info.headerSize);
+    report.Print("Image Width:               %d pixels\n", info.width);
+    report.Print("Image Height:              %d pixels\n", info.height);
+    report.Print("Number of Color Planes:    %u\n", unsigned{info.colorPlanes});
+    report.Print("Bits Per Pixel:            %u\n", unsigned{info.bitsPerPixel});
+
+    report.Print("Compression Method:        %u", info.compression);
+    report.Put(CompressionPiece(info.compression));
+
+    report.Print("Image Size (raw):          %u bytes", info.imageSize);
+    if (info.imageSize != 0) {
+        report.Print(" (%.2f KB)", figures.imageSizeKilobytes);
+    } else {
+        report.Put(" (0 - compressed or can be calculated)");
     }
-    std::fprintf(report, "Row Size (padded):         %u bytes\n", rowSize);
-    std::fprintf(report, "Calculated Image Size:     %u bytes (%.2f KB)\n", imageSize,
-                 Kilobytes(imageSize));
+    report.Put("\n");
+
+    report.Print("Horizontal Resolution:     %d pixels/meter (%.2f DPI)\n",
+                 info.horizontalResolution, figures.horizontalDpi);
+    report.Print("Vertical Resolution:       %d pixels/meter (%.2f DPI)\n", info.verticalResolution,
+                 figures.verticalDpi);
+
+    report.Print("Colors Used:               %u", info.colorsUsed);
+    if (info.colorsUsed == 0 && analysis.hasPalette) {
+        report.Print(" (All %u colors in palette)", analysis.palette.entries);
+    }
+    report.Put("\n");
+
+    report.Print("Important Colors:          %u", info.importantColors);
+    if (info.importantColors == 0) report.Put(" (All colors are important)");
+    report.Put("\n");
+}
+
+void WriteImageCharacteristicsSection(ReportText& report, const BitmapAnalysis& analysis) {
+    const HeaderFigures& figures = analysis.figures;
+    report.Put("\n--- IMAGE CHARACTERISTICS ---\n");
+    report.Print("Total Pixels:              %u (%.2f Megapixels)\n", figures.totalPixels,
+                 figures.megapixels);
+    report.Print("Aspect Ratio:              %.4f (%d:%d)\n", figures.aspectRatio,
+                 figures.aspectWidth, figures.aspectHeight);
+    report.Print("Image Top-Down:            %s\n", figures.topDown ? "Yes" : "No");
+}
+
+void WriteColorDepthSection(ReportText& report, const BitmapAnalysis& analysis) {
+    const HeaderFigures& figures = analysis.figures;
+    report.Put("\n--- COLOR DEPTH INFORMATION ---\n");
+    report.Print("Bits Per Pixel:            %u\n", unsigned{analysis.info.bitsPerPixel});
+    report.Print("Bytes Per Pixel:           %u\n", figures.bytesPerPixel);
+    if (const ColorTypeLines* lines = FindColorTypeLines(analysis.info.bitsPerPixel)) {
+        report.Put(lines->colorType);
+        report.Put(lines->maxColors);
+    }
+    report.Print("Row Size (padded):         %u bytes\n", figures.rowSize);
+    report.Print("Calculated Image Size:     %u bytes (%.2f KB)\n", figures.calculatedImageSize,
+                 figures.calculatedImageSizeKilobytes);
 }
 
 }  // namespace qbs

@@ -1,5 +1,4 @@
 // PALETTE INFORMATION: the entry count and size, and the first 16 entries with their brightness.
-#include <cstdlib>
 #include <cstring>
 
 #include "bitmap/BitmapFile.h"
@@ -9,54 +8,60 @@
 
 namespace qbs {
 
-namespace {
-constexpr uint32_t kListedEntries = 16;
-constexpr std::size_t kEntryBytes = 4;  // blue, green, red, reserved
-}  // namespace
-
-void WritePaletteSection(std::FILE* report, std::FILE* bitmap, const FileHeader& /*file*/,
-                         const InfoHeader& info) {
-    std::fputs("\n--- PALETTE INFORMATION ---\n", report);
-    if (!HasPalette(info)) {
-        std::fputs("Palette:                   None (Direct Color)\n", report);
-        return;
-    }
-    const uint32_t entries = PaletteEntryCount(info);
-    std::fprintf(report, "Palette Entries:           %u\n", entries);
-    std::fprintf(report, "Palette Size:              %u bytes\n", entries * 4u);
-
+void ReadPalette(std::FILE* bitmap, const InfoHeader& info, PaletteFacts& palette) {
+    palette.entries = PaletteEntryCount(info);
+    palette.read = 0;
     // Only the listed entries are ever shown, and the section asks only whether any entry came
     // back, so reading at most 16 gives the same report as reading all of them, without letting a
     // crafted colors-used field ask for gigabytes.
-    const uint32_t listed = entries < kListedEntries ? entries : kListedEntries;
-    unsigned char* palette = static_cast<unsigned char*>(AllocateBlock(listed, kEntryBytes));
-    if (palette == nullptr) return;
+    palette.listed =
+        palette.entries < kListedPaletteEntries ? palette.entries : kListedPaletteEntries;
+    unsigned char* block =
+        static_cast<unsigned char*>(AllocateBlock(palette.listed, kPaletteEntryBytes));
+    if (block == nullptr) return;
 
-    SeekFromStart(bitmap, 14u + info.headerSize);
-    const std::size_t read = std::fread(palette, kEntryBytes, listed, bitmap);
-    if (read == 0) {
-        ReleaseBlock(palette, listed * kEntryBytes);
+    SeekFromStart(bitmap, PaletteOffset(info));
+    const std::size_t read = std::fread(block, kPaletteEntryBytes, palette.listed, bitmap);
+    palette.read = static_cast<uint32_t>(read);
+    // fread leaves an entry that was only partly in the file undefined; such entries and those past
+    // the end of the file are listed as black.
+    std::memset(block + read * kPaletteEntryBytes, 0, (palette.listed - read) * kPaletteEntryBytes);
+    for (uint32_t i = 0; i < palette.listed; ++i) {
+        const unsigned char* stored = block + i * kPaletteEntryBytes;  // blue, green, red, reserved
+        PaletteEntry& entry = palette.list[i];
+        entry.blue = stored[0];
+        entry.green = stored[1];
+        entry.red = stored[2];
+        entry.brightness = ComputeBrightness(entry.red, entry.green, entry.blue);
+    }
+    ReleaseBlock(block, palette.listed * kPaletteEntryBytes);
+}
+
+void WritePaletteSection(ReportText& report, const BitmapAnalysis& analysis) {
+    report.Put("\n--- PALETTE INFORMATION ---\n");
+    if (!analysis.hasPalette) {
+        report.Put("Palette:                   None (Direct Color)\n");
         return;
     }
-    // fread leaves an entry that was only partly in the file undefined; such entries and those past
-    // the end of the file are shown as black.
-    std::memset(palette + read * kEntryBytes, 0, (listed - read) * kEntryBytes);
+    const PaletteFacts& palette = analysis.palette;
+    report.Print("Palette Entries:           %u\n", palette.entries);
+    report.Print("Palette Size:              %u bytes\n", analysis.figures.paletteBytes);
+    if (palette.read == 0) return;
 
-    std::fputs("\nPalette Content (first 16 entries):\n", report);
-    std::fputs("  Index | R    G    B  | Hex RGB   | Brightness\n", report);
-    std::fputs("--------+---------------+-----------+------------\n", report);
-    for (uint32_t i = 0; i < listed; ++i) {
-        const unsigned char* entry = palette + i * kEntryBytes;
-        const unsigned blue = entry[0];
-        const unsigned green = entry[1];
-        const unsigned red = entry[2];
-        std::fprintf(report, "  %3u   | %3u  %3u  %3u | #%02X%02X%02X | %.4f\n", i, red, green,
-                     blue, red, green, blue, ComputeBrightness(entry[2], entry[1], entry[0]));
+    report.Put("\nPalette Content (first 16 entries):\n");
+    report.Put("  Index | R    G    B  | Hex RGB   | Brightness\n");
+    report.Put("--------+---------------+-----------+------------\n");
+    for (uint32_t i = 0; i < palette.listed; ++i) {
+        const PaletteEntry& entry = palette.list[i];
+        const unsigned red = entry.red;
+        const unsigned green = entry.green;
+        const unsigned blue = entry.blue;
+        report.Print("  %3u   | %3u  %3u  %3u | #%02X%02X%02X | %.4f\n", i, red, green, blue, red,
+                     green, blue, entry.brightness);
     }
-    if (entries > kListedEntries) {
-        std::fprintf(report, "  ...   (showing first 16 of %u entries)\n", entries);
+    if (palette.entries > kListedPaletteEntries) {
+        report.Print("  ...   (showing first 16 of %u entries)\n", palette.entries);
     }
-    ReleaseBlock(palette, listed * kEntryBytes);
 }
 
 }  // namespace qbs

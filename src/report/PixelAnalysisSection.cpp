@@ -1,6 +1,5 @@
 // PIXEL DATA ANALYSIS and, for 24- and 32-bit images, PIXEL COLOR STATISTICS of a sample of at most
 // 10000 pixels taken as stored from the pixel data offset on, without regard to rows or padding.
-#include <cstdlib>
 
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
@@ -14,7 +13,7 @@ namespace {
 constexpr uint32_t kMaxSamplePixels = 10000;
 
 // An average lies in [0, 255]; the hex code shows its truncation.
-unsigned HexByte(double average) { return static_cast<uint32_t>(average) & 0xFFu; }
+uint8_t HexByte(double average) { return static_cast<uint8_t>(static_cast<uint32_t>(average) & 0xFFu); }
 
 // What the section prints of the visited pixels. The channel totals are integers below 2^32 and
 // so exact in a double in any order: converted once, they are the doubles that adding each
@@ -52,14 +51,14 @@ void AddPixels(const unsigned char* pixel, uint32_t count, SampleStatistics& sta
     statistics.saturationSum = saturationSum;
 }
 
-unsigned Lowest(const bool (&seen)[256]) {
-    unsigned value = 0;
+uint8_t Lowest(const bool (&seen)[256]) {
+    uint8_t value = 0;
     while (value < 255 && !seen[value]) ++value;
     return value;
 }
 
-unsigned Highest(const bool (&seen)[256]) {
-    unsigned value = 255;
+uint8_t Highest(const bool (&seen)[256]) {
+    uint8_t value = 255;
     while (value > 0 && !seen[value]) --value;
     return value;
 }
@@ -82,67 +81,85 @@ const char* ColorCategory(double saturation) {
     return "Highly Saturated\n";
 }
 
-void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileHeader& file,
-                               const InfoHeader& info) {
-    std::fputs("\n--- PIXEL DATA ANALYSIS ---\n", report);
-    std::fprintf(report, "Pixel Data Offset:         %u bytes\n", file.pixelDataOffset);
-    std::fprintf(report, "Remaining File Size:       %u bytes\n",
-                 file.fileSize - file.pixelDataOffset);
+void SamplePixels(std::FILE* bitmap, const FileHeader& file, const InfoHeader& info,
+                  SampleFacts& sample) {
+    sample.taken = false;
     if (info.bitsPerPixel != 24 && info.bitsPerPixel != 32) return;
 
     const uint32_t totalPixels = TotalPixels(info);
     const uint32_t sampleSize = totalPixels < kMaxSamplePixels ? totalPixels : kMaxSamplePixels;
     const uint32_t bytesPerPixel = BytesPerPixel(info);
+    // At most 10000 pixels of 4 bytes: the product cannot wrap.
     const uint32_t sampleBytes = sampleSize * bytesPerPixel;
     if (sampleBytes == 0) return;  // nothing would be read
 
     // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
-    unsigned char* sample = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
-    if (sample == nullptr) return;
+    unsigned char* block = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
+    if (block == nullptr) return;
     SeekFromStart(bitmap, file.pixelDataOffset);
-    const uint32_t bytesRead = static_cast<uint32_t>(std::fread(sample, 1, sampleBytes, bitmap));
+    const uint32_t bytesRead = static_cast<uint32_t>(std::fread(block, 1, sampleBytes, bitmap));
     if (bytesRead == 0) {
-        ReleaseBlock(sample, sampleBytes);
+        ReleaseBlock(block, sampleBytes);
         return;
     }
-
-    std::fprintf(report, "\nSampling pixel data (%u pixels)...\n", sampleSize);
-    std::fputs("\n--- PIXEL COLOR STATISTICS ---\n", report);
 
     // Every pixel whose first byte was read: no more than the sample size, which the read asked for.
     const uint32_t visitedPixels = (bytesRead + bytesPerPixel - 1) / bytesPerPixel;
     SampleStatistics statistics;
     if (bytesPerPixel == 3) {
-        AddPixels<3>(sample, visitedPixels, statistics);
+        AddPixels<3>(block, visitedPixels, statistics);
     } else {
-        AddPixels<4>(sample, visitedPixels, statistics);
+        AddPixels<4>(block, visitedPixels, statistics);
     }
-    ReleaseBlock(sample, sampleBytes);
+    ReleaseBlock(block, sampleBytes);
 
     // Every average divides by the announced sample size, also when the file held fewer pixels.
     const double reciprocal = 1.0 / static_cast<double>(sampleSize);
-    const double averageRed = reciprocal * static_cast<double>(statistics.redTotal);
-    const double averageGreen = reciprocal * static_cast<double>(statistics.greenTotal);
-    const double averageBlue = reciprocal * static_cast<double>(statistics.blueTotal);
-    const double averageBrightness = reciprocal * statistics.brightnessSum;
-    const double averageSaturation = reciprocal * statistics.saturationSum;
+    sample.taken = true;
+    sample.pixels = sampleSize;
+    sample.averageRed = reciprocal * static_cast<double>(statistics.redTotal);
+    sample.averageGreen = reciprocal * static_cast<double>(statistics.greenTotal);
+    sample.averageBlue = reciprocal * static_cast<double>(statistics.blueTotal);
+    sample.codeRed = HexByte(sample.averageRed);
+    sample.codeGreen = HexByte(sample.averageGreen);
+    sample.codeBlue = HexByte(sample.averageBlue);
+    sample.minimumRed = Lowest(statistics.redSeen);
+    sample.maximumRed = Highest(statistics.redSeen);
+    sample.minimumGreen = Lowest(statistics.greenSeen);
+    sample.maximumGreen = Highest(statistics.greenSeen);
+    sample.minimumBlue = Lowest(statistics.blueSeen);
+    sample.maximumBlue = Highest(statistics.blueSeen);
+    sample.averageBrightness = reciprocal * statistics.brightnessSum;
+    sample.averageSaturation = reciprocal * statistics.saturationSum;
+    sample.brightnessCategory = BrightnessCategory(sample.averageBrightness);
+    sample.colorCategory = ColorCategory(sample.averageSaturation);
+}
 
-    std::fprintf(report, "Average RGB:               (#%02X%02X%02X)\n", HexByte(averageRed),
-                 HexByte(averageGreen), HexByte(averageBlue));
-    std::fprintf(report, "  Red:                     %.2f (range: %u - %u)\n", averageRed,
-                 Lowest(statistics.redSeen), Highest(statistics.redSeen));
-    std::fprintf(report, "  Green:                   %.2f (range: %u - %u)\n", averageGreen,
-                 Lowest(statistics.greenSeen), Highest(statistics.greenSeen));
-    std::fprintf(report, "  Blue:                    %.2f (range: %u - %u)\n", averageBlue,
-                 Lowest(statistics.blueSeen), Highest(statistics.blueSeen));
-    std::fprintf(report, "Average Brightness:       %.4f (0.0=dark, 1.0=bright)\n",
-                 averageBrightness);
-    std::fprintf(report, "Average Saturation:       %.4f (0.0=grayscale, 1.0=vivid)\n",
-                 averageSaturation);
-    std::fputs("Brightness Category:      ", report);
-    std::fputs(BrightnessCategory(averageBrightness), report);
-    std::fputs("Color Category:           ", report);
-    std::fputs(ColorCategory(averageSaturation), report);
+void WritePixelAnalysisSection(ReportText& report, const BitmapAnalysis& analysis) {
+    report.Put("\n--- PIXEL DATA ANALYSIS ---\n");
+    report.Print("Pixel Data Offset:         %u bytes\n", analysis.file.pixelDataOffset);
+    report.Print("Remaining File Size:       %u bytes\n", analysis.figures.pixelDataBytes);
+    const SampleFacts& sample = analysis.sample;
+    if (!sample.taken) return;
+
+    report.Print("\nSampling pixel data (%u pixels)...\n", sample.pixels);
+    report.Put("\n--- PIXEL COLOR STATISTICS ---\n");
+    report.Print("Average RGB:               (#%02X%02X%02X)\n", unsigned{sample.codeRed},
+                 unsigned{sample.codeGreen}, unsigned{sample.codeBlue});
+    report.Print("  Red:                     %.2f (range: %u - %u)\n", sample.averageRed,
+                 unsigned{sample.minimumRed}, unsigned{sample.maximumRed});
+    report.Print("  Green:                   %.2f (range: %u - %u)\n", sample.averageGreen,
+                 unsigned{sample.minimumGreen}, unsigned{sample.maximumGreen});
+    report.Print("  Blue:                    %.2f (range: %u - %u)\n", sample.averageBlue,
+                 unsigned{sample.minimumBlue}, unsigned{sample.maximumBlue});
+    report.Print("Average Brightness:       %.4f (0.0=dark, 1.0=bright)\n",
+                 sample.averageBrightness);
+    report.Print("Average Saturation:       %.4f (0.0=grayscale, 1.0=vivid)\n",
+                 sample.averageSaturation);
+    report.Put("Brightness Category:      ");
+    report.Put(sample.brightnessCategory);
+    report.Put("Color Category:           ");
+    report.Put(sample.colorCategory);
 }
 
 }  // namespace qbs

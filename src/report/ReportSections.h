@@ -1,25 +1,39 @@
-// The sections of the report body, written in this order by the analysis driver.
+// The sections of the report body, written in this order by the analysis driver from the record of
+// one analysis.
 #ifndef QBS_REPORT_SECTIONS_H
 #define QBS_REPORT_SECTIONS_H
 
 #include <cstdint>
-#include <cstdio>
 
-#include "bitmap/BitmapHeaders.h"
+#include "report/BitmapAnalysis.h"
+#include "report/ReportText.h"
 
 namespace qbs {
 
-void WriteFileHeaderSection(std::FILE* report, const FileHeader& file);
-void WriteInfoHeaderSection(std::FILE* report, const InfoHeader& info);
-void WriteImageCharacteristicsSection(std::FILE* report, const InfoHeader& info);
-void WriteColorDepthSection(std::FILE* report, const InfoHeader& info);
-void WritePaletteSection(std::FILE* report, std::FILE* bitmap, const FileHeader& file,
-                         const InfoHeader& info);
-void WritePixelAnalysisSection(std::FILE* report, std::FILE* bitmap, const FileHeader& file,
-                               const InfoHeader& info);
-void WriteStructureSummarySection(std::FILE* report, const FileHeader& file,
-                                  const InfoHeader& info);
+void WriteTitleBlock(ReportText& report, const char* path);
+void WriteFileHeaderSection(ReportText& report, const BitmapAnalysis& analysis);
+void WriteInfoHeaderSection(ReportText& report, const BitmapAnalysis& analysis);
+void WriteImageCharacteristicsSection(ReportText& report, const BitmapAnalysis& analysis);
+void WriteColorDepthSection(ReportText& report, const BitmapAnalysis& analysis);
+void WritePaletteSection(ReportText& report, const BitmapAnalysis& analysis);
+void WritePixelAnalysisSection(ReportText& report, const BitmapAnalysis& analysis);
+void WriteStructureSummarySection(ReportText& report, const BitmapAnalysis& analysis);
+void WriteClosingRule(ReportText& report);
+// The one line of a report that failed, newline included.
+void WriteErrorLine(ReportText& report, const BitmapAnalysis& analysis);
 
+// The whole report: the error line, or the title block, every section and the closing rule.
+void WriteTextReport(ReportText& report, const BitmapAnalysis& analysis);
+
+// The report's own texts, for renderings that show them without the layout around them.
+// The compression piece, such as " (BI_RGB - No Compression)\n".
+const char* CompressionPiece(uint32_t compression);
+// The two color depth lines, for the depths that have them; null for every other depth.
+struct ColorTypeLines {
+    const char* colorType;  // "Color Type:                24-bit RGB\n"
+    const char* maxColors;  // "Max Colors:                16,777,216 (24-bit True Color)\n"
+};
+const ColorTypeLines* FindColorTypeLines(uint16_t bitsPerPixel);
 // The texts that name an average brightness and an average saturation, each ending in a newline.
 const char* BrightnessCategory(double brightness);
 const char* ColorCategory(double saturation);

@@ -1,0 +1,115 @@
+// What one analysis of a bitmap finds: the record that the text report and every other rendering
+// are written from. Each value is computed once, here, so that no renderer can drift from another.
+#ifndef QBS_BITMAP_ANALYSIS_H
+#define QBS_BITMAP_ANALYSIS_H
+
+#include <cstdint>
+#include <cstdio>
+
+#include "bitmap/Anomalies.h"
+#include "bitmap/BitmapHeaders.h"
+
+namespace qbs {
+
+// Why a bitmap got no report body; each has its one error line.
+enum class Failure {
+    kNone,
+    kCannotOpen,            // the path does not open
+    kCannotReadFileHeader,  // fewer than 14 bytes
+    kNotABitmap,            // a magic other than "BM"
+    kCannotReadInfoHeader,  // fewer than 40 bytes after the file header
+};
+
+// The values that the header sections show beside the stored fields.
+struct HeaderFigures {
+    double fileSizeKilobytes;
+    double imageSizeKilobytes;  // of the raw image size; the report shows it only when that is not 0
+    double horizontalDpi;
+    double verticalDpi;
+    uint32_t totalPixels;
+    double megapixels;
+    // Absolute width and height seen as signed: a stored -2^31 stays negative here.
+    int32_t aspectWidth;
+    int32_t aspectHeight;
+    double aspectRatio;  // not finite for a height of 0; a NaN is always positive
+    bool topDown;
+    uint32_t bytesPerPixel;
+    uint32_t rowSize;
+    uint32_t calculatedImageSize;  // row size x absolute height, wrapped
+    double calculatedImageSizeKilobytes;
+    uint32_t paletteBytes;    // 0 without a palette
+    uint32_t pixelDataBytes;  // file size - pixel data offset, wrapped
+    double pixelDataKilobytes;
+};
+
+constexpr uint32_t kListedPaletteEntries = 16;
+
+struct PaletteEntry {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+    double brightness;
+};
+
+// The color table of a bitmap of 8 bits per pixel or fewer.
+struct PaletteFacts {
+    uint32_t entries;  // the palette entry count
+    uint32_t listed;   // the entries the report lists: at most 16
+    // Whole entries the read returned, at most `listed`; 0 leaves the table out. Entries past them
+    // were not in the file and are listed as black.
+    uint32_t read;
+    PaletteEntry list[kListedPaletteEntries];
+};
+
+// The color statistics of the pixel sample, when one was read.
+struct SampleFacts {
+    bool taken;       // false: no sample (another depth, nothing to read, or nothing read)
+    uint32_t pixels;  // the sample size, which every average divides by
+    double averageRed;
+    double averageGreen;
+    double averageBlue;
+    uint8_t codeRed, codeGreen, codeBlue;  // the averages truncated, as the hex code shows them
+    uint8_t minimumRed, maximumRed;
+    uint8_t minimumGreen, maximumGreen;
+    uint8_t minimumBlue, maximumBlue;
+    double averageBrightness;
+    double averageSaturation;
+    const char* brightnessCategory;  // the report's text, newline included
+    const char* colorCategory;
+};
+
+struct BitmapAnalysis {
+    const char* path;  // as given; not owned, and may be null
+    Failure failure;
+    bool hasFileHeader;  // file is valid
+    bool hasInfoHeader;  // info, figures, palette and sample are valid
+    FileHeader file;
+    InfoHeader info;
+    HeaderFigures figures;
+    bool hasPalette;
+    PaletteFacts palette;
+    SampleFacts sample;
+    // The bitmap's real length, when it is a regular file and the caller asked for it; the size
+    // anomalies need it.
+    bool lengthKnown;
+    uint64_t length;
+    AnomalySet anomalies;
+};
+
+struct AnalysisOptions {
+    bool measureLength = false;  // costs one more system call per bitmap
+};
+
+// Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
+// closed here, and is never written.
+void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+
+// The section analyses, in the order the driver runs them; each positions the stream itself.
+HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
+void ReadPalette(std::FILE* bitmap, const InfoHeader& info, PaletteFacts& palette);
+void SamplePixels(std::FILE* bitmap, const FileHeader& file, const InfoHeader& info,
+                  SampleFacts& sample);
+
+}  // namespace qbs
+
+#endif
