@@ -6,6 +6,7 @@
 #if defined(_WIN32)
 #include <io.h>
 #else
+#include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
 #endif
@@ -14,15 +15,31 @@ namespace qbs {
 
 #if defined(_WIN32)
 
-std::FILE* OpenBitmapFile(const char* path) { return std::fopen(path, "rb"); }
-
-void SeekFromStart(std::FILE* stream, uint32_t offset) {
-    (void)_fseeki64(stream, static_cast<__int64>(offset), SEEK_SET);
+bool BitmapStream::Open(const char* path) {
+    file_ = std::fopen(path, "rb");
+    if (file_ == nullptr) return false;
+    // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
+    // 40,000: a buffer this small costs no heap block and lets the sample go straight to its block.
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    return true;
 }
 
-bool RegularFileLength(std::FILE* stream, uint64_t* length) {
+void BitmapStream::Close() {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = nullptr;
+}
+
+std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    return std::fread(buffer, size, count, file_);
+}
+
+void BitmapStream::SeekFromStart(uint32_t offset) {
+    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+}
+
+bool BitmapStream::RegularFileLength(uint64_t* length) const {
     struct _stat64 status;
-    if (_fstat64(_fileno(stream), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+    if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         return false;
     }
     *length = static_cast<uint64_t>(status.st_size);
@@ -31,31 +48,60 @@ bool RegularFileLength(std::FILE* stream, uint64_t* length) {
 
 #else
 
-// A FIFO opened for reading blocks until some writer opens it. Opening without blocking and then
-// switching back to blocking reads makes a FIFO with no writer read as empty instead of hanging,
-// while a pipe that has a writer still delivers its bytes.
-std::FILE* OpenBitmapFile(const char* path) {
-    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    // No other status flag was asked for, so clearing them all clears just O_NONBLOCK.
-    if (fcntl(fd, F_SETFL, 0) < 0) {
-        close(fd);
-        return nullptr;
-    }
-    std::FILE* stream = fdopen(fd, "rb");
-    if (stream == nullptr) close(fd);
-    return stream;
-}
-
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64");
 
-void SeekFromStart(std::FILE* stream, uint32_t offset) {
-    (void)fseeko(stream, static_cast<off_t>(offset), SEEK_SET);
+// A FIFO opened for reading blocks until some writer opens it. Opened without blocking, a FIFO with
+// no writer reads as empty instead of hanging; the first read that would block (a writer that has
+// not written yet) switches the descriptor back to blocking reads, so a pipe still delivers its
+// bytes. A regular file never needs the switch.
+bool BitmapStream::Open(const char* path) {
+    fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    position_ = 0;
+    seekable_ = true;
+    return fd_ >= 0;
 }
 
-bool RegularFileLength(std::FILE* stream, uint64_t* length) {
+void BitmapStream::Close() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+}
+
+std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    if (size == 0 || count == 0) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::size_t wanted = size * count;  // at most 40,000 here
+    std::size_t done = 0;
+    // Positional reads where the file allows them: one system call for each of the report's reads.
+    while (done < wanted) {
+        const ssize_t got = seekable_ ? pread(fd_, out + done, wanted - done,
+                                              static_cast<off_t>(position_ + done))
+                                      : read(fd_, out + done, wanted - done);
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got == 0) {
+            break;
+        } else if (errno == EINTR) {
+            continue;
+        } else if (errno == ESPIPE && seekable_) {
+            seekable_ = false;  // a pipe: read on from where it stands
+        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
+            const int flags = fcntl(fd_, F_GETFL);
+            if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) break;
+        } else {
+            break;
+        }
+    }
+    position_ += done;
+    return done / size;
+}
+
+void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (seekable_) position_ = offset;
+}
+
+bool BitmapStream::RegularFileLength(uint64_t* length) const {
     struct stat status;
-    if (fstat(fileno(stream), &status) != 0 || !S_ISREG(status.st_mode)) return false;
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     *length = static_cast<uint64_t>(status.st_size);
     return true;
 }

@@ -1,23 +1,48 @@
-// Opening and positioning the bitmap stream.
+// The bitmap stream: reading the bitmap by position, with the semantics of a C stream that the
+// report relies on.
 #ifndef QBS_BITMAP_FILE_H
 #define QBS_BITMAP_FILE_H
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
 namespace qbs {
 
-// Opens the bitmap for reading in binary mode, as fopen(path, "rb") does; null if it does not open.
-std::FILE* OpenBitmapFile(const char* path);
+class BitmapStream {
+public:
+    BitmapStream() = default;
+    ~BitmapStream() { Close(); }
+    BitmapStream(const BitmapStream&) = delete;
+    BitmapStream& operator=(const BitmapStream&) = delete;
 
-// Positions the stream at a byte offset from the start of the file. Every 32-bit offset is
-// reachable, also where long is 32 bits. The result is deliberately not reported: a stream that
-// cannot seek (a pipe) is read on from where it stands.
-void SeekFromStart(std::FILE* stream, uint32_t offset);
+    // Opens the bitmap for reading only, as fopen(path, "rb") does; false if it does not open.
+    bool Open(const char* path);
+    void Close();
 
-// The length of an open regular file; false for anything else (a pipe, a device), whose length
-// cannot be told before it is read.
-bool RegularFileLength(std::FILE* stream, uint64_t* length);
+    // Reads up to count items of size bytes from the current position, as fread does, and returns
+    // the number of whole items read. A short count means the end of the file (or an error).
+    std::size_t Read(void* buffer, std::size_t size, std::size_t count);
+
+    // Moves to a byte offset from the start of the file. Every 32-bit offset is reachable, also
+    // where long is 32 bits. A stream that cannot seek (a pipe) is deliberately read on from where
+    // it stands, without a word.
+    void SeekFromStart(uint32_t offset);
+
+    // The length of a regular file; false for anything else (a pipe, a device), whose length
+    // cannot be told before it is read.
+    bool RegularFileLength(uint64_t* length) const;
+
+private:
+#if defined(_WIN32)
+    std::FILE* file_ = nullptr;
+    char buffer_[64];
+#else
+    int fd_ = -1;
+    uint64_t position_ = 0;
+    bool seekable_ = true;
+#endif
+};
 
 }  // namespace qbs
 

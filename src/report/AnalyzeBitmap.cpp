@@ -1,51 +1,38 @@
 #include "report/AnalyzeBitmap.h"
 
-#include "bitmap/BitmapFile.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
-namespace {
-
-void Fail(std::FILE* bitmap, Failure failure, BitmapAnalysis& analysis) {
-    analysis.failure = failure;
-    std::fclose(bitmap);
-}
-
-}  // namespace
-
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis) {
     analysis = BitmapAnalysis{};
     analysis.path = path;
+    BitmapStream bitmap;
     // fopen(NULL) is undefined; a missing path is reported like one that does not open.
-    std::FILE* bitmap = path != nullptr ? OpenBitmapFile(path) : nullptr;
-    if (bitmap == nullptr) {
+    if (path == nullptr || !bitmap.Open(path)) {
         analysis.failure = Failure::kCannotOpen;
         return;
     }
-    // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
-    // 40,000. With a buffer of our own this small, stdio makes no stat call and takes no heap block,
-    // and glibc reads the sample straight into the section's block with one system call instead of
-    // splitting it around a 4 KB buffer.
-    char bitmapBuffer[64];
-    std::setvbuf(bitmap, bitmapBuffer, _IOFBF, sizeof bitmapBuffer);
-    if (options.measureLength) {
-        analysis.lengthKnown = RegularFileLength(bitmap, &analysis.length);
-    }
+    if (options.measureLength) analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);
 
-    unsigned char fileBytes[kFileHeaderBytes] = {};
-    if (std::fread(fileBytes, kFileHeaderBytes, 1, bitmap) != 1) {
-        return Fail(bitmap, Failure::kCannotReadFileHeader, analysis);
+    // Both records in one read: the file header is there if at least its 14 bytes came back, the
+    // info header if all 54 did, as reading them one after the other would find.
+    unsigned char headerBytes[kFileHeaderBytes + kInfoHeaderBytes] = {};
+    const std::size_t got = bitmap.Read(headerBytes, 1, sizeof headerBytes);
+    if (got < kFileHeaderBytes) {
+        analysis.failure = Failure::kCannotReadFileHeader;
+        return;
     }
-    analysis.file = DecodeFileHeader(fileBytes);
+    analysis.file = DecodeFileHeader(headerBytes);
     analysis.hasFileHeader = true;
     if (analysis.file.magic != kBitmapMagic) {
-        return Fail(bitmap, Failure::kNotABitmap, analysis);
+        analysis.failure = Failure::kNotABitmap;
+        return;
     }
-    unsigned char infoBytes[kInfoHeaderBytes] = {};
-    if (std::fread(infoBytes, kInfoHeaderBytes, 1, bitmap) != 1) {
-        return Fail(bitmap, Failure::kCannotReadInfoHeader, analysis);
+    if (got < sizeof headerBytes) {
+        analysis.failure = Failure::kCannotReadInfoHeader;
+        return;
     }
-    analysis.info = DecodeInfoHeader(infoBytes);
+    analysis.info = DecodeInfoHeader(headerBytes + kFileHeaderBytes);
     analysis.hasInfoHeader = true;
 
     analysis.figures = ComputeHeaderFigures(analysis.file, analysis.info);
@@ -54,7 +41,6 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     analysis.anomalies = FindAnomalies(analysis.file, analysis.info,
                                        analysis.lengthKnown ? &analysis.length : nullptr);
-    std::fclose(bitmap);
 }
 
 void WriteTitleBlock(ReportText& report, const char* path) {

@@ -4,9 +4,8 @@
 #define QBS_BITMAP_ANALYSIS_H
 
 #include <cstdint>
-#include <cstdio>
-
 #include "bitmap/Anomalies.h"
+#include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
 
 namespace qbs {
@@ -106,8 +105,8 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
-void ReadPalette(std::FILE* bitmap, const InfoHeader& info, PaletteFacts& palette);
-void SamplePixels(std::FILE* bitmap, const FileHeader& file, const InfoHeader& info,
+void ReadPalette(BitmapStream& bitmap, const InfoHeader& info, PaletteFacts& palette);
+void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader& info,
                   SampleFacts& sample);
 
 }  // namespace qbs

@@ -8,7 +8,7 @@
 
 namespace qbs {
 
-void ReadPalette(std::FILE* bitmap, const InfoHeader& info, PaletteFacts& palette) {
+void ReadPalette(BitmapStream& bitmap, const InfoHeader& info, PaletteFacts& palette) {
     palette.entries = PaletteEntryCount(info);
     palette.read = 0;
     // Only the listed entries are ever shown, and the section asks only whether any entry came
@@ -20,8 +20,8 @@ void ReadPalette(std::FILE* bitmap, const InfoHeader& info, PaletteFacts& palett
         static_cast<unsigned char*>(AllocateBlock(palette.listed, kPaletteEntryBytes));
     if (block == nullptr) return;
 
-    SeekFromStart(bitmap, PaletteOffset(info));
-    const std::size_t read = std::fread(block, kPaletteEntryBytes, palette.listed, bitmap);
+    bitmap.SeekFromStart(PaletteOffset(info));
+    const std::size_t read = bitmap.Read(block, kPaletteEntryBytes, palette.listed);
     palette.read = static_cast<uint32_t>(read);
     // fread leaves an entry that was only partly in the file undefined; such entries and those past
     // the end of the file are listed as black.

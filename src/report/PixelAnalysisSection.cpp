@@ -81,7 +81,7 @@ const char* ColorCategory(double saturation) {
     return "Highly Saturated\n";
 }
 
-void SamplePixels(std::FILE* bitmap, const FileHeader& file, const InfoHeader& info,
+void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader& info,
                   SampleFacts& sample) {
     sample.taken = false;
     if (info.bitsPerPixel != 24 && info.bitsPerPixel != 32) return;
@@ -96,8 +96,8 @@ void SamplePixels(std::FILE* bitmap, const FileHeader& file, const InfoHeader& i
     // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
     unsigned char* block = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
     if (block == nullptr) return;
-    SeekFromStart(bitmap, file.pixelDataOffset);
-    const uint32_t bytesRead = static_cast<uint32_t>(std::fread(block, 1, sampleBytes, bitmap));
+    bitmap.SeekFromStart(file.pixelDataOffset);
+    const uint32_t bytesRead = static_cast<uint32_t>(bitmap.Read(block, 1, sampleBytes));
     if (bytesRead == 0) {
         ReleaseBlock(block, sampleBytes);
         return;
