@@ -9,7 +9,10 @@
  * Contract of BMPReport(bitmapPath, reportPath):
  *   - Both paths are null-terminated UTF-16 strings (char16_t code units, not wchar_t). They are
  *     converted to the system's narrow encoding: UTF-8 on Linux and other POSIX systems, the ANSI
- *     code page on Windows. An unpaired surrogate becomes U+FFFD. Paths of any length are used whole.
+ *     code page on Windows. Paths of any length are used whole. Outside Windows, file names are
+ *     bytes: a lone surrogate U+DC80..U+DCFF stands for the byte 0x80..0xFF of a name that is not
+ *     valid UTF-8 (the "surrogateescape" form that Python's os.fsdecode gives) and becomes that
+ *     byte, so every name can be passed; any other unpaired surrogate becomes U+FFFD.
  *   - bitmapPath may be null; it is then reported as "(null)" in a cannot-open error line.
  *   - reportPath is the report file, created or truncated on every call (text mode). If it is null,
  *     cannot be created, or names the bitmap itself, no report is written and the bitmap is not

@@ -70,6 +70,11 @@ char* ConvertToNarrowPath(const char16_t* wide) {
             codePoint = 0x10000u + ((static_cast<uint32_t>(unit) - 0xD800u) << 10) +
                         (static_cast<uint32_t>(wide[i + 1]) - 0xDC00u);
             ++i;
+        } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
+            // A file name byte that is not UTF-8, as a host escapes it (U+DC00 + the byte): the
+            // byte itself, so that every name the file system holds can be opened.
+            *out++ = static_cast<char>(unit - 0xDC00);
+            continue;
         } else if (IsHighSurrogate(unit) || IsLowSurrogate(unit)) {
             codePoint = 0xFFFD;
         }

@@ -10,39 +10,39 @@ namespace qbs {
 
 #if defined(_WIN32)
 
-namespace {
-
-bool FileIdentity(const char* path, BY_HANDLE_FILE_INFORMATION* identity) {
+bool IdentifyFile(const char* path, FileIdentity* identity) {
     // Opened for no access, so even a file that is locked or unreadable can be identified.
     HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                 nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
-    const BOOL ok = GetFileInformationByHandle(handle, identity);
+    BY_HANDLE_FILE_INFORMATION information;
+    const BOOL ok = GetFileInformationByHandle(handle, &information);
     CloseHandle(handle);
-    return ok != 0;
-}
-
-}  // namespace
-
-bool IsSameFile(const char* first, const char* second) {
-    if (first == nullptr || second == nullptr) return false;
-    BY_HANDLE_FILE_INFORMATION a, b;
-    if (!FileIdentity(first, &a) || !FileIdentity(second, &b)) return false;
-    return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
-           a.nFileIndexHigh == b.nFileIndexHigh && a.nFileIndexLow == b.nFileIndexLow;
+    if (ok == 0) return false;
+    identity->device = information.dwVolumeSerialNumber;
+    identity->file = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    return true;
 }
 
 #else
+
+bool IdentifyFile(const char* path, FileIdentity* identity) {
+    struct stat status;
+    if (stat(path, &status) != 0) return false;
+    identity->device = static_cast<uint64_t>(status.st_dev);
+    identity->file = static_cast<uint64_t>(status.st_ino);
+    return true;
+}
+
+#endif
 
 bool IsSameFile(const char* first, const char* second) {
     if (first == nullptr || second == nullptr) return false;
     // The second path (a report about to be created) often does not exist yet: looking at it
     // first usually spares the other call.
-    struct stat a, b;
-    if (stat(second, &b) != 0 || stat(first, &a) != 0) return false;
-    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+    FileIdentity a, b;
+    if (!IdentifyFile(second, &b) || !IdentifyFile(first, &a)) return false;
+    return a == b;
 }
-
-#endif
 
 }  // namespace qbs

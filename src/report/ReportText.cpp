@@ -51,11 +51,13 @@ void ReportText::Print(const char* format, ...) {
     va_end(retry);
 }
 
-void ReportText::Put(const char* text) {
-    const std::size_t length = std::strlen(text);
+void ReportText::Put(const char* text) { Append(text, std::strlen(text)); }
+
+void ReportText::Append(const char* bytes, std::size_t length) {
     if (!Reserve(length)) return;
     char* end = (heap_ != nullptr ? heap_ : inline_) + size_;
-    std::memcpy(end, text, length + 1);
+    std::memcpy(end, bytes, length);
+    end[length] = 0;
     size_ += length;
 }
 

@@ -21,6 +21,7 @@ public:
 #endif
     void Print(const char* format, ...);
     void Put(const char* text);
+    void Append(const char* bytes, std::size_t length);
 
     const char* data() const { return heap_ != nullptr ? heap_ : inline_; }
     std::size_t size() const { return size_; }

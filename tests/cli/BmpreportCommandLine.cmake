@@ -1,5 +1,6 @@
-# Runs bmpreport through its command-line cases: usage errors, --help, --version, a full report
-# and the failures, checking the exit status and both output streams of each.
+# Runs bmpreport through the cases of its two-path form, BITMAP REPORT, which behaves as one call of
+# the library: usage errors, --help, --version, a full report and the failures, checking the exit
+# status and both output streams of each. The other forms are tested by bmpreport_test.py.
 #
 #   cmake -DBMPREPORT=<command> -DSAMPLE=<bitmap> -DWORK_DIR=<dir> [-DEMULATOR=<runner>] -P ...
 foreach(var BMPREPORT SAMPLE WORK_DIR)
@@ -69,15 +70,10 @@ function(check_case name)
   set(failures ${failures} PARENT_SCOPE)
 endfunction()
 
-set(usage "Usage: bmpreport [--] BITMAP REPORT\n       bmpreport --help | --version\n")
+set(usage "Usage: bmpreport [OPTIONS] BITMAP...\n       bmpreport [--] BITMAP REPORT\n       bmpreport --help | --version\n")
 
 check_case("no arguments" EXIT 2 STDOUT ""
-  STDERR_STARTS "bmpreport: expected a bitmap and a report path\n${usage}")
-check_case("one argument" EXIT 2 STDOUT ""
-  STDERR_STARTS "bmpreport: expected a bitmap and a report path\n${usage}" ARGS "${SAMPLE}")
-check_case("three arguments" EXIT 2 STDOUT ""
-  STDERR_STARTS "bmpreport: too many arguments\n${usage}"
-  REPORT_MISSING "${WORK_DIR}/three.txt" ARGS "${SAMPLE}" "${WORK_DIR}/three.txt" extra)
+  STDERR_STARTS "bmpreport: no bitmap given\n${usage}")
 check_case("unknown option" EXIT 2 STDOUT ""
   STDERR_STARTS "bmpreport: unknown option '--bogus'\n${usage}"
   REPORT_MISSING "${WORK_DIR}/bogus.txt" ARGS --bogus "${SAMPLE}" "${WORK_DIR}/bogus.txt")

@@ -1,0 +1,46 @@
+// The command line of bmpreport.
+#ifndef BMPREPORT_ARGUMENTS_H
+#define BMPREPORT_ARGUMENTS_H
+
+#include <string>
+#include <vector>
+
+namespace bmpreport {
+
+enum class Format { kText, kJson, kCsv };
+enum class ProgressMode { kAuto, kOn, kOff };
+
+struct Arguments {
+    // The paths, narrow (bytes on POSIX, the ANSI code page on Windows); on Windows also as the
+    // system passed them, for the two-path form.
+    std::vector<std::string> paths;
+    std::vector<std::u16string> widePaths;
+    bool help = false;
+    bool version = false;
+    // Any option below makes every path a bitmap.
+    bool batchOption = false;
+    bool toFolder = false;     // -o
+    std::string outputFolder;
+    bool recursive = false;
+    bool followLinks = false;
+    bool hasPathList = false;
+    std::string pathList;  // --files-from; "-" is standard input
+    bool nulSeparated = false;
+    unsigned jobs = 0;  // 0: one per online processor
+    Format format = Format::kText;
+    bool check = false;
+    ProgressMode progress = ProgressMode::kAuto;
+    bool quiet = false;
+};
+
+// Parses argv[1..]; wide holds the same arguments in UTF-16 where the system passes them so (may be
+// null). On a usage error returns false with the message, without the program name, in error.
+bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wide,
+                    Arguments& arguments, std::string& error);
+
+extern const char kUsage[];
+extern const char kHelp[];
+
+}  // namespace bmpreport
+
+#endif

@@ -1,0 +1,66 @@
+// The few file system operations the command needs, on POSIX and Windows. Paths are narrow: bytes
+// on POSIX, the ANSI code page (UTF-8, by the program's manifest) on Windows.
+#ifndef BMPREPORT_FILE_SYSTEM_H
+#define BMPREPORT_FILE_SYSTEM_H
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "entry/SameFile.h"
+
+namespace bmpreport {
+
+using qbs::FileIdentity;
+
+enum class PathKind { kMissing, kRegular, kFolder, kOther };
+
+// What the path leads to, following symbolic links.
+PathKind KindOf(const std::string& path);
+
+struct FolderEntry {
+    std::string name;
+    PathKind kind;  // of what the entry leads to; a broken link is kMissing
+    bool link;      // the entry is a symbolic link (or another reparse point)
+};
+
+// The entries of a folder but "." and "..", sorted by name byte by byte, so that a walk goes the
+// same way on every run. False with errno-style error on failure.
+bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, int* error);
+
+// The folder path with every missing parent; false with the error of the first that fails.
+bool MakeFolders(const std::string& path, int* error);
+
+// A point in time as file modification times count it.
+using FileTime = int64_t;
+FileTime CurrentFileTime();
+// True when the file exists and was last written at or after time.
+bool WrittenSince(const std::string& path, FileTime time);
+
+// What may not be replaced by a report: the inputs of the run.
+struct ReplaceGuard {
+    std::vector<FileIdentity> inputs;  // named on the command line, and the path list
+};
+
+// Writes a report file whole: created, or a report of an earlier run replaced. A file that starts
+// with the bitmap magic, the bitmap itself and every guarded input are never replaced. Returns 0
+// or the errno-style error; kIsInput when the path names an input.
+constexpr int kIsInput = -1;
+int WriteReportFile(const std::string& path, const char* data, std::size_t size,
+                    const std::string& bitmapPath, const ReplaceGuard& guard);
+
+// The system's message for an errno-style error.
+std::string ErrorText(int error);
+
+// The separator that joins the parts of a path the command builds.
+#if defined(_WIN32)
+constexpr char kPathSeparator = '\\';
+#else
+constexpr char kPathSeparator = '/';
+#endif
+bool IsPathSeparator(char c);
+
+}  // namespace bmpreport
+
+#endif

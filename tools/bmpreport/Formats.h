@@ -1,0 +1,29 @@
+// The renderings of one analysis besides the text report: a JSON Lines object, a CSV row and the
+// line of a check. Each is a view of the same record the text report is written from.
+#ifndef BMPREPORT_FORMATS_H
+#define BMPREPORT_FORMATS_H
+
+#include "report/BitmapAnalysis.h"
+#include "report/ReportText.h"
+
+namespace bmpreport {
+
+using qbs::BitmapAnalysis;
+using qbs::ReportText;
+
+// One compact object and a newline.
+void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis);
+
+// RFC 4180: the header row, then one row per bitmap, each ending in CR LF.
+void WriteCsvHeader(ReportText& out);
+void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis);
+
+// "PATH: ok", "PATH: " and the anomalies, or "PATH: error: " and the error line's text.
+void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis);
+
+// A bitmap passes the check when it got a full report and no anomaly.
+bool PassesCheck(const BitmapAnalysis& analysis);
+
+}  // namespace bmpreport
+
+#endif

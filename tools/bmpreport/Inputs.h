@@ -1,0 +1,34 @@
+// The bitmaps of a run, in the order their reports appear: the paths named on the command line,
+// then those of the path list, each folder walked in place.
+#ifndef BMPREPORT_INPUTS_H
+#define BMPREPORT_INPUTS_H
+
+#include <functional>
+#include <string>
+
+#include "Arguments.h"
+
+namespace bmpreport {
+
+struct Input {
+    bool isBitmap = true;    // false: a problem with a path, to tell on standard error
+    std::string path;        // the bitmap, as it is opened and shown in its report
+    std::string reportName;  // its report's name below the report folder, before the extension
+    std::string problem;     // the message, without the program's name
+};
+
+// Calls take for each input in order, as soon as it is known: a path list is read as a stream.
+void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take);
+
+// Whether a file found in a walk is reported: its name ends in .bmp, .dib or .rle, in any case.
+bool HasBitmapExtension(const std::string& name);
+
+// The report name of a bitmap named on its own: its file name. Of a bitmap found below a folder
+// named on the command line: the folder's own name, then the path below it, so that bitmaps in
+// one walk never share a report.
+std::string FileNameOf(const std::string& path);
+std::string FolderLabelOf(const std::string& path);
+
+}  // namespace bmpreport
+
+#endif
