@@ -61,7 +61,7 @@ Console::Console(bool progress, bool textLineEnds)
       progress_(progress),
       outIsTerminal_(IsTerminal(1)),
       start_(std::chrono::steady_clock::now()),
-      lastDraw_(start_) {
+      lastDraw_(start_ - std::chrono::seconds(1)) {
     buffer_.reserve(kOutBuffer);
 }
 
@@ -121,7 +121,7 @@ void Console::EraseProgress() {
 }
 
 void Console::Progress(uint64_t done, uint64_t known) {
-    if (!progress_) return;
+    if (!progress_ || known < 2) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(100)) return;
     lastDraw_ = now;
