@@ -1,5 +1,6 @@
 // PIXEL DATA ANALYSIS and, for 24- and 32-bit images, PIXEL COLOR STATISTICS of a sample of at most
 // 10000 pixels taken as stored from the pixel data offset on, without regard to rows or padding.
+#include <cstring>
 
 #include "bitmap/BitmapFile.h"
 #include "color/ColorMetrics.h"
@@ -93,7 +94,6 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
     const uint32_t sampleBytes = sampleSize * bytesPerPixel;
     if (sampleBytes == 0) return;  // nothing would be read
 
-    // Cleared, so that a last pixel cut short by the end of the file takes 0 for its missing bytes.
     unsigned char* block = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
     if (block == nullptr) return;
     bitmap.SeekFromStart(file.pixelDataOffset);
@@ -105,6 +105,8 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
 
     // Every pixel whose first byte was read: no more than the sample size, which the read asked for.
     const uint32_t visitedPixels = (bytesRead + bytesPerPixel - 1) / bytesPerPixel;
+    // A last pixel cut short by the end of the file takes 0 for its missing bytes.
+    std::memset(block + bytesRead, 0, visitedPixels * bytesPerPixel - bytesRead);
     SampleStatistics statistics;
     if (bytesPerPixel == 3) {
         AddPixels<3>(block, visitedPixels, statistics);

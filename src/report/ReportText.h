@@ -4,6 +4,7 @@
 #define QBS_REPORT_TEXT_H
 
 #include <cstddef>
+#include <cstring>
 
 namespace qbs {
 
@@ -21,7 +22,13 @@ public:
 #endif
     void Print(const char* format, ...);
     void Put(const char* text);
-    void Append(const char* bytes, std::size_t length);
+    void Append(const char* bytes, std::size_t length) {
+        if (capacity_ - size_ <= length && !Grow(length)) return;
+        char* end = (heap_ != nullptr ? heap_ : inline_) + size_;
+        std::memcpy(end, bytes, length);
+        end[length] = 0;
+        size_ += length;
+    }
 
     const char* data() const { return heap_ != nullptr ? heap_ : inline_; }
     std::size_t size() const { return size_; }
@@ -30,7 +37,9 @@ public:
     void Clear();
 
 private:
-    bool Reserve(std::size_t extra);
+    // Makes room for extra more bytes and a terminator; false when memory ran out.
+    bool Reserve(std::size_t extra) { return capacity_ - size_ > extra || Grow(extra); }
+    bool Grow(std::size_t extra);
 
     // A report is about 3 KB plus twice its path; longer paths move it to the heap.
     char inline_[8192];

@@ -1,5 +1,6 @@
 #include "report/SectionBlock.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 namespace qbs {
@@ -10,10 +11,10 @@ thread_local HeapUse* watchedUse = nullptr;
 void WatchHeapUse(HeapUse* use) { watchedUse = use; }
 
 void* AllocateBlock(std::size_t count, std::size_t size) {
-    void* block = std::calloc(count, size);
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    const std::size_t bytes = count * size;
+    void* block = std::malloc(bytes);
     if (block != nullptr && watchedUse != nullptr) {
-        // calloc has refused any count whose product with size does not fit.
-        const std::size_t bytes = count * size;
         ++watchedUse->blocks;
         watchedUse->currentBytes += bytes;
         if (watchedUse->currentBytes > watchedUse->peakBytes) {

@@ -21,7 +21,8 @@ struct HeapUse {
 // threads are not affected; nothing is counted while no HeapUse is set.
 void WatchHeapUse(HeapUse* use);
 
-// A cleared block of count items of size bytes, as calloc gives it; null if it cannot be had.
+// A block of count items of size bytes, not cleared (its reader fills it); null if it cannot be
+// had, also when the product does not fit.
 void* AllocateBlock(std::size_t count, std::size_t size);
 // Releases a block of AllocateBlock, given the same total size in bytes.
 void ReleaseBlock(void* block, std::size_t bytes);

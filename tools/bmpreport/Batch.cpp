@@ -1,5 +1,6 @@
 #include "Batch.h"
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -131,26 +132,38 @@ void Process(const Run& run, Job& job) {
 // Keeps at most `slots` jobs between the producer and the output. Workers take them in order
 // and finish them in any order; the emitter hands them on strictly in order, so the output is the
 // same whatever the number of threads, and memory is bounded whatever the number of files.
+//
+// A report takes a few tens of microseconds, and a thread that has to wait for the lock or for
+// work costs a system call and a trip through the scheduler, so the threads meet rarely: workers
+// take runs of jobs, the emitter hands on every job that is done in one go, the producer waits for
+// a quarter of the window to be free, and each side wakes another only when it waits.
 class JobWindow {
 public:
-    explicit JobWindow(std::size_t slots) : jobs_(slots) {
+    explicit JobWindow(std::size_t slots, unsigned workers)
+        : jobs_(slots), done_(slots, false), workers_(workers) {
         for (auto& job : jobs_) job = std::make_unique<Job>();
-        done_.assign(slots, false);
     }
 
-    // The producer: a free slot to fill, then Publish.
+    Job& At(uint64_t sequence) { return *jobs_[sequence % jobs_.size()]; }
+
+    // The producer: the slot to fill next, then Publish.
     Job& Acquire() {
         std::unique_lock<std::mutex> lock(mutex_);
-        freed_.wait(lock, [&] { return produced_ - emitted_ < jobs_.size(); });
-        return *jobs_[produced_ % jobs_.size()];
+        if (produced_ - emitted_ == jobs_.size()) {
+            producerWaiting_ = true;
+            freed_.wait(lock, [&] { return produced_ - emitted_ <= jobs_.size() * 3 / 4; });
+            producerWaiting_ = false;
+        }
+        return At(produced_);
     }
     void Publish() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            done_[produced_ % jobs_.size()] = false;
-            ++produced_;
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_[produced_ % jobs_.size()] = false;
+        ++produced_;
+        if (idleWorkers_ > 0) {
+            lock.unlock();
+            published_.notify_one();
         }
-        published_.notify_one();
     }
     void Close() {
         {
@@ -165,55 +178,78 @@ public:
         return produced_;
     }
 
-    // A worker: the next job to process, or null once every job is taken and no more will come.
-    Job* Take(uint64_t* sequence) {
+    // A worker: a run of jobs [*first, *last) to process, false once every job is taken and no
+    // more will come. The run is short enough to leave work for the other workers.
+    bool Take(uint64_t* first, uint64_t* last) {
         std::unique_lock<std::mutex> lock(mutex_);
+        ++idleWorkers_;
         published_.wait(lock, [&] { return taken_ < produced_ || closed_; });
-        if (taken_ == produced_) return nullptr;
-        *sequence = taken_++;
-        return jobs_[*sequence % jobs_.size()].get();
+        --idleWorkers_;
+        if (taken_ == produced_) return false;
+        const uint64_t waiting = produced_ - taken_;
+        const uint64_t run = std::clamp<uint64_t>(waiting / (2 * workers_), 1, 16);
+        *first = taken_;
+        *last = taken_ += run;
+        // More left: another worker may be idle.
+        if (taken_ < produced_ && idleWorkers_ > 0) {
+            lock.unlock();
+            published_.notify_one();
+        }
+        return true;
     }
-    void Finish(uint64_t sequence) {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
+    void Finish(uint64_t first, uint64_t last) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        for (uint64_t sequence = first; sequence < last; ++sequence) {
             done_[sequence % jobs_.size()] = true;
         }
-        finished_.notify_all();
+        if (emitterWaiting_ && first <= emitted_ && emitted_ < last) {
+            lock.unlock();
+            finished_.notify_one();
+        }
     }
 
-    // The emitter: the next job in order once it is done, or null at the end of the run. Calls
-    // idle while it waits, at least ten times a second.
+    // The emitter: how many jobs from the next one on are done, waiting for at least one; 0 at
+    // the end of the run. Calls idle before it waits, and at least ten times a second while it does.
     template <typename Idle>
-    Job* Next(Idle idle) {
+    uint64_t Ready(Idle idle) {
         std::unique_lock<std::mutex> lock(mutex_);
         for (;;) {
-            if (emitted_ < produced_ && done_[emitted_ % jobs_.size()]) {
-                return jobs_[emitted_ % jobs_.size()].get();
-            }
-            if (closed_ && emitted_ == produced_) return nullptr;
+            uint64_t ready = 0;
+            while (emitted_ + ready < produced_ && done_[(emitted_ + ready) % jobs_.size()]) ++ready;
+            if (ready > 0 || (closed_ && emitted_ == produced_)) return ready;
             lock.unlock();
             idle();
             lock.lock();
+            emitterWaiting_ = true;
             finished_.wait_for(lock, std::chrono::milliseconds(100), [&] {
                 return (emitted_ < produced_ && done_[emitted_ % jobs_.size()]) ||
                        (closed_ && emitted_ == produced_);
             });
+            emitterWaiting_ = false;
         }
     }
-    void Release() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            ++emitted_;
+    uint64_t Emitted() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return emitted_;
+    }
+    void Release(uint64_t count) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        emitted_ += count;
+        if (producerWaiting_ && produced_ - emitted_ <= jobs_.size() * 3 / 4) {
+            lock.unlock();
+            freed_.notify_one();
         }
-        freed_.notify_one();
     }
 
 private:
     std::vector<std::unique_ptr<Job>> jobs_;
     std::vector<bool> done_;
+    const unsigned workers_;
     std::mutex mutex_;
     std::condition_variable published_, finished_, freed_;
     uint64_t produced_ = 0, taken_ = 0, emitted_ = 0;
+    unsigned idleWorkers_ = 0;
+    bool producerWaiting_ = false, emitterWaiting_ = false;
     bool closed_ = false;
 };
 
@@ -244,7 +280,8 @@ int RunBatch(const Arguments& arguments) {
     }
 
     const unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
-    const std::size_t slots = 4 * std::size_t{jobs} + 4;
+    // Enough reports in flight to keep every thread busy; about 8 KB each.
+    const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
     std::unique_ptr<ReportClaims> claims;
     if (arguments.toFolder) claims = std::make_unique<ReportClaims>(slots);
 
@@ -283,7 +320,7 @@ int RunBatch(const Arguments& arguments) {
             console.Progress(bitmaps, bitmaps);
         });
     } else {
-        JobWindow window(slots);
+        JobWindow window(slots, jobs);
         std::thread producer([&] {
             ProduceInputs(arguments, [&](Input&& input) {
                 prepare(window.Acquire(), std::move(input));
@@ -294,10 +331,12 @@ int RunBatch(const Arguments& arguments) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < jobs; ++i) {
             workers.emplace_back([&] {
-                uint64_t sequence = 0;
-                while (Job* job = window.Take(&sequence)) {
-                    Process(run, *job);
-                    window.Finish(sequence);
+                uint64_t first = 0, last = 0;
+                while (window.Take(&first, &last)) {
+                    for (uint64_t sequence = first; sequence < last; ++sequence) {
+                        Process(run, window.At(sequence));
+                    }
+                    window.Finish(first, last);
                 }
             });
         }
@@ -305,9 +344,12 @@ int RunBatch(const Arguments& arguments) {
             console.Flush();
             console.Progress(bitmaps, window.Known());
         };
-        while (Job* job = window.Next(idle)) {
-            emit(*job);
-            window.Release();
+        while (const uint64_t ready = window.Ready(idle)) {
+            const uint64_t next = window.Emitted();
+            for (uint64_t sequence = next; sequence < next + ready; ++sequence) {
+                emit(window.At(sequence));
+            }
+            window.Release(ready);
             console.Progress(bitmaps, window.Known());
         }
         producer.join();
