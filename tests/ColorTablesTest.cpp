@@ -4,17 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
+#include "Bits.h"
 #include "color/ColorMetrics.h"
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using qbs_test::Bits;
 
 // Read through volatile so that the compiler cannot fold the reference into the tables' own
 // constant evaluation: the reference is run-time arithmetic.

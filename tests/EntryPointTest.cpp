@@ -5,14 +5,13 @@
 
 #include "BitmapBuilder.h"
 #include "QuorlinBMPStats.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace qbs_test;
 namespace fs = std::filesystem;
-
-const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
 
 class EntryPoint : public testing::Test {
 protected:
