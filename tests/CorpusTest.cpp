@@ -32,9 +32,9 @@ bool IsFullReport(const std::string& report, const std::string& path) {
 }
 
 TEST(Corpus, EveryFileGivesAReportOrOneErrorLine) {
-    const fs::path corpus = fs::path(QBS_CORPUS_DIR) / "bmpsuite";
+    const fs::path corpus = QBS_CORPUS_DIR;
     if (!fs::is_directory(corpus)) {
-        GTEST_SKIP() << "no bitmap corpus at " << corpus << " (it lives in ../shared beside the project)";
+        GTEST_SKIP() << "no bitmap corpus at " << corpus << " (set QBS_CORPUS_DIR when configuring)";
     }
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {
