@@ -19,6 +19,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include "BitmapBuilder.h"
 #include "QuorlinBMPStats.h"
 
 namespace {
@@ -42,32 +43,6 @@ struct Case {
 
 std::u16string Widen(const std::string& text) { return std::u16string(text.begin(), text.end()); }
 
-void PutLittleEndian(std::vector<uint8_t>& out, uint64_t value, int bytes) {
-    for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
-}
-
-std::vector<uint8_t> Headers(int32_t width, int32_t height, uint16_t bitsPerPixel,
-                             uint32_t paletteEntries, uint64_t fileSize) {
-    const uint32_t pixelDataOffset = 54 + paletteEntries * 4;
-    std::vector<uint8_t> out;
-    PutLittleEndian(out, 0x4D42, 2);
-    PutLittleEndian(out, fileSize & 0xFFFFFFFFu, 4);  // a file over 4 GiB wraps, as in the field
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, pixelDataOffset, 4);
-    PutLittleEndian(out, 40, 4);
-    PutLittleEndian(out, static_cast<uint32_t>(width), 4);
-    PutLittleEndian(out, static_cast<uint32_t>(height), 4);
-    PutLittleEndian(out, 1, 2);
-    PutLittleEndian(out, bitsPerPixel, 2);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, (fileSize - pixelDataOffset) & 0xFFFFFFFFu, 4);
-    PutLittleEndian(out, 2835, 4);
-    PutLittleEndian(out, 2835, 4);
-    PutLittleEndian(out, 0, 4);
-    PutLittleEndian(out, 0, 4);
-    return out;
-}
-
 // Noise, so that no branch of the sampling loop is predictable.
 void FillRandom(std::vector<uint8_t>& out, size_t count, uint64_t& state) {
     for (size_t i = 0; i < count; ++i) {
@@ -83,9 +58,17 @@ void FillRandom(std::vector<uint8_t>& out, size_t count, uint64_t& state) {
 void WriteBitmap(const std::string& path, int32_t width, int32_t height, uint16_t bitsPerPixel,
                  uint32_t paletteEntries, uint64_t pixelBytes, uint64_t written) {
     uint64_t state = 0x9E3779B97F4A7C15u ^ static_cast<uint64_t>(bitsPerPixel * 7919 + width);
-    const uint64_t fileSize = 54 + paletteEntries * 4 + pixelBytes;
-    std::vector<uint8_t> bytes = Headers(width, height, bitsPerPixel, paletteEntries, fileSize);
-    FillRandom(bytes, paletteEntries * 4 + written, state);
+    qbs_test::Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    FillRandom(bitmap.palette, paletteEntries * 4, state);
+    FillRandom(bitmap.pixels, written, state);
+    const uint64_t fileSize = 54 + bitmap.palette.size() + pixelBytes;
+    // A file over 4 GiB wraps in both size fields, as in the field.
+    bitmap.fileSize = static_cast<int64_t>(fileSize);
+    bitmap.imageSize = static_cast<uint32_t>(pixelBytes);
+    const std::vector<uint8_t> bytes = bitmap.Bytes();
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (fd < 0 || write(fd, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()) ||
         ftruncate(fd, static_cast<off_t>(fileSize)) != 0) {

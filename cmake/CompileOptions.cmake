@@ -17,8 +17,12 @@ if(WIN32)
   target_compile_definitions(qbs_options INTERFACE __USE_MINGW_ANSI_STDIO=1)
 endif()
 
-# Warnings for the project's own code only, not for third-party sources.
+# Warnings for the project's own code only, not for third-party sources. They are spelt for GCC and
+# Clang, so other compilers, and the resource compiler on Windows, do without them.
 add_library(qbs_warnings INTERFACE)
-target_compile_options(qbs_warnings INTERFACE
+set(qbs_warning_flags
   -Wall -Wextra -Wpedantic -Wconversion -Wsign-conversion -Wshadow -Wformat=2
   -Wcast-qual -Wundef)
+target_compile_options(qbs_warnings INTERFACE
+  "$<$<COMPILE_LANG_AND_ID:C,GNU,Clang,AppleClang>:${qbs_warning_flags}>"
+  "$<$<COMPILE_LANG_AND_ID:CXX,GNU,Clang,AppleClang>:${qbs_warning_flags}>")

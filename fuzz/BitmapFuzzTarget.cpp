@@ -13,15 +13,16 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "ReportFrame.h"
 #include "report/AnalyzeBitmap.h"
 #include "report/SectionBlock.h"
 
 namespace {
 
+using qbs_test::kClosing;
+
 constexpr std::size_t kHeapLimit = 64 * 1024;
 constexpr std::size_t kSampleBlockLimit = 40000;
-const char kClosing[] =
-    "================================================================================\n\n";
 
 int bitmapFd = -1;
 int reportFd = -1;
@@ -69,7 +70,7 @@ void CheckReport() {
     const std::size_t size = static_cast<std::size_t>(length);
     if (pread(reportFd, reportText, size, 0) != length) Fail("report read failed");
     if (reportText[0] == '\n') {
-        if (!EndsWith(reportText, size, kClosing)) Fail("full report without the closing rule");
+        if (!EndsWith(reportText, size, kClosing.c_str())) Fail("full report without the closing rule");
         return;
     }
     const void* firstNewline = std::memchr(reportText, '\n', size);

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh SECONDS: builds the fuzz target with clang, libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer in build/fuzz, and fuzzes the analysis for SECONDS seconds from the
-# generated seeds, the kept regressions and ../shared/corpus/bmpsuite (where present). Exits
+# generated seeds, the kept regressions and the bitmap corpus (QBS_CORPUS_DIR, where present). Exits
 # non-zero on any finding; the input that caused it is left in build/fuzz/findings/.
 set -euo pipefail
 if [ $# -ne 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
@@ -11,9 +11,14 @@ fi
 seconds=$1
 cd "$(dirname "$0")/.."
 source scripts/lib/apt.sh
+source scripts/lib/corpus.sh
 ensure_packages clang-14 libclang-rt-14-dev cmake ninja-build
 
 build=build/fuzz
+inputs=("$build/corpus" "$build/seeds" fuzz/regressions)
+if corpus_present "fuzzing from the generated seeds only"; then
+  inputs+=("$QBS_CORPUS_DIR")
+fi
 flags="-fsanitize=address,undefined,fuzzer-no-link -fno-sanitize-recover=all -fno-omit-frame-pointer"
 generator=()
 [ -f "$build/CMakeCache.txt" ] || generator=(-G Ninja)
@@ -27,12 +32,6 @@ cmake --build "$build" -j4 --target bitmap_fuzzer bitmap_seeds
 rm -rf "$build/seeds" "$build/findings"
 mkdir -p "$build/seeds" "$build/corpus" "$build/findings"
 "$build/fuzz/bitmap_seeds" "$build/seeds"
-inputs=("$build/corpus" "$build/seeds" fuzz/regressions)
-if [ -d ../shared/corpus/bmpsuite ]; then
-  inputs+=(../shared/corpus/bmpsuite)
-else
-  echo "note: ../shared/corpus/bmpsuite is absent; fuzzing from the generated seeds only"
-fi
 
 export ASAN_OPTIONS="${ASAN_OPTIONS:-abort_on_error=1:detect_leaks=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"

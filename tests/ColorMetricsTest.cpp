@@ -2,17 +2,12 @@
 // last bit of each matters.
 #include <gtest/gtest.h>
 
-#include <cstring>
-
+#include "Bits.h"
 #include "color/ColorMetrics.h"
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using qbs_test::Bits;
 
 #define EXPECT_SAME_DOUBLE(actual, expected) EXPECT_EQ(Bits(actual), Bits(expected)) << (actual)
 

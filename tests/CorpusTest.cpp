@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
@@ -23,19 +24,17 @@ bool IsErrorLine(const std::string& report) {
 }
 
 bool IsFullReport(const std::string& report, const std::string& path) {
-    const std::string rule(80, '=');
-    const std::string head = "\n" + rule + "\n                    BMP BITMAP ANALYZER - DETAILED REPORT\n" +
-                             rule + "\nFile: " + path + "\n";
-    const std::string tail = "\n" + rule + "\n\n";
+    const std::string head = TitleBlock(path);
+    const std::string tail = "\n" + kClosing;
     return report.rfind(head, 0) == 0 && report.size() > head.size() + tail.size() &&
            report.compare(report.size() - tail.size(), tail.size(), tail) == 0 &&
            report.find("\n--- FILE STRUCTURE SUMMARY ---\n") != std::string::npos;
 }
 
 TEST(Corpus, EveryFileGivesAReportOrOneErrorLine) {
-    const fs::path corpus = fs::path(QBS_CORPUS_DIR) / "bmpsuite";
+    const fs::path corpus = QBS_CORPUS_DIR;
     if (!fs::is_directory(corpus)) {
-        GTEST_SKIP() << "no bitmap corpus at " << corpus << " (it lives in ../shared beside the project)";
+        GTEST_SKIP() << "no bitmap corpus at " << corpus << " (set QBS_CORPUS_DIR when configuring)";
     }
     int files = 0;
     for (const auto& entry : fs::recursive_directory_iterator(corpus)) {

@@ -1,18 +1,19 @@
 // The exported entry point: paths, the report file it owns, and what it refuses to do.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 
 #include "BitmapBuilder.h"
 #include "QuorlinBMPStats.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
+#include "entry/NarrowPath.h"
 
 namespace {
 
 using namespace qbs_test;
 namespace fs = std::filesystem;
-
-const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
 
 class EntryPoint : public testing::Test {
 protected:
@@ -126,6 +127,78 @@ TEST(NarrowPaths, Utf16ConvertsToUtf8WithoutTruncation) {
     const std::u16string wide = ToUtf16(report);
     const ReportRun run = RunBMPReport(bitmap.c_str(), wide.c_str(), report);
     EXPECT_EQ(run.report, "Error: Cannot open file '" + dir.File("missing") + "/" + expected + "'\n");
+}
+
+// Names in which every UTF-16 unit takes two or more UTF-8 bytes, and no ASCII character leaves
+// room in a buffer sized by the unit count: three bytes for each CJK unit, four for each surrogate
+// pair. Each name stays under the 255-byte limit of one path component.
+struct WideNames {
+    const char* name;
+    std::u16string bitmap, report;
+    std::string bitmapUtf8, reportUtf8;
+};
+
+template <typename Char>
+std::basic_string<Char> Repeat(const Char* text, int times) {
+    std::basic_string<Char> out;
+    for (int i = 0; i < times; ++i) out += text;
+    return out;
+}
+
+std::vector<WideNames> WideNameCases() {
+    return {
+        // 画像 and 報告: E7 94 BB E5 83 8F and E5 A0 B1 E5 91 8A.
+        {"CJK", Repeat(u"\u753B\u50CF", 40), Repeat(u"\u5831\u544A", 40),
+         Repeat("\xE7\x94\xBB\xE5\x83\x8F", 40), Repeat("\xE5\xA0\xB1\xE5\x91\x8A", 40)},
+        // U+1F600 and U+20BB7: F0 9F 98 80 and F0 A0 AE B7.
+        {"supplementary", Repeat(u"\U0001F600\U00020BB7", 24),
+         Repeat(u"\U00020BB7\U0001F600", 24),
+         Repeat("\xF0\x9F\x98\x80\xF0\xA0\xAE\xB7", 24),
+         Repeat("\xF0\xA0\xAE\xB7\xF0\x9F\x98\x80", 24)},
+    };
+}
+
+TEST(NarrowPaths, WideOnlyNamesConvertToTheirWholeUtf8) {
+    for (const WideNames& c : WideNameCases()) {
+        SCOPED_TRACE(c.name);
+        for (const auto& [wide, utf8] : {std::make_pair(c.bitmap, c.bitmapUtf8),
+                                         std::make_pair(c.report, c.reportUtf8)}) {
+            char* narrow = qbs::ConvertToNarrowPath(wide.c_str());
+            ASSERT_NE(narrow, nullptr);
+            EXPECT_EQ(std::string(narrow), utf8);
+            std::free(narrow);
+        }
+    }
+}
+
+// Makes a folder the current one for the life of the object.
+class CurrentFolder {
+public:
+    explicit CurrentFolder(const fs::path& folder) : saved_(fs::current_path()) {
+        fs::current_path(folder);
+    }
+    ~CurrentFolder() { fs::current_path(saved_); }
+    CurrentFolder(const CurrentFolder&) = delete;
+    CurrentFolder& operator=(const CurrentFolder&) = delete;
+
+private:
+    fs::path saved_;
+};
+
+// Relative names, so that the paths hold nothing but the wide characters.
+TEST(NarrowPaths, BitmapAndReportWithWideOnlyRelativeNames) {
+    TempDir dir;
+    const CurrentFolder inside(dir.path());
+    for (const WideNames& c : WideNameCases()) {
+        SCOPED_TRACE(c.name);
+        WriteFile(c.bitmapUtf8, SolidBitmap(2, 2, 24, 10, 20, 30).Bytes());
+        const ReportRun run = RunBMPReport(c.bitmap.c_str(), c.report.c_str(), c.reportUtf8);
+        EXPECT_EQ(run.console, kBanner);
+        const std::string title = TitleBlock(c.bitmapUtf8);
+        ASSERT_GE(run.report.size(), title.size() + kClosing.size());
+        EXPECT_EQ(run.report.substr(0, title.size()), title);
+        EXPECT_EQ(run.report.substr(run.report.size() - kClosing.size()), kClosing);
+    }
 }
 
 }  // namespace

@@ -2,15 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "BitmapBuilder.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace qbs_test;
-
-const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
-const std::string kRule =
-    "================================================================================\n";
 
 std::vector<uint8_t> ValidHeaders() { return Bitmap{}.Bytes(); }
 
@@ -75,11 +72,10 @@ TEST(ReportFrame, ValidFileGetsTitleBlockAndClosingRuleAndOnlyTheBanner) {
 
     EXPECT_EQ(run.result, 999);
     EXPECT_EQ(run.console, kBanner);
-    const std::string title = "\n" + kRule + "                    BMP BITMAP ANALYZER - DETAILED REPORT\n" +
-                              kRule + "File: " + bitmap + "\n";
+    const std::string title = TitleBlock(bitmap);
     EXPECT_EQ(run.report.substr(0, title.size()), title);
-    ASSERT_GE(run.report.size(), title.size() + kRule.size() + 1);
-    EXPECT_EQ(run.report.substr(run.report.size() - kRule.size() - 1), kRule + "\n");
+    ASSERT_GE(run.report.size(), title.size() + kClosing.size());
+    EXPECT_EQ(run.report.substr(run.report.size() - kClosing.size()), kClosing);
 }
 
 TEST(ReportFrame, DriverWritesToTheCallersStream) {

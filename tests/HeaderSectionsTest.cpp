@@ -80,6 +80,10 @@ struct LineCase {
     std::vector<std::string> absent;
 };
 
+// GoogleTest shows a parameter in each test's listing; by default that is the struct's bytes, whose
+// pointers change from run to run.
+void PrintTo(const LineCase& c, std::ostream* os) { *os << c.name; }
+
 class HeaderLines : public testing::TestWithParam<LineCase> {};
 
 TEST_P(HeaderLines, ShowTheFieldsAsStoredWithTheirGlosses) {

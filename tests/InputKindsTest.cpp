@@ -8,13 +8,13 @@
 #endif
 
 #include "BitmapBuilder.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace qbs_test;
 
-const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
 const std::string kHeaderLine = "Error: Cannot read BMP file header\n";
 
 TEST(UnwritableReport, FullDeviceIsToldOnTheConsole) {

@@ -2,17 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 
+#include "Bits.h"
 #include "color/ColorMetrics.h"
 
 namespace {
 
-uint64_t Bits(double value) {
-    uint64_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return bits;
-}
+using qbs_test::Bits;
 
 // Colors whose brightness comes out one ulp different when a multiply and the add that follows it
 // are fused (GCC's default on ARM64 and other FMA targets) or when the sum is kept in x87 extended

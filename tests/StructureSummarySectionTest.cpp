@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "BitmapBuilder.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
@@ -9,8 +10,7 @@ namespace {
 using namespace qbs_test;
 
 std::string Summary(const Bitmap& bitmap) {
-    return Between(ReportFor(bitmap.Bytes()), "\n--- FILE STRUCTURE SUMMARY ---\n",
-                   std::string(80, '=') + "\n\n");
+    return Between(ReportFor(bitmap.Bytes()), "\n--- FILE STRUCTURE SUMMARY ---\n", kClosing);
 }
 
 TEST(StructureSummarySection, SizesOfTheFilesParts) {

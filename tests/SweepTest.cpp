@@ -6,15 +6,12 @@
 
 #include "BitmapBuilder.h"
 #include "QuorlinBMPStats.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace qbs_test;
-
-const std::string kBanner = "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n";
-const std::string kClosing =
-    "================================================================================\n\n";
 
 std::vector<std::pair<const char*, Bitmap>> ValidBitmaps() {
     Bitmap oneBit;

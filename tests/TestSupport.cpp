@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "QuorlinBMPStats.h"
+#include "Streams.h"
 #include "report/AnalyzeBitmap.h"
 
 #if defined(_WIN32)
@@ -110,11 +111,7 @@ std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::fflush(stdout);
     dup2(saved, fileno(stdout));
     close(saved);
-    std::string text;
-    std::rewind(capture);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, capture)) > 0) text.append(buffer, got);
+    const std::string text = ReadWholeStream(capture);
     std::fclose(capture);
     return FoldLineEnds(text);
 }
@@ -137,11 +134,7 @@ std::string AnalyzeToString(const char* bitmapPath, std::string* console) {
     std::FILE* report = OpenTempFile();
     const std::string printed = CaptureStdout([&] { qbs::AnalyzeBitmap(bitmapPath, report); });
     if (console != nullptr) *console = printed;
-    std::string text;
-    std::rewind(report);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, report)) > 0) text.append(buffer, got);
+    const std::string text = ReadWholeStream(report);
     std::fclose(report);
     return text;
 }

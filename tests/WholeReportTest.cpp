@@ -2,19 +2,12 @@
 #include <gtest/gtest.h>
 
 #include "BitmapBuilder.h"
+#include "ReportFrame.h"
 #include "TestSupport.h"
 
 namespace {
 
 using namespace qbs_test;
-
-const std::string kRule =
-    "================================================================================\n";
-
-std::string Title(const std::string& path) {
-    return "\n" + kRule + "                    BMP BITMAP ANALYZER - DETAILED REPORT\n" + kRule +
-           "File: " + path + "\n";
-}
 
 TEST(WholeReport, TwentyFourBitImage) {
     // One row of four pixels: white, black, red, green; 12 bytes, no padding.
@@ -28,7 +21,7 @@ TEST(WholeReport, TwentyFourBitImage) {
     WriteFile(path, bitmap.Bytes());
     const ReportRun run = RunBMPReport(path, dir.File("four.txt"));
 
-    EXPECT_EQ(run.report, Title(path) +
+    EXPECT_EQ(run.report, TitleBlock(path) +
         "\n--- FILE HEADER INFORMATION ---\n"
         "Magic Number:              0x4D42 (BM)\n"
         "File Size:                 66 bytes (0.06 KB)\n"
@@ -79,8 +72,8 @@ TEST(WholeReport, TwentyFourBitImage) {
         "Color Palette:             0 bytes\n"
         "Pixel Data:                12 bytes (0.01 KB)\n"
         "Total File Size:           66 bytes (0.06 KB)\n" +
-        kRule + "\n");
-    EXPECT_EQ(run.console, "\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n");
+        kClosing);
+    EXPECT_EQ(run.console, kBanner);
 }
 
 TEST(WholeReport, EightBitImage) {
@@ -98,7 +91,7 @@ TEST(WholeReport, EightBitImage) {
     WriteFile(path, bitmap.Bytes());
     const ReportRun run = RunBMPReport(path, dir.File("small.txt"));
 
-    EXPECT_EQ(run.report, Title(path) +
+    EXPECT_EQ(run.report, TitleBlock(path) +
         "\n--- FILE HEADER INFORMATION ---\n"
         "Magic Number:              0x4D42 (BM)\n"
         "File Size:                 74 bytes (0.07 KB)\n"
@@ -146,7 +139,7 @@ TEST(WholeReport, EightBitImage) {
         "Color Palette:             12 bytes\n"
         "Pixel Data:                8 bytes (0.01 KB)\n"
         "Total File Size:           74 bytes (0.07 KB)\n" +
-        kRule + "\n");
+        kClosing);
 }
 
 }  // namespace

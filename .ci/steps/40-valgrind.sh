@@ -1,11 +1,8 @@
 #!/usr/bin/env bash
 # The release bmpreport under valgrind over every bitmap of the shared corpus.
 set -euo pipefail
-corpus=../shared/corpus/bmpsuite
-if [ ! -d "$corpus" ]; then
-  echo "skipped: $corpus is absent"
-  exit 0
-fi
+source scripts/lib/corpus.sh
+corpus_present "skipped" || exit 0
 source scripts/lib/apt.sh
 ensure_packages cmake g++ ninja-build valgrind
 cmake -S . -B build >/dev/null
@@ -20,5 +17,5 @@ if [ "$status" -ne 0 ] && [ "$status" -ne 1 ]; then
   echo "valgrind: failure (status $status) on $0" >&2
   exit 1
 fi'
-find "$corpus" -type f -print0 | sort -z | xargs -0 -n1 -P4 sh -c "$check"
-echo "valgrind: $(find "$corpus" -type f | wc -l) files, no error"
+find "$QBS_CORPUS_DIR" -type f -print0 | sort -z | xargs -0 -n1 -P4 sh -c "$check"
+echo "valgrind: $(find "$QBS_CORPUS_DIR" -type f | wc -l) files, no error"

@@ -1,47 +1,38 @@
 /* Writes the report about BITMAP into REPORT through the library's C interface. */
+#include <locale.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
+#include <uchar.h>
 
 #include <QuorlinBMPStats.h>
 
-/* UTF-8 to a new null-terminated UTF-16 string; a byte that does not start a well-formed
- * sequence becomes U+FFFD. A string never needs more UTF-16 units than it has bytes. */
-static char16_t* Utf8ToUtf16(const char* text) {
-    const unsigned char* p = (const unsigned char*)text;
-    char16_t* out = malloc((strlen(text) + 1) * sizeof *out);
+/* The argument, in the encoding of the user's locale, as a new null-terminated UTF-16 string; a
+ * byte that starts no valid character becomes U+FFFD. No character takes more UTF-16 units than
+ * it has bytes, so the string needs at most one unit a byte. */
+static char16_t* ToUtf16(const char* text) {
+    const char* end = text + strlen(text);
+    char16_t* out = malloc((size_t)(end - text + 1) * sizeof *out);
     size_t n = 0;
+    mbstate_t state;
     if (out == NULL) return NULL;
-    while (*p != 0) {
-        unsigned long code = *p;
-        int extra = code < 0x80 ? 0 : code >= 0xC2 && code < 0xE0 ? 1
-                  : code >= 0xE0 && code < 0xF0 ? 2 : code >= 0xF0 && code < 0xF5 ? 3 : -1;
-        int i;
-        if (extra > 0) code &= 0x3Fu >> extra;
-        for (i = 1; extra > 0 && i <= extra; ++i) {
-            if ((p[i] & 0xC0) != 0x80) { extra = -1; break; }
-            code = (code << 6) | (p[i] & 0x3Fu);
-        }
-        /* Overlong forms, surrogates and values past U+10FFFF are not well-formed. */
-        if ((extra == 2 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-            (extra == 3 && (code < 0x10000 || code > 0x10FFFF))) {
-            extra = -1;
-        }
-        if (extra < 0) {
+    memset(&state, 0, sizeof state);
+    /* The terminator is part of the input: converting it ends the loop, after the second half of
+     * a surrogate pair that the last character may still owe. */
+    for (;;) {
+        const size_t got = mbrtoc16(&out[n], text, (size_t)(end - text) + 1, &state);
+        if (got == 0) break;
+        if (got == (size_t)-1 || got == (size_t)-2) {
             out[n++] = 0xFFFD;
-            ++p;
-            continue;
-        }
-        if (code < 0x10000) {
-            out[n++] = (char16_t)code;
+            ++text;
+            memset(&state, 0, sizeof state);
+        } else if (got == (size_t)-3) {
+            ++n;
         } else {
-            code -= 0x10000;
-            out[n++] = (char16_t)(0xD800 + (code >> 10));
-            out[n++] = (char16_t)(0xDC00 + (code & 0x3FF));
+            ++n;
+            text += got;
         }
-        p += extra + 1;
     }
-    out[n] = 0;
     return out;
 }
 
@@ -52,8 +43,9 @@ int main(int argc, char** argv) {
         fprintf(stderr, "usage: %s BITMAP REPORT\n", argv[0]);
         return 2;
     }
-    bitmap = Utf8ToUtf16(argv[1]);
-    report = Utf8ToUtf16(argv[2]);
+    setlocale(LC_ALL, "");
+    bitmap = ToUtf16(argv[1]);
+    report = ToUtf16(argv[2]);
     if (bitmap == NULL || report == NULL) {
         fprintf(stderr, "%s: out of memory\n", argv[0]);
         return 1;

@@ -1,6 +1,6 @@
 // Builds small bitmap files in memory from a short recipe.
-#ifndef QBS_TESTS_BITMAP_BUILDER_H
-#define QBS_TESTS_BITMAP_BUILDER_H
+#ifndef QBS_TEST_SUPPORT_BITMAP_BUILDER_H
+#define QBS_TEST_SUPPORT_BITMAP_BUILDER_H
 
 #include <cstdint>
 #include <string>
