@@ -18,11 +18,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/include/QuorlinBMPStats.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
 
 if(TARGET bmpreport)
-  # Relative, so that the command finds its library in any prefix, a temporary one included.
-  if(NOT WIN32 AND NOT APPLE)
-    file(RELATIVE_PATH qbs_bin_to_lib "/${CMAKE_INSTALL_BINDIR}" "/${CMAKE_INSTALL_LIBDIR}")
-    set_target_properties(bmpreport PROPERTIES INSTALL_RPATH "$ORIGIN/${qbs_bin_to_lib}")
-  endif()
+  # The command carries the library's core itself and needs no run path.
   install(TARGETS bmpreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
   # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package

@@ -139,10 +139,9 @@ void Process(const Run& run, Job& job) {
 // a quarter of the window to be free, and each side wakes another only when it waits.
 class JobWindow {
 public:
+    // A slot is made when it is first used: a short run pays for no more than it needs.
     explicit JobWindow(std::size_t slots, unsigned workers)
-        : jobs_(slots), done_(slots, false), workers_(workers) {
-        for (auto& job : jobs_) job = std::make_unique<Job>();
-    }
+        : jobs_(slots), done_(slots, false), workers_(workers) {}
 
     Job& At(uint64_t sequence) { return *jobs_[sequence % jobs_.size()]; }
 
@@ -154,7 +153,9 @@ public:
             freed_.wait(lock, [&] { return produced_ - emitted_ <= jobs_.size() * 3 / 4; });
             producerWaiting_ = false;
         }
-        return At(produced_);
+        std::unique_ptr<Job>& slot = jobs_[produced_ % jobs_.size()];
+        if (!slot) slot.reset(new Job);
+        return *slot;
     }
     void Publish() {
         std::unique_lock<std::mutex> lock(mutex_);
@@ -279,7 +280,11 @@ int RunBatch(const Arguments& arguments) {
         console.Out(header.data(), header.size());
     }
 
-    const unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
+    unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
+    // Named files only: no more threads than bitmaps, and none of their own for a single one.
+    if (!arguments.recursive && !arguments.hasPathList && arguments.paths.size() < jobs) {
+        jobs = static_cast<unsigned>(arguments.paths.size());
+    }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
     std::unique_ptr<ReportClaims> claims;
@@ -310,7 +315,7 @@ int RunBatch(const Arguments& arguments) {
         else if (job.failed || (arguments.check && job.checkFailed)) ++failed;
     };
 
-    if (jobs == 1) {
+    if (jobs <= 1) {
         Job job;
         ProduceInputs(arguments, [&](Input&& input) {
             prepare(job, std::move(input));
