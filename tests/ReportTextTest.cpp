@@ -68,6 +68,9 @@ TEST(ReportText, MatchesTheCLibraryOnManyDoubles) {
             default: {
                 const uint64_t bits = any64(random);
                 std::memcpy(&value, &bits, sizeof value);
+                // The report prints no NaN with its sign bit set, whose spelling C libraries
+                // disagree on, and no huge value.
+                if (std::isnan(value)) value = 0.5;
                 if (!std::isfinite(value) || std::fabs(value) > 1e30) value = std::ldexp(value, -1000);
                 break;
             }

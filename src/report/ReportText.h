@@ -17,7 +17,10 @@ public:
 
     // printf-style, with the C library's own conversions, so that every figure reads as printf
     // writes it.
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // The conversions are the C99 ones whatever the system's C runtime knows (%zu included).
+    __attribute__((format(gnu_printf, 2, 3)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 2, 3)))
 #endif
     void Print(const char* format, ...);

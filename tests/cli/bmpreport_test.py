@@ -16,11 +16,19 @@ import tempfile
 import time
 import unittest
 
-BMPREPORT = None
-EMULATOR = []
-WORK_DIR = None
-ON_WINDOWS = False  # the program under test, not this script
+if __name__ == "__main__" and len(sys.argv) < 3:
+    sys.exit(__doc__)
+BMPREPORT = os.path.abspath(sys.argv[1])
+WORK_DIR = os.path.abspath(sys.argv[2])
+EMULATOR = [arg for arg in sys.argv[3:] if arg]
+ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not this script
+SEP = "\\" if ON_WINDOWS else "/"  # between the parts of a path bmpreport builds
 RULE = b"=" * 80
+
+
+def native(path):
+    """A path as bmpreport spells the ones it builds while walking a folder."""
+    return path.replace("/", SEP)
 
 
 def bitmap(width, height, bits, pixels=b"", palette=b"", colors_used=0):
@@ -143,7 +151,8 @@ class Folders(unittest.TestCase):
         folder.write("scans/c.Rle", BITMAPS["c.bmp"])
         folder.write("scans/not-chosen.txt", BITMAPS["a.bmp"])
         folder.write("scans/sub/deep/e.bmp", BITMAPS["c.bmp"])
-        return ["scans/B.DIB", "scans/a.bmp", "scans/c.Rle", "scans/sub/deep/e.bmp"]
+        return [native(name) for name in
+                ("scans/B.DIB", "scans/a.bmp", "scans/c.Rle", "scans/sub/deep/e.bmp")]
 
     def test_a_folder_is_walked_only_with_r(self):
         folder = Folder(self)
@@ -159,7 +168,7 @@ class Folders(unittest.TestCase):
         self.assertEqual(folder.run("-r", "scans/not-chosen.txt"),
                          (0, folder.report_file("scans/not-chosen.txt"), b""))
 
-    @unittest.skipIf(not hasattr(os, "mkfifo"), "no FIFOs here")
+    @unittest.skipIf(ON_WINDOWS or not hasattr(os, "mkfifo"), "no FIFOs for Windows programs")
     def test_a_fifo_never_stalls_the_run(self):
         folder = Folder(self)
         self.make_tree(folder)
@@ -196,8 +205,9 @@ class ReportFolder(unittest.TestCase):
         folder.write("scans/sub/y.bmp", BITMAPS["c.bmp"])
         expected = {
             "out/a.bmp.txt": folder.report_file("a.bmp"),
+            # The folder as given, "scans/", then the path below it.
             "out/scans/x.bmp.txt": folder.report_file("scans/x.bmp"),
-            "out/scans/sub/y.bmp.txt": folder.report_file("scans/sub/y.bmp"),
+            "out/scans/sub/y.bmp.txt": folder.report_file("scans/" + native("sub/y.bmp")),
         }
         for attempt in ("first run", "second run replaces"):
             with self.subTest(attempt):
@@ -215,7 +225,7 @@ class ReportFolder(unittest.TestCase):
         folder.write("y/same.bmp", BITMAPS["b.bmp"])
         status, out, err = folder.run("-o", "out", "x/same.bmp", "y/same.bmp")
         self.assertEqual((status, out), (1, b""))
-        self.assertEqual(err, b"bmpreport: will not overwrite just-created 'out" + os.sep.encode() +
+        self.assertEqual(err, b"bmpreport: will not overwrite just-created 'out" + SEP.encode() +
                          b"same.bmp.txt' with the report of 'y/same.bmp'\n"
                          b"bmpreport: 1 of 2 bitmaps failed\n")
         self.assertEqual(folder.read("out/same.bmp.txt"), folder.report_file("x/same.bmp"))
@@ -238,7 +248,7 @@ class ReportFolder(unittest.TestCase):
         folder = Folder(self)
         status, out, err = folder.run("-o", "a.bmp", "b.bmp")
         self.assertEqual((status, out), (1, b""))
-        self.assertTrue(err.startswith(b"bmpreport: a.bmp" + os.sep.encode() + b"b.bmp.txt: "), err)
+        self.assertTrue(err.startswith(b"bmpreport: a.bmp" + SEP.encode() + b"b.bmp.txt: "), err)
 
 
 class PathLists(unittest.TestCase):
@@ -257,7 +267,7 @@ class PathLists(unittest.TestCase):
             with self.subTest(args=args):
                 self.assertEqual(folder.run(*args, stdin=stdin), (0, expected, b""))
 
-    @unittest.skipIf(ON_WINDOWS, "a stream through wine is buffered by wine")
+    @unittest.skipIf(ON_WINDOWS, "not under wine, whose pipes this test cannot pace")
     def test_the_first_report_appears_before_the_list_ends(self):
         folder = Folder(self)
         for jobs in ("1", "4"):
@@ -378,17 +388,6 @@ class Progress(unittest.TestCase):
             os.close(terminal)
 
 
-def main():
-    global BMPREPORT, WORK_DIR, EMULATOR, ON_WINDOWS
-    if len(sys.argv) < 3:
-        sys.exit(__doc__)
-    BMPREPORT = os.path.abspath(sys.argv[1])
-    WORK_DIR = os.path.abspath(sys.argv[2])
-    EMULATOR = [arg for arg in sys.argv[3:] if arg]
-    ON_WINDOWS = BMPREPORT.lower().endswith(".exe")
+if __name__ == "__main__":
     os.makedirs(WORK_DIR, exist_ok=True)
     unittest.main(argv=[sys.argv[0]], verbosity=2)
-
-
-if __name__ == "__main__":
-    main()
