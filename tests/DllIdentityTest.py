@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Checks the module identity of the built Windows DLL: its export table and its version record.
 
-Usage: DllIdentityTest.py QuorlinBMPStats.dll
+Usage: DllIdentityTest.py QuorlinBMPStats.dll VERSION
 
 Reads the PE file directly (no Windows needed): the export directory must name the module
 QUORLINBMPSTATS.dll and hold the one undecorated export BMPReport; the RT_VERSION resource must hold
-the fixed file information, one string table and the translation below, and nothing else.
+the fixed file information, one string table and the translation below, and nothing else. VERSION
+is the project's version, up to four dot-separated numbers (1.2.3.4); missing parts are 0.
 """
 import struct
 import sys
@@ -14,8 +15,6 @@ EXPECTED_MODULE_NAME = "QUORLINBMPSTATS.dll"
 EXPECTED_EXPORTS = ["BMPReport"]
 EXPECTED_STRINGS = {
     "FileDescription": "QuorlinBMPStats DLL",
-    "FileVersion": "1, 0, 0, 1",
-    "ProductVersion": "1, 0, 0, 1",
     "InternalName": "QuorlinBMPStats",
     "OriginalFilename": "QuorlinBMPStats.DLL",
     "ProductName": "QuorlinBMPStats Dynamic Link Library",
@@ -136,8 +135,19 @@ def text_value(raw):
     return stripped
 
 
-def check(dll_path):
+def version_parts(version):
+    parts = [int(part) for part in version.split(".")]
+    if not 1 <= len(parts) <= 4 or any(not 0 <= part <= 0xFFFF for part in parts):
+        raise ValueError("not a version of up to four 16-bit numbers: %r" % version)
+    return tuple(parts + [0] * (4 - len(parts)))
+
+
+def check(dll_path, version):
     failures = []
+    expected_version = version_parts(version)
+    expected_version_text = ", ".join(str(part) for part in expected_version)
+    expected_strings = dict(EXPECTED_STRINGS, FileVersion=expected_version_text,
+                            ProductVersion=expected_version_text)
 
     def expect(what, actual, expected):
         if actual != expected:
@@ -159,10 +169,10 @@ def check(dll_path):
      file_os, file_type, file_subtype, date_ms, date_ls) = struct.unpack("<13I", fixed)
     expect("signature", signature, VS_FIXEDFILEINFO_SIGNATURE)
     expect("FILEVERSION", (file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF),
-           (1, 0, 0, 1))
+           expected_version)
     expect("PRODUCTVERSION",
            (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF),
-           (1, 0, 0, 1))
+           expected_version)
     expect("FILEFLAGS", flags & flags_mask, 0)
     expect("FILEOS", file_os, VOS__WINDOWS32)
     expect("FILETYPE", file_type, VFT_DLL)
@@ -177,7 +187,7 @@ def check(dll_path):
             for name, value, is_text, _, _ in grandchildren[0][3] if grandchildren else []:
                 expect("%s is text" % name, is_text, 1)
                 strings[name] = text_value(value)
-            expect("strings", strings, EXPECTED_STRINGS)
+            expect("strings", strings, expected_strings)
         elif child_key == "VarFileInfo":
             expect("VarFileInfo entries", [g[0] for g in grandchildren], ["Translation"])
             if grandchildren:
@@ -193,6 +203,6 @@ def check(dll_path):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 3:
         sys.exit(__doc__)
-    sys.exit(check(sys.argv[1]))
+    sys.exit(check(sys.argv[1], sys.argv[2]))
