@@ -8,8 +8,8 @@
 #include "entry/SameFile.h"
 #include "report/AnalyzeBitmap.h"
 
-extern "C" QUORLINBMPSTATS_API int32_t BMPReport(const char16_t* bitmapPath,
-                                                 const char16_t* reportPath) {
+extern "C" QUORLINBMPSTATS_API int32_t QUORLINBMPSTATS_CALL BMPReport(const char16_t* bitmapPath,
+                                                                      const char16_t* reportPath) {
     char* reportName = qbs::ConvertToNarrowPath(reportPath);
     std::printf("\n");
     std::printf("*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n");
