@@ -23,7 +23,8 @@ if(TARGET bmpreport)
 
   # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package
   # is reproducible); a system without gzip gets the plain page.
-  set(qbs_manpage ${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1)
+  set(qbs_manpage ${PROJECT_BINARY_DIR}/bmpreport.1)
+  configure_file(${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1.in ${qbs_manpage} @ONLY)
   find_program(QBS_GZIP gzip)
   if(QBS_GZIP)
     add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bmpreport.1.gz

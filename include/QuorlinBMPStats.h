@@ -48,12 +48,27 @@
 #  define QUORLINBMPSTATS_API
 #endif
 
+/*
+ * The calling convention on 32-bit Windows: __cdecl, the C default there (the caller pops the
+ * arguments). The 32-bit QuorlinBMPStats.dll exports the function under the plain name "BMPReport",
+ * as the 64-bit one does, so a host that finds it with GetProcAddress(module, "BMPReport") calls it
+ * through a pointer of type int32_t (__cdecl *)(const char16_t*, const char16_t*). The header says
+ * __cdecl so that programs built with __stdcall or __fastcall as their default (/Gz, /Gr, -mrtd)
+ * call it correctly too. Elsewhere the macro is empty; 64-bit Windows has a single convention.
+ */
+#if defined(_M_IX86) || (defined(__i386__) && (defined(_WIN32) || defined(__CYGWIN__)))
+#  define QUORLINBMPSTATS_CALL __cdecl
+#else
+#  define QUORLINBMPSTATS_CALL
+#endif
+
 #ifdef __cplusplus
 extern "C" {
 #endif
 
 /* Writes the report about the bitmap at bitmapPath into reportPath; always returns 999. */
-QUORLINBMPSTATS_API int32_t BMPReport(const char16_t* bitmapPath, const char16_t* reportPath);
+QUORLINBMPSTATS_API int32_t QUORLINBMPSTATS_CALL BMPReport(const char16_t* bitmapPath,
+                                                            const char16_t* reportPath);
 
 #ifdef __cplusplus
 }

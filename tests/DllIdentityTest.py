@@ -1,11 +1,14 @@
 #!/usr/bin/env python3
-"""Checks the module identity of the built Windows DLL: its export table and its version record.
+"""Checks the module identity of the built Windows DLL: its machine type, its export table and its
+version record.
 
-Usage: DllIdentityTest.py QuorlinBMPStats.dll
+Usage: DllIdentityTest.py QuorlinBMPStats.dll VERSION i386|x86-64
 
-Reads the PE file directly (no Windows needed): the export directory must name the module
+Reads the PE file directly (no Windows needed): the COFF header must name the machine (i386 with a
+PE32 optional header, x86-64 with PE32+); the export directory must name the module
 QUORLINBMPSTATS.dll and hold the one undecorated export BMPReport; the RT_VERSION resource must hold
-the fixed file information, one string table and the translation below, and nothing else.
+the fixed file information, one string table and the translation below, and nothing else. VERSION
+is the project's version, up to four dot-separated numbers (1.2.3.4); missing parts are 0.
 """
 import struct
 import sys
@@ -14,8 +17,6 @@ EXPECTED_MODULE_NAME = "QUORLINBMPSTATS.dll"
 EXPECTED_EXPORTS = ["BMPReport"]
 EXPECTED_STRINGS = {
     "FileDescription": "QuorlinBMPStats DLL",
-    "FileVersion": "1, 0, 0, 1",
-    "ProductVersion": "1, 0, 0, 1",
     "InternalName": "QuorlinBMPStats",
     "OriginalFilename": "QuorlinBMPStats.DLL",
     "ProductName": "QuorlinBMPStats Dynamic Link Library",
@@ -24,6 +25,13 @@ EXPECTED_STRINGS = {
 }
 EXPECTED_STRING_BLOCK = "040904B0"
 EXPECTED_TRANSLATION = [(0x0409, 1200)]
+
+# IMAGE_FILE_MACHINE_* and the optional header magic that goes with it.
+MACHINES = {
+    "i386": (0x014C, 0x10B),
+    "x86-64": (0x8664, 0x20B),
+}
+IMAGE_FILE_DLL = 0x2000
 
 VS_FIXEDFILEINFO_SIGNATURE = 0xFEEF04BD
 VOS__WINDOWS32 = 0x00000004
@@ -42,11 +50,12 @@ class PeFile:
         if data[pe:pe + 4] != b"PE\0\0":
             raise ValueError("no PE signature")
         coff = pe + 4
-        sections, optional_size = struct.unpack_from("<2xH12xH", data, coff)
+        self.machine, sections, optional_size, self.characteristics = struct.unpack_from(
+            "<HH12xHH", data, coff)
         optional = coff + 20
-        magic = struct.unpack_from("<H", data, optional)[0]
+        self.magic = struct.unpack_from("<H", data, optional)[0]
         # PE32 and PE32+ differ in the width of a few fields before the data directories.
-        directories = optional + (96 if magic == 0x10B else 112)
+        directories = optional + (96 if self.magic == 0x10B else 112)
         count = struct.unpack_from("<I", data, directories - 4)[0]
         self.directories = [struct.unpack_from("<II", data, directories + 8 * i) for i in range(count)]
         table = optional + optional_size
@@ -136,8 +145,20 @@ def text_value(raw):
     return stripped
 
 
-def check(dll_path):
+def version_parts(version):
+    parts = [int(part) for part in version.split(".")]
+    if not 1 <= len(parts) <= 4 or any(not 0 <= part <= 0xFFFF for part in parts):
+        raise ValueError("not a version of up to four 16-bit numbers: %r" % version)
+    return tuple(parts + [0] * (4 - len(parts)))
+
+
+def check(dll_path, version, machine):
     failures = []
+    expected_machine, expected_magic = MACHINES[machine]
+    expected_version = version_parts(version)
+    expected_version_text = ", ".join(str(part) for part in expected_version)
+    expected_strings = dict(EXPECTED_STRINGS, FileVersion=expected_version_text,
+                            ProductVersion=expected_version_text)
 
     def expect(what, actual, expected):
         if actual != expected:
@@ -145,6 +166,10 @@ def check(dll_path):
 
     with open(dll_path, "rb") as f:
         pe = PeFile(f.read())
+
+    expect("COFF machine", "0x%04X" % pe.machine, "0x%04X" % expected_machine)
+    expect("optional header magic", "0x%03X" % pe.magic, "0x%03X" % expected_magic)
+    expect("IMAGE_FILE_DLL", bool(pe.characteristics & IMAGE_FILE_DLL), True)
 
     module_name, functions, exported = read_exports(pe)
     expect("export table module name", module_name, EXPECTED_MODULE_NAME)
@@ -159,10 +184,10 @@ def check(dll_path):
      file_os, file_type, file_subtype, date_ms, date_ls) = struct.unpack("<13I", fixed)
     expect("signature", signature, VS_FIXEDFILEINFO_SIGNATURE)
     expect("FILEVERSION", (file_ms >> 16, file_ms & 0xFFFF, file_ls >> 16, file_ls & 0xFFFF),
-           (1, 0, 0, 1))
+           expected_version)
     expect("PRODUCTVERSION",
            (product_ms >> 16, product_ms & 0xFFFF, product_ls >> 16, product_ls & 0xFFFF),
-           (1, 0, 0, 1))
+           expected_version)
     expect("FILEFLAGS", flags & flags_mask, 0)
     expect("FILEOS", file_os, VOS__WINDOWS32)
     expect("FILETYPE", file_type, VFT_DLL)
@@ -177,7 +202,7 @@ def check(dll_path):
             for name, value, is_text, _, _ in grandchildren[0][3] if grandchildren else []:
                 expect("%s is text" % name, is_text, 1)
                 strings[name] = text_value(value)
-            expect("strings", strings, EXPECTED_STRINGS)
+            expect("strings", strings, expected_strings)
         elif child_key == "VarFileInfo":
             expect("VarFileInfo entries", [g[0] for g in grandchildren], ["Translation"])
             if grandchildren:
@@ -188,11 +213,11 @@ def check(dll_path):
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
-        print("%s: export table and version record as expected" % dll_path)
+        print("%s: %s DLL, export table and version record as expected" % (dll_path, machine))
     return 1 if failures else 0
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 2:
+    if len(sys.argv) != 4 or sys.argv[3] not in MACHINES:
         sys.exit(__doc__)
-    sys.exit(check(sys.argv[1]))
+    sys.exit(check(sys.argv[1], sys.argv[2], sys.argv[3]))

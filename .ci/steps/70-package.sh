@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# The Debian package: built with cpack from the build folder, checked for its files, and run from
-# an unpacked copy (bmpreport finds its library relative to itself), leaving the machine as it was.
+# The Debian package: built with cpack from the build folder, checked for its files and its
+# version, and run from an unpacked copy (bmpreport finds its library relative to itself), leaving
+# the machine as it was.
 set -euo pipefail
 source scripts/lib/apt.sh
 # dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
@@ -8,14 +9,21 @@ ensure_packages dpkg-dev file
 
 cmake -S . -B build && cmake --build build -j4
 (cd build && rm -f quorlinbmpstats_*.deb && cpack -G DEB)
-deb=$(ls build/quorlinbmpstats_1.0.0.1_*.deb)
+# The version project() in CMakeLists.txt gives; everything below must carry it.
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' build/CMakeCache.txt)
+[ -n "$version" ] || { echo "no CMAKE_PROJECT_VERSION in build/CMakeCache.txt" >&2; exit 1; }
+debs=(build/quorlinbmpstats_*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || { echo "expected one package, found: ${debs[*]}" >&2; exit 1; }
+deb=${debs[0]}
+[[ $deb == "build/quorlinbmpstats_${version}_"*.deb ]] || { echo "$deb is not named for $version" >&2; exit 1; }
+test "$(dpkg-deb -f "$deb" Version)" = "$version"
 dpkg-deb -I "$deb"
 listing=$(dpkg-deb -c "$deb")
 echo "$listing"
 for file in usr/bin/bmpreport usr/include/QuorlinBMPStats.h \
-            usr/lib/libQuorlinBMPStats.so.1.0.0.1 \
-            'usr/lib/libQuorlinBMPStats.so.1 -> libQuorlinBMPStats.so.1.0.0.1' \
-            'usr/lib/libQuorlinBMPStats.so -> libQuorlinBMPStats.so.1' \
+            "usr/lib/libQuorlinBMPStats.so.$version" \
+            "usr/lib/libQuorlinBMPStats.so.${version%%.*} -> libQuorlinBMPStats.so.$version" \
+            "usr/lib/libQuorlinBMPStats.so -> libQuorlinBMPStats.so.${version%%.*}" \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsConfig.cmake \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsConfigVersion.cmake \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsTargets.cmake \
@@ -27,5 +35,7 @@ unpacked=$(mktemp -d)
 trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 grep -qx 'prefix=/usr' "$unpacked/usr/lib/pkgconfig/quorlinbmpstats.pc"
-test "$("$unpacked/usr/bin/bmpreport" --version)" = "bmpreport (QuorlinBMPStats) 1.0.0.1"
-echo "package $deb is complete"
+grep -qx "Version: $version" "$unpacked/usr/lib/pkgconfig/quorlinbmpstats.pc"
+test "$("$unpacked/usr/bin/bmpreport" --version)" = "bmpreport (QuorlinBMPStats) $version"
+gzip -dc "$unpacked/usr/share/man/man1/bmpreport.1.gz" | head -1 | grep -qF "\"QuorlinBMPStats $version\""
+echo "package $deb is complete, version $version"

@@ -1,50 +1,85 @@
-# Wine for the windows-x64 target, set up to run console programs on a machine with no display,
-# also as root: one prefix per build folder, no dialogs, no debug output.
+# Wine for the Windows targets, set up to run console programs on a machine with no display, also
+# as root: one prefix per build folder, no dialogs, no debug output.
 #
-# wine_setup BUILD_DIR: exports WINE, WINEPREFIX and the quiet settings, creates the prefix on first
-# use and starts a persistent wineserver, so that each later program starts in a fraction of a
-# second instead of seconds. wine_teardown stops that server.
+# wine_setup BUILD_DIR win64|win32: exports WINE (the loader for 64- or 32-bit programs), WINESERVER,
+# WINEARCH, WINEPREFIX (BUILD_DIR/wineprefix) and the quiet settings; creates the prefix when there
+# is none or when the one there does not start, and starts a persistent wineserver for it, so that
+# each later program starts in a fraction of a second instead of seconds. wine_teardown stops every
+# server that wine_setup started.
+
+wine_started=()
+
+# Runs one trivial program in the prefix. The first program starts wine's background services,
+# which inherit its standard streams and outlive it: started under a pipe, they would hold the pipe
+# open and a reader such as CTest's test discovery would wait for its end until it times out. So
+# this runs on /dev/null, before anything else.
+wine_starts() {
+  timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
+}
+
+wine_create_prefix() {
+  local build_dir=$1 attempt
+  for attempt in 1 2; do
+    echo "wine: creating prefix $WINEPREFIX ($WINEARCH)"
+    "$WINESERVER" -k 2>/dev/null || true
+    rm -rf "$WINEPREFIX"
+    if timeout 300 "$WINE" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
+       timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
+      return 0
+    fi
+    # A first start that was cut off leaves a half-made prefix; start over once.
+  done
+  echo "wine: wineboot failed, see $build_dir/wineboot.log" >&2
+  return 1
+}
 
 wine_setup() {
-  local build_dir=$1
+  local build_dir=$1 candidates candidate
+  case $2 in
+    win64) candidates=(/usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)") ;;
+    # Debian's wine32 (wine32:i386) installs the 32-bit loader as /usr/lib/wine/wine.
+    win32) candidates=(/usr/lib/wine/wine "$(command -v wine || true)") ;;
+    *) echo "wine_setup: expected win64 or win32, not '$2'" >&2; return 2 ;;
+  esac
   WINE=""
-  local candidate
-  for candidate in /usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)"; do
+  for candidate in "${candidates[@]}"; do
     if [ -n "$candidate" ] && [ -x "$candidate" ]; then WINE=$candidate; break; fi
   done
-  [ -n "$WINE" ] || { echo "wine: not found (install wine64)" >&2; return 1; }
+  [ -n "$WINE" ] || { echo "wine: no $2 loader (install wine64, or wine32:i386)" >&2; return 1; }
   WINESERVER=$(dirname "$WINE")/wineserver
   [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
   mkdir -p "$build_dir"
   export WINE WINESERVER
+  export WINEARCH=$2
   export WINEPREFIX="$(cd "$build_dir" && pwd)/wineprefix"
   export WINEDEBUG=-all
   # No Mono or Gecko install prompts, no desktop menu entries.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset DISPLAY WAYLAND_DISPLAY
 
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    local attempt
-    for attempt in 1 2; do
-      echo "wine: creating prefix $WINEPREFIX"
-      if timeout 300 "$WINE" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
-         timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
-        break
-      fi
-      # A first start that was cut off leaves a half-made prefix; start over once.
-      "$WINESERVER" -k 2>/dev/null || true
-      rm -rf "$WINEPREFIX"
-      [ "$attempt" -eq 2 ] && { echo "wine: wineboot failed, see $build_dir/wineboot.log" >&2; return 1; }
-    done
+  # A prefix stops starting when it was made for the other architecture, or by a wine that has
+  # changed since (installing wine32 beside wine64 changes how a 64-bit prefix starts): such a
+  # prefix holds nothing worth keeping, so it is made anew.
+  if [ -f "$WINEPREFIX/system.reg" ]; then
+    wine_persistent_server
+    wine_starts && return 0
+    echo "wine: prefix $WINEPREFIX does not start"
   fi
+  wine_create_prefix "$build_dir" || return 1
+  wine_persistent_server
+  wine_starts || { echo "wine: the new prefix $WINEPREFIX does not start" >&2; return 1; }
+}
+
+wine_persistent_server() {
   # Already running for this prefix is fine too.
   "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
-  # The first program starts wine's background services, which inherit its standard streams and
-  # outlive it: started under a pipe, they would hold the pipe open and a reader such as CTest's
-  # test discovery would wait for its end until it times out. Start them here, on /dev/null.
-  timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1 || true
+  wine_started+=("$WINESERVER|$WINEPREFIX")
 }
 
 wine_teardown() {
-  [ -n "${WINESERVER:-}" ] && [ -n "${WINEPREFIX:-}" ] && "$WINESERVER" -k 2>/dev/null || true
+  local started
+  for started in "${wine_started[@]}"; do
+    WINEPREFIX=${started#*|} "${started%%|*}" -k 2>/dev/null || true
+  done
+  wine_started=()
 }

@@ -3,8 +3,8 @@
 
 #include "entry/ReportEntry.h"
 
-extern "C" QUORLINBMPSTATS_API int32_t BMPReport(const char16_t* bitmapPath,
-                                                 const char16_t* reportPath) {
+extern "C" QUORLINBMPSTATS_API int32_t QUORLINBMPSTATS_CALL BMPReport(const char16_t* bitmapPath,
+                                                                      const char16_t* reportPath) {
     (void)qbs::WriteBitmapReport(bitmapPath, reportPath);
     return 999;
 }

@@ -2,8 +2,9 @@
 # the library: usage errors, --help, --version, a full report and the failures, checking the exit
 # status and both output streams of each. The other forms are tested by bmpreport_test.py.
 #
-#   cmake -DBMPREPORT=<command> -DSAMPLE=<bitmap> -DWORK_DIR=<dir> [-DEMULATOR=<runner>] -P ...
-foreach(var BMPREPORT SAMPLE WORK_DIR)
+#   cmake -DBMPREPORT=<command> -DSAMPLE=<bitmap> -DWORK_DIR=<dir> -DVERSION=<project version>
+#         [-DEMULATOR=<runner>] -P ...
+foreach(var BMPREPORT SAMPLE WORK_DIR VERSION)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -87,7 +88,7 @@ foreach(option --help -h)
     ARGS ${option})
 endforeach()
 foreach(option --version -V)
-  check_case("${option}" EXIT 0 STDOUT "bmpreport (QuorlinBMPStats) 1.0.0.1\n" ARGS ${option})
+  check_case("${option}" EXIT 0 STDOUT "bmpreport (QuorlinBMPStats) ${VERSION}\n" ARGS ${option})
 endforeach()
 
 check_case("full report" EXIT 0 STDOUT "${banner}" REPORT "${WORK_DIR}/full.txt"

@@ -1,7 +1,7 @@
 # Installs the build into a fresh prefix and uses it as a consumer would.
 #
-#   cmake -DMODE=cmake|pkg-config|subdirectory -DBUILD_DIR=... -DSOURCE_DIR=... -DWORK_DIR=...
-#         -DCONFIG=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
+#   cmake -DMODE=cmake|pkg-config|subdirectory -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=...
+#         -DSOVERSION=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
 #         -DLIBDIR=... -DINCLUDEDIR=... -DBINDIR=... -DMANDIR=... -P InstallAndConsume.cmake
 #
 # cmake:        find_package(QuorlinBMPStats CONFIG) in examples/c and examples/cpp
@@ -10,7 +10,7 @@
 #
 # A sanitized build passes its linker flags in LINK_FLAGS: an instrumented library loads only into
 # a program that links the sanitizer runtime.
-foreach(var MODE BUILD_DIR SOURCE_DIR WORK_DIR CONFIG GENERATOR C_COMPILER CXX_COMPILER
+foreach(var MODE BUILD_DIR SOURCE_DIR VERSION SOVERSION WORK_DIR CONFIG GENERATOR C_COMPILER CXX_COMPILER
             LIBDIR INCLUDEDIR BINDIR MANDIR)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
@@ -89,7 +89,7 @@ run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --config "$
 # The layout: the library with its SONAME links, the header, the command and its manual page,
 # the CMake package and the pkg-config file.
 set(lib "${prefix}/${LIBDIR}")
-foreach(file "${lib}/libQuorlinBMPStats.so.1.0.0.1" "${prefix}/${INCLUDEDIR}/QuorlinBMPStats.h"
+foreach(file "${lib}/libQuorlinBMPStats.so.${VERSION}" "${prefix}/${INCLUDEDIR}/QuorlinBMPStats.h"
              "${prefix}/${BINDIR}/bmpreport"
              "${lib}/cmake/QuorlinBMPStats/QuorlinBMPStatsConfig.cmake"
              "${lib}/cmake/QuorlinBMPStats/QuorlinBMPStatsConfigVersion.cmake"
@@ -103,8 +103,8 @@ if(NOT EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1.gz" AND
    NOT EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1")
   message(FATAL_ERROR "not installed: ${prefix}/${MANDIR}/man1/bmpreport.1")
 endif()
-foreach(link "libQuorlinBMPStats.so.1=libQuorlinBMPStats.so.1.0.0.1"
-             "libQuorlinBMPStats.so=libQuorlinBMPStats.so.1")
+foreach(link "libQuorlinBMPStats.so.${SOVERSION}=libQuorlinBMPStats.so.${VERSION}"
+             "libQuorlinBMPStats.so=libQuorlinBMPStats.so.${SOVERSION}")
   string(REPLACE "=" ";" link "${link}")
   list(GET link 0 name)
   list(GET link 1 target)
@@ -157,7 +157,7 @@ elseif(MODE STREQUAL "pkg-config")
     set(pc_${name} "${answer}")
   endforeach()
   message(STATUS "pkg-config --cflags --libs quorlinbmpstats: ${pc_flags}")
-  if(NOT pc_version STREQUAL "1.0.0.1")
+  if(NOT pc_version STREQUAL "${VERSION}")
     message(FATAL_ERROR "pkg-config reports version ${pc_version}")
   endif()
   separate_arguments(flags UNIX_COMMAND "${pc_flags} ${LINK_FLAGS}")

@@ -1,0 +1,29 @@
+# Shared part of the Windows toolchains: Debian's mingw-w64 cross compilers for QBS_TARGET_TRIPLET,
+# with libraries and packages looked up only in /usr/QBS_TARGET_TRIPLET, and the programs run
+# under the wine loader QBS_WINE_LOADER.
+set(CMAKE_SYSTEM_NAME Windows)
+# The posix thread model: GoogleTest needs std::mutex, which GCC 12's win32 model lacks.
+set(CMAKE_C_COMPILER ${QBS_TARGET_TRIPLET}-gcc-posix)
+set(CMAKE_CXX_COMPILER ${QBS_TARGET_TRIPLET}-g++-posix)
+set(CMAKE_RC_COMPILER ${QBS_TARGET_TRIPLET}-windres)
+
+set(CMAKE_FIND_ROOT_PATH /usr/${QBS_TARGET_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+
+# The GCC and threads runtimes go into each module, so that the programs need no mingw DLLs beside
+# them, under wine or on a real Windows machine.
+set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+set(CMAKE_SHARED_LINKER_FLAGS_INIT "-static")
+
+# Debian installs the loaders outside PATH, in /usr/lib/wine; a wine on PATH may be a wrapper that
+# picks a loader of its own, so it is only the fallback.
+find_program(QBS_WINE NAMES ${QBS_WINE_LOADER} PATHS /usr/lib/wine NO_DEFAULT_PATH NO_CACHE)
+if(NOT QBS_WINE)
+  find_program(QBS_WINE NAMES ${QBS_WINE_LOADER} NO_CACHE)
+endif()
+if(QBS_WINE)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${QBS_WINE})
+endif()
