@@ -4,9 +4,10 @@
   formats_test.py --bmpreport PROGRAM --schema SCHEMA --work DIR [--corpus DIR] [-- RUNNER...]
 
 RUNNER is put before PROGRAM on every run (qemu or wine for a cross build). The schema check
-needs the jsonschema module, the sharding case GNU parallel, the corpus case the bmpsuite folder;
-each case that lacks one is skipped with a message. To see those skips on a machine that has
-both: env PATH=/nonexistent /usr/bin/python3 -S formats_test.py ... (no site packages, no parallel).
+needs the jsonschema module and the sharding case GNU parallel; each is skipped with a message
+where it is missing. The bmpsuite bitmaps join the table where their folder is present. To see
+the skips on a machine that has both: env PATH=/nonexistent /usr/bin/python3 -S formats_test.py
+... (no site packages, no parallel).
 """
 import argparse
 import concurrent.futures
@@ -43,7 +44,7 @@ CSV_FIRST_COLUMNS = ("path,status,error,file_size,width,height,bits_per_pixel,co
 
 def bitmap(width, height, bits, palette=b"", pixels=b"", file_size=None, offset=None,
            magic=b"BM", reserved=(0, 0), **fields):
-    """A file header, a 40-byte info header, then palette and pixels as given."""
+    """A file header, an info header padded to its size field, then palette and pixels."""
     values = dict(size=40, planes=1, compression=0, image_size=0, x_ppm=2835, y_ppm=2835,
                   colors_used=0, important=0)
     values.update(fields)
