@@ -1,0 +1,593 @@
+#!/usr/bin/env python3
+"""bmpreport's JSON Lines, CSV and check output, read back with Python's own parsers.
+
+  formats_test.py --bmpreport PROGRAM --schema SCHEMA --work DIR [--corpus DIR] [-- RUNNER...]
+
+RUNNER is put before PROGRAM on every run (qemu or wine for a cross build). The schema check
+needs the jsonschema module and the sharding case GNU parallel; each is skipped with a message
+where it is missing. The bmpsuite bitmaps join the table where their folder is present. To see
+the skips on a machine that has both: env PATH=/nonexistent /usr/bin/python3 -S formats_test.py
+... (no site packages, no parallel).
+"""
+import argparse
+import concurrent.futures
+import csv
+import io
+import json
+import os
+import re
+import shlex
+import shutil
+import struct
+import subprocess
+import sys
+import threading
+import unittest
+
+try:
+    import jsonschema
+except ImportError:
+    jsonschema = None
+
+# Set by main().
+BMPREPORT = []
+SCHEMA = None
+WORK = ""
+CORPUS = ""
+WINDOWS = False
+
+RULE = "=" * 80
+CSV_FIRST_COLUMNS = ("path,status,error,file_size,width,height,bits_per_pixel,compression,"
+                     "colors_used,sample_pixels,average_red,average_green,average_blue,brightness,"
+                     "saturation,brightness_category,color_category,anomalies").split(",")
+
+
+def bitmap(width, height, bits, palette=b"", pixels=b"", file_size=None, offset=None,
+           magic=b"BM", reserved=(0, 0), **fields):
+    """A file header, an info header padded to its size field, then palette and pixels."""
+    values = dict(size=40, planes=1, compression=0, image_size=0, x_ppm=2835, y_ppm=2835,
+                  colors_used=0, important=0)
+    values.update(fields)
+    info = struct.pack("<IiiHHIIiiII", values["size"], width, height, values["planes"], bits,
+                       values["compression"], values["image_size"], values["x_ppm"],
+                       values["y_ppm"], values["colors_used"], values["important"])
+    if offset is None:
+        offset = 14 + values["size"] + len(palette)
+    body = info + bytes(max(values["size"] - 40, 0)) + palette + pixels
+    if file_size is None:
+        file_size = 14 + len(body)
+    return struct.pack("<2sIHHI", magic, file_size, reserved[0], reserved[1], offset) + body
+
+
+def pattern(count, seed=0):
+    """Bytes that vary, so that averages and ranges are not all the same."""
+    return bytes((seed + i * 37 + (i >> 3) * 11) & 0xFF for i in range(count))
+
+
+def gray_palette(entries):
+    return b"".join(bytes((i * 255 // max(entries - 1, 1),) * 3 + (0,)) for i in range(entries))
+
+
+def row_size(width, bits):
+    return (width * bits + 31) // 32 * 4
+
+
+def table():
+    """Name and contents of bitmaps of every depth and of the headers' corner cases; None: no file."""
+    rgb24 = bitmap(5, 3, 24, pixels=pattern(row_size(5, 24) * 3), image_size=row_size(5, 24) * 3)
+    files = [
+        ("rgb24.bmp", rgb24),
+        ("rgb32-top-down.bmp", bitmap(4, -3, 32, pixels=pattern(48, 5), x_ppm=3780, y_ppm=3780)),
+        ("rgb32-white.bmp", bitmap(7, 7, 32, pixels=b"\xff" * 196)),
+        ("rgb24-black.bmp", bitmap(3, 2, 24, pixels=bytes(24))),
+        ("rgb24-large.bmp", bitmap(101, 99, 24, pixels=pattern(row_size(101, 24) * 99, 9))),
+        ("pal1.bmp", bitmap(8, 2, 1, gray_palette(2), pattern(8))),
+        ("pal2.bmp", bitmap(3, 3, 2, gray_palette(4), pattern(12))),
+        ("pal4-3-colors.bmp", bitmap(4, 4, 4, pattern(12, 1), pattern(16), colors_used=3,
+                                     important=2)),
+        ("pal4-16-colors.bmp", bitmap(2, 2, 4, pattern(64, 2), pattern(8))),
+        ("pal8.bmp", bitmap(7, 5, 8, pattern(1024, 3), pattern(40), important=17)),
+        ("pal8-300-colors.bmp", bitmap(4, 4, 8, pattern(1200, 4), pattern(16), colors_used=300)),
+        ("pal8-short-palette.bmp", bitmap(4, 4, 8, pattern(1024, 6))[:54 + 4 * 5 + 2]),
+        ("pal8-no-palette.bmp", bitmap(4, 4, 8)),
+        ("pal8-info-124.bmp", bitmap(2, 2, 8, gray_palette(4), bytes(8), size=124,
+                                     colors_used=4)),
+        ("pal8-info-12.bmp", bitmap(2, 2, 8, gray_palette(2), bytes(8), size=12,
+                                    colors_used=2)),
+        ("rle8.bmp", bitmap(4, 2, 8, gray_palette(256), b"\x04\x01\x00\x00\x04\x02\x00\x01",
+                            compression=1, image_size=8)),
+        ("depth0.bmp", bitmap(3, 3, 0, compression=4)),
+        ("depth16.bmp", bitmap(4, 4, 16, pixels=pattern(32), colors_used=12)),
+        ("depth48.bmp", bitmap(2, 2, 48, pixels=pattern(32))),
+        ("height0.bmp", bitmap(5, 0, 24)),
+        ("height0-width0.bmp", bitmap(0, 0, 24)),
+        ("width0.bmp", bitmap(0, 4, 24)),
+        ("negative-width.bmp", bitmap(-3, 2, 24, pixels=pattern(24))),
+        ("height-int-min.bmp", bitmap(3, -2**31, 24, pixels=pattern(12))),
+        ("width-int-min.bmp", bitmap(-2**31, 1, 1, gray_palette(2), bytes(4))),
+        ("total-pixels-wrap.bmp", bitmap(65536, 65536, 32, pixels=pattern(400))),
+        ("unknown-compression.bmp", bitmap(2, 2, 24, pixels=bytes(16), compression=7)),
+        ("negative-resolution.bmp", bitmap(1, 1, 24, pixels=bytes(4), x_ppm=-3780, y_ppm=1)),
+        ("reserved-and-planes.bmp", bitmap(2, 2, 24, pixels=bytes(16), reserved=(1, 0x8000),
+                                           planes=3)),
+        ("short-pixels.bmp", bitmap(10, 10, 24, pixels=pattern(30))),
+        ("offset-past-end.bmp", bitmap(2, 2, 24, pixels=bytes(16), offset=100000)),
+        ("file-size-field-small.bmp", bitmap(2, 2, 24, pixels=bytes(16), file_size=40)),
+        ("two, words.bmp", rgb24),
+        ("missing.bmp", None),
+        ("empty.bmp", b""),
+        ("13-bytes.bmp", rgb24[:13]),
+        ("magic-BA.bmp", b"BA" + rgb24[2:]),
+        ("magic-zero.bmp", bytes(60)),
+        ("14-bytes.bmp", rgb24[:14]),
+        ("53-bytes.bmp", rgb24[:53]),
+        ("54-bytes.bmp", bitmap(2, 2, 24)),
+    ]
+    if not WINDOWS:
+        # Characters that a Windows file name cannot hold, and a CSV field must quote.
+        files.append(('quote"and\nnewline.bmp', rgb24))
+    return files
+
+
+def run(args, stdin=None):
+    result = subprocess.run(BMPREPORT + args, input=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=600)
+    return result.returncode, result.stdout
+
+
+def text_of(data):
+    # A Windows build writes the text report with CR LF, as its report files are.
+    return data.decode("utf-8", "surrogateescape").replace("\r\n", "\n")
+
+
+def write_table(folder):
+    """The table's files in folder; their paths in table order."""
+    os.makedirs(folder, exist_ok=True)
+    paths = []
+    for name, data in table():
+        path = os.path.join(folder, name)
+        if data is not None:
+            with open(path, "wb") as f:
+                f.write(data)
+        paths.append(path)
+    return paths
+
+
+def corpus_paths():
+    if not CORPUS or not os.path.isdir(CORPUS):
+        return []
+    return sorted(os.path.join(folder, name) for folder, _, names in os.walk(CORPUS)
+                  for name in names if name.lower().endswith(".bmp"))
+
+
+def json_lines(paths):
+    status, out = run(["--format", "json", "-j", "2"] + paths)
+    lines = out.decode("utf-8").split("\n")
+    assert lines[-1] == "", "the output does not end in a newline"
+    return status, [json.loads(line) for line in lines[:-1]]
+
+
+# The text report's own formats, each given the JSON value of its line.
+def f2(value):
+    assert isinstance(value, float), "%r is written as an integer" % value
+    return "%.2f" % value
+
+
+def f4(value):
+    assert isinstance(value, float), "%r is written as an integer" % value
+    return "%.4f" % value
+
+
+def expected_report(line):
+    """The text report's lines, each formatted from the JSON values with the report's formats.
+
+    A report line that JSON leaves as null (a non-finite aspect ratio) is a regular expression.
+    """
+    if line["status"] == "error":
+        return [line["error"]["message"], ""]
+    fh, ih, gl = line["file_header"], line["info_header"], line["glosses"]
+    image, depth, palette = line["image"], line["color_depth"], line["palette"]
+    pixels, sample, summary = line["pixel_data"], line["sample"], line["structure"]
+    out = ["", RULE, " " * 20 + "BMP BITMAP ANALYZER - DETAILED REPORT", RULE,
+           "File: %s" % line["path"]]
+    out += ["", "--- FILE HEADER INFORMATION ---",
+            "Magic Number:              0x%04X (BM)" % fh["magic"],
+            "File Size:                 %u bytes (%s KB)" % (fh["file_size"], f2(gl["file_size_kb"])),
+            "Reserved Field 1:          0x%04X" % fh["reserved1"],
+            "Reserved Field 2:          0x%04X" % fh["reserved2"],
+            "Pixel Data Offset:         %u bytes" % fh["pixel_data_offset"]]
+    raw_size = ("Image Size (raw):          %u bytes" % ih["image_size"] +
+                (" (0 - compressed or can be calculated)" if gl["image_size_kb"] is None
+                 else " (%s KB)" % f2(gl["image_size_kb"])))
+    colors = "Colors Used:               %u" % ih["colors_used"]
+    if gl["colors_in_palette"] is not None:
+        colors += " (All %u colors in palette)" % gl["colors_in_palette"]
+    important = "Important Colors:          %u" % ih["important_colors"]
+    if gl["all_colors_important"]:
+        important += " (All colors are important)"
+    out += ["", "--- INFO HEADER INFORMATION ---",
+            "Info Header Size:          %u bytes" % ih["size"],
+            "Image Width:               %d pixels" % ih["width"],
+            "Image Height:              %d pixels" % ih["height"],
+            "Number of Color Planes:    %u" % ih["planes"],
+            "Bits Per Pixel:            %u" % ih["bits_per_pixel"],
+            "Compression Method:        %u (%s)" % (ih["compression"], gl["compression_name"]),
+            raw_size,
+            "Horizontal Resolution:     %d pixels/meter (%s DPI)"
+            % (ih["x_pixels_per_meter"], f2(gl["horizontal_dpi"])),
+            "Vertical Resolution:       %d pixels/meter (%s DPI)"
+            % (ih["y_pixels_per_meter"], f2(gl["vertical_dpi"])),
+            colors, important]
+    shape = "(%d:%d)" % (image["aspect_width"], image["aspect_height"])
+    if image["aspect_ratio"] is None:
+        # The C library chooses how "%.4f" shows an infinity or a NaN; it is no finite number.
+        aspect = re.compile(re.escape("Aspect Ratio:              ") + r"(?![-\d.]+ )\S+ "
+                            + re.escape(shape))
+    else:
+        aspect = "Aspect Ratio:              %s %s" % (f4(image["aspect_ratio"]), shape)
+    out += ["", "--- IMAGE CHARACTERISTICS ---",
+            "Total Pixels:              %u (%s Megapixels)"
+            % (image["total_pixels"], f2(image["megapixels"])),
+            aspect,
+            "Image Top-Down:            %s" % ("Yes" if image["top_down"] else "No")]
+    out += ["", "--- COLOR DEPTH INFORMATION ---",
+            "Bits Per Pixel:            %u" % ih["bits_per_pixel"],
+            "Bytes Per Pixel:           %u" % depth["bytes_per_pixel"]]
+    if depth["color_type"] is not None:
+        out += ["Color Type:                %s" % depth["color_type"],
+                "Max Colors:                %s" % depth["max_colors"]]
+    out += ["Row Size (padded):         %u bytes" % depth["row_size"],
+            "Calculated Image Size:     %u bytes (%s KB)"
+            % (depth["calculated_image_size"], f2(depth["calculated_image_size_kb"]))]
+    out += ["", "--- PALETTE INFORMATION ---"]
+    if palette is None:
+        out.append("Palette:                   None (Direct Color)")
+    else:
+        out += ["Palette Entries:           %u" % palette["entries"],
+                "Palette Size:              %u bytes" % palette["size_bytes"]]
+        if palette["listed"]:
+            out += ["", "Palette Content (first 16 entries):",
+                    "  Index | R    G    B  | Hex RGB   | Brightness",
+                    "--------+---------------+-----------+------------"]
+            for index, entry in enumerate(palette["listed"]):
+                rgb = (entry["red"], entry["green"], entry["blue"])
+                assert entry["hex"] == "#%02X%02X%02X" % rgb, entry
+                out.append("  %3u   | %3u  %3u  %3u | #%02X%02X%02X | %s"
+                           % ((index,) + rgb + rgb + (f4(entry["brightness"]),)))
+            if palette["entries"] > 16:
+                out.append("  ...   (showing first 16 of %u entries)" % palette["entries"])
+    out += ["", "--- PIXEL DATA ANALYSIS ---",
+            "Pixel Data Offset:         %u bytes" % pixels["offset"],
+            "Remaining File Size:       %u bytes" % pixels["remaining_file_size"]]
+    if sample is not None:
+        out += ["", "Sampling pixel data (%u pixels)..." % sample["pixels"],
+                "", "--- PIXEL COLOR STATISTICS ---",
+                "Average RGB:               (%s)" % sample["average_rgb"]]
+        for label, channel in (("Red:  ", "red"), ("Green:", "green"), ("Blue: ", "blue")):
+            low, high = sample[channel + "_range"]
+            out.append("  %s                   %s (range: %u - %u)"
+                       % (label, f2(sample["average_" + channel]), low, high))
+        out += ["Average Brightness:       %s (0.0=dark, 1.0=bright)" % f4(sample["brightness"]),
+                "Average Saturation:       %s (0.0=grayscale, 1.0=vivid)" % f4(sample["saturation"]),
+                "Brightness Category:      %s" % sample["brightness_category"],
+                "Color Category:           %s" % sample["color_category"]]
+    out += ["", "--- FILE STRUCTURE SUMMARY ---",
+            "File Header:               %u bytes" % summary["file_header_bytes"],
+            "Info Header:               %u bytes" % summary["info_header_bytes"],
+            "Color Palette:             %u bytes" % summary["palette_bytes"],
+            "Pixel Data:                %u bytes (%s KB)"
+            % (summary["pixel_data_bytes"], f2(summary["pixel_data_kb"])),
+            "Total File Size:           %u bytes (%s KB)"
+            % (summary["total_file_size"], f2(summary["total_file_size_kb"])),
+            RULE, "", ""]
+    return out
+
+
+# The start of a text report line, formatted from the CSV cells named after it.
+CSV_LINES = [
+    ("Magic Number:              0x%04X (BM)", "magic"),
+    ("File Size:                 %u bytes (", "file_size"),
+    ("Reserved Field 1:          0x%04X", "reserved1"),
+    ("Reserved Field 2:          0x%04X", "reserved2"),
+    ("Pixel Data Offset:         %u bytes", "pixel_data_offset"),
+    ("Info Header Size:          %u bytes", "info_header_size"),
+    ("Image Width:               %d pixels", "width"),
+    ("Image Height:              %d pixels", "height"),
+    ("Number of Color Planes:    %u", "planes"),
+    ("Bits Per Pixel:            %u", "bits_per_pixel"),
+    ("Compression Method:        %u (%s)", "compression compression_name"),
+    ("Image Size (raw):          %u bytes", "image_size"),
+    ("Horizontal Resolution:     %d pixels/meter", "x_pixels_per_meter"),
+    ("Vertical Resolution:       %d pixels/meter", "y_pixels_per_meter"),
+    ("Colors Used:               %u", "colors_used"),
+    ("Important Colors:          %u", "important_colors"),
+    ("Total Pixels:              %u (%.2f Megapixels)", "total_pixels megapixels"),
+    ("Aspect Ratio:              %.4f (", "aspect_ratio"),
+    ("Image Top-Down:            %s", "top_down"),
+    ("Bytes Per Pixel:           %u", "bytes_per_pixel"),
+    ("Row Size (padded):         %u bytes", "row_size"),
+    ("Calculated Image Size:     %u bytes", "calculated_image_size"),
+    ("Palette Entries:           %u", "palette_entries"),
+    ("Remaining File Size:       %u bytes", "pixel_data_bytes"),
+    ("Sampling pixel data (%u pixels)...", "sample_pixels"),
+    ("Average RGB:               (%s)", "average_rgb"),
+    ("  Red:                     %.2f (range: %u - %u)", "average_red red_min red_max"),
+    ("  Green:                   %.2f (range: %u - %u)", "average_green green_min green_max"),
+    ("  Blue:                    %.2f (range: %u - %u)", "average_blue blue_min blue_max"),
+    ("Average Brightness:       %.4f", "brightness"),
+    ("Average Saturation:       %.4f", "saturation"),
+    ("Brightness Category:      %s", "brightness_category"),
+    ("Color Category:           %s", "color_category"),
+    ("Color Palette:             %u bytes", "palette_bytes"),
+]
+
+
+def csv_value(conversion, cell):
+    if conversion == "s":
+        return {"true": "Yes", "false": "No"}.get(cell, cell)
+    return float(cell) if conversion == "f" else int(cell)
+
+
+class Formats(unittest.TestCase):
+    @classmethod
+    def setUpClass(cls):
+        cls.paths = write_table(os.path.join(WORK, "table"))
+
+    def test_every_json_line_validates(self):
+        paths = self.paths + corpus_paths()
+        if not WINDOWS:
+            # A pipe has no length: the size anomalies are skipped and file_length is null.
+            fifo = os.path.join(WORK, "fifo.bmp")
+            if os.path.exists(fifo):
+                os.remove(fifo)
+            os.mkfifo(fifo)
+            data = dict(table())["rgb24.bmp"]
+
+            def feed():
+                with open(fifo, "wb") as f:
+                    f.write(data)
+            writer = threading.Thread(target=feed, daemon=True)
+            writer.start()
+            paths.append(fifo)
+        status, lines = json_lines(paths)  # the table holds failures: status 1
+        if not WINDOWS:
+            writer.join(timeout=60)
+            self.assertIsNone(lines[-1]["file_length"])
+        self.assertEqual(status, 1)
+        self.assertEqual([line["path"] for line in lines], paths)
+        order = SCHEMA["$defs"]["anomaly"]["enum"]
+        for line in lines:
+            codes = line["anomalies"]
+            self.assertEqual(codes, sorted(codes, key=order.index), line["path"])
+        if jsonschema is None:
+            self.skipTest("python3-jsonschema is not installed: %d lines parsed, none validated"
+                          % len(lines))
+        validator = jsonschema.Draft202012Validator(SCHEMA)
+        for line in lines:
+            errors = ["%s: %s" % ("/".join(map(str, e.absolute_path)), e.message)
+                      for e in validator.iter_errors(line)]
+            self.assertEqual(errors, [], line["path"])
+
+    def test_schema_rejects_what_is_not_written(self):
+        if jsonschema is None:
+            self.skipTest("python3-jsonschema is not installed")
+        jsonschema.Draft202012Validator.check_schema(SCHEMA)
+        validator = jsonschema.Draft202012Validator(SCHEMA)
+        _, (ok, failed) = json_lines([self.paths[0], os.path.join(WORK, "table", "missing.bmp")])
+        self.assertTrue(validator.is_valid(ok) and validator.is_valid(failed))
+        changes = [
+            ("a key of its own", ok, lambda line: line.update(extra=1)),
+            ("a nested key of its own", ok, lambda line: line["info_header"].update(depth=24)),
+            ("no sample", ok, lambda line: line.pop("sample")),
+            ("an ok line with an error", ok, lambda line: line.update(status="error")),
+            ("a width past 32 bits", ok, lambda line: line["info_header"].update(width=2**31)),
+            ("an unknown anomaly", ok, lambda line: line["anomalies"].append("odd")),
+            ("a failure with anomalies", failed,
+             lambda line: line["anomalies"].append("size_wraps")),
+            ("a failure to open with a file header", failed,
+             lambda line: line.update(file_header=ok["file_header"])),
+        ]
+        for name, line, change in changes:
+            with self.subTest(name):
+                changed = json.loads(json.dumps(line))
+                change(changed)
+                self.assertFalse(validator.is_valid(changed))
+
+    def test_json_and_csv_values_make_the_text_report(self):
+        paths = self.paths + corpus_paths()
+        _, lines = json_lines(paths)
+        _, out = run(["--format", "csv", "-j", "2"] + paths)
+        rows = list(csv.DictReader(io.StringIO(out.decode("utf-8", "surrogateescape"),
+                                               newline="")))
+        with concurrent.futures.ThreadPoolExecutor(4) as pool:
+            reports = list(pool.map(lambda path: text_of(run([path])[1]), paths))
+        self.assertEqual(len(lines), len(paths))
+        self.assertEqual(len(rows), len(paths))
+        for path, line, row, report in zip(paths, lines, rows, reports):
+            with self.subTest(path=path, rendering="json"):
+                expected = expected_report(line)
+                if all(isinstance(piece, str) for piece in expected):
+                    self.assertEqual(report, "\n".join(expected))
+                else:
+                    whole = "\n".join(p.pattern if isinstance(p, re.Pattern) else re.escape(p)
+                                      for p in expected)
+                    self.assertRegex(report, "^" + whole + r"\Z")
+            with self.subTest(path=path, rendering="csv"):
+                self.assertEqual(row["path"], path)
+                report_lines = report.split("\n")
+                if row["status"] == "error":
+                    self.assertEqual(report_lines, [row["error"], ""])
+                    continue
+                for start, columns in CSV_LINES:
+                    cells = [row[column] for column in columns.split()]
+                    label = start[:start.index("%")]
+                    present = [l for l in report_lines if l.startswith(label)]
+                    if row[columns.split()[0]] == "" and columns == "aspect_ratio":
+                        # Not finite: the C library's digits, which CSV leaves out.
+                        self.assertNotRegex(present[0], r"^Aspect Ratio: +[-\d.]+ \(")
+                        continue
+                    if all(cell == "" for cell in cells):
+                        self.assertEqual(present, [], "%s is empty, but the report has it" % columns)
+                        continue
+                    conversions = re.findall(r"%[-#0-9.]*([udXfs])", start)
+                    values = tuple(csv_value(c, cell) for c, cell in zip(conversions, cells))
+                    wanted = start % values
+                    self.assertTrue(any(l.startswith(wanted) for l in present),
+                                    "%r is not in %r" % (wanted, present))
+
+    def test_non_utf8_names_come_back_from_json(self):
+        if WINDOWS:
+            self.skipTest("a Windows build names files in UTF-16: no byte names to test")
+        folder = os.fsencode(os.path.join(WORK, "names"))
+        os.makedirs(folder, exist_ok=True)
+        names = [b"caf\xe9.bmp",                   # Latin-1
+                 b"caf\xc3\xa9 \xe9.bmp",           # UTF-8 and a stray byte
+                 b"\xed\xa0\x80.bmp",               # a surrogate's encoding, not UTF-8
+                 b"\xc0\xaf overlong.bmp",
+                 b"\xf0\x9f\x8e\xa8 art.bmp",       # beyond the BMP
+                 b"tab\tand \x7f.bmp"]
+        data = dict(table())["rgb24.bmp"]
+        for name in names:
+            path = os.path.join(folder, name)
+            with open(path, "wb") as f:
+                f.write(data)
+            with self.subTest(name=name):
+                out = subprocess.run(BMPREPORT + [b"--format", b"json", path],
+                                     stdout=subprocess.PIPE, check=True).stdout
+                line = json.loads(out.decode("utf-8"))  # strict: the line is UTF-8
+                self.assertEqual(os.fsencode(line["path"]), path)
+                check = subprocess.run(BMPREPORT + [b"--check", path], stdout=subprocess.PIPE)
+                self.assertEqual(check.stdout, path + b": ok\n")
+
+    def test_check_lines_and_exit_status(self):
+        folder = os.path.join(WORK, "check")
+        os.makedirs(folder, exist_ok=True)
+        palette = gray_palette(256)
+        # The codes follow from the headers: each bitmap breaks exactly these conditions.
+        cases = [
+            ("fine.bmp", dict(table())["rgb24.bmp"], []),
+            ("reserved-planes.bmp", bitmap(2, 2, 24, pixels=bytes(16), reserved=(0, 7), planes=2),
+             ["reserved_fields_set", "planes_not_one"]),
+            ("size-field.bmp", bitmap(2, 2, 24, pixels=bytes(16), file_size=1000),
+             ["file_size_mismatch"]),
+            ("rle-top-down.bmp", bitmap(4, -2, 8, palette, bytes(8), compression=1),
+             ["rle_top_down"]),
+            ("colors-used.bmp", bitmap(1, 1, 4, pattern(80), bytes(4), colors_used=20),
+             ["colors_used_exceeds_depth"]),
+            ("truncated.bmp", bitmap(4, 4, 32, pixels=bytes(60)), ["pixel_data_truncated"]),
+            ("zero-height.bmp", bitmap(3, 0, 24), ["zero_dimension"]),
+            ("missing.bmp", None, "error: Error: Cannot open file '%s'"),
+            ("not-a-bitmap.bmp", b"MB" + bytes(60),
+             "error: Error: File is not a valid BMP file (magic number: 0x424D)"),
+        ]
+        paths = []
+        for name, data, expected in cases:
+            path = os.path.join(folder, name)
+            paths.append(path)
+            if data is not None:
+                with open(path, "wb") as f:
+                    f.write(data)
+            if isinstance(expected, list):
+                wanted = "%s: %s\n" % (path, ", ".join(expected) if expected else "ok")
+            else:
+                wanted = "%s: %s\n" % (path, expected.replace("%s", path))
+            with self.subTest(name):
+                status, out = run(["--check", path])
+                self.assertEqual(out.decode("utf-8"), wanted)
+                self.assertEqual(status, 0 if expected == [] else 1)
+                _, (line,) = json_lines([path])
+                _, out = run(["--format", "csv", path])
+                (row,) = csv.DictReader(io.StringIO(out.decode("utf-8"), newline=""))
+                if isinstance(expected, list):
+                    self.assertEqual(line["anomalies"], expected)
+                    self.assertEqual(row["anomalies"], ";".join(expected))
+                else:
+                    self.assertEqual(wanted, "%s: error: %s\n" % (path, line["error"]["message"]))
+                    self.assertEqual(row["error"], line["error"]["message"])
+        fine = [paths[0], os.path.join(WORK, "table", "rgb24.bmp")]
+        status, out = run(["--check"] + fine)
+        self.assertEqual((status, out.decode("utf-8")), (0, "".join(p + ": ok\n" for p in fine)))
+        status, out = run(["--check", "-j", "3"] + paths)
+        self.assertEqual(status, 1)
+        self.assertEqual([l.split(": ")[0] for l in out.decode("utf-8").splitlines()], paths)
+
+    def test_csv_reads_back(self):
+        status, out = run(["--format", "csv", "-j", "2"] + self.paths)
+        self.assertEqual(status, 1)
+        text = out.decode("utf-8", "surrogateescape")
+        self.assertTrue(text.endswith("\r\n"))
+        header, *rows = list(csv.reader(io.StringIO(text, newline="")))
+        # Every row ends in CR LF; a line break inside a quoted field is the name's own.
+        self.assertEqual(text.count("\r\n"), len(rows) + 1)
+        self.assertNotIn("\r", text.replace("\r\n", ""))
+        self.assertEqual(header[:18], CSV_FIRST_COLUMNS)
+        self.assertEqual(len(set(header)), len(header))
+        self.assertEqual([row[0] for row in rows], self.paths)
+        named = {row[0]: dict(zip(header, row)) for row in rows}
+        for row in rows:
+            self.assertEqual(len(row), len(header), row[0])
+        table_dir = os.path.join(WORK, "table")
+        missing = named[os.path.join(table_dir, "missing.bmp")]
+        self.assertEqual(missing["status"], "error")
+        self.assertEqual([c for c in header[3:] if missing[c] != ""], [])
+        not_bitmap = named[os.path.join(table_dir, "magic-BA.bmp")]
+        self.assertEqual([c for c in header[3:] if not_bitmap[c] != ""],
+                         ["file_size", "magic", "reserved1", "reserved2", "pixel_data_offset"])
+        paletted = named[os.path.join(table_dir, "pal8.bmp")]
+        self.assertEqual([c for c in CSV_FIRST_COLUMNS[9:17] if paletted[c] != ""], [])
+        self.assertEqual(paletted["palette_entries"], "256")
+        direct = named[os.path.join(table_dir, "rgb24.bmp")]
+        self.assertEqual((direct["palette_entries"], direct["status"], direct["error"],
+                          direct["anomalies"]), ("", "ok", "", ""))
+        self.assertEqual(named[os.path.join(table_dir, "height0.bmp")]["aspect_ratio"], "")
+
+    def test_parallel_shards_give_the_same_lines(self):
+        program = shutil.which("parallel")
+        version = ""
+        if program:
+            version = subprocess.run([program, "--version"], stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL, stdin=subprocess.DEVNULL).stdout
+        if b"GNU parallel" not in (version or b""):
+            self.skipTest("GNU parallel is not installed (Debian's package 'parallel')")
+        paths = self.paths + corpus_paths()
+        listing = b"".join(os.fsencode(path) + b"\0" for path in paths)
+        status, whole = run(["-0", "--files-from", "-", "--format", "json", "-j", "1"],
+                            stdin=listing)
+        command = " ".join(shlex.quote(arg) for arg in
+                           BMPREPORT + ["-0", "--files-from", "-", "--format", "json", "-j", "1"])
+        sharded = subprocess.run([program, "--pipe", "--recend", "\\0", "-j", "4", "-N", "3",
+                                  command], input=listing, stdout=subprocess.PIPE,
+                                 stderr=subprocess.PIPE, timeout=600,
+                                 env=dict(os.environ, TMPDIR=WORK))
+        self.assertEqual(status, 1)
+        self.assertGreaterEqual(len(paths), 4 * 3)
+        self.assertEqual(sorted(sharded.stdout.split(b"\n")), sorted(whole.split(b"\n")))
+
+
+def main():
+    global BMPREPORT, SCHEMA, WORK, CORPUS, WINDOWS
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bmpreport", required=True)
+    parser.add_argument("--schema", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--corpus", default="")
+    parser.add_argument("runner", nargs="*")
+    options = parser.parse_args()
+    BMPREPORT = options.runner + [options.bmpreport]
+    WINDOWS = options.bmpreport.lower().endswith(".exe")
+    with open(options.schema, encoding="utf-8") as f:
+        SCHEMA = json.load(f)
+    WORK = os.path.abspath(options.work)
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    CORPUS = options.corpus
+    if jsonschema is None:
+        print("python3-jsonschema is not installed: the lines are parsed but not validated")
+    if not corpus_paths():
+        print("%s is absent: the corpus is left out" % (CORPUS or "the corpus"))
+    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    sys.exit(0 if program.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
