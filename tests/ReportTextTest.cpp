@@ -26,6 +26,7 @@ TEST(ReportText, WritesEachConversionAsPrintfDoes) {
               "Magic Number:              0x4D42 (BM)\n");
     EXPECT_EQ(Formatted("0x%04X 0x%04X", 0u, 0xFFFFu), "0x0000 0xFFFF");
     EXPECT_EQ(Formatted("#%02X%02X%02X", 0x30u, 0x0u, 0xABu), "#3000AB");
+    EXPECT_EQ(Formatted("\\udc%02x \\u%04x", 0xE9u, 0x1Fu), "\\udce9 \\u001f");
     EXPECT_EQ(Formatted("  %3u   |", 5u), "    5   |");
     EXPECT_EQ(Formatted("%3u|%3u", 123u, 1234u), "123|1234");
     EXPECT_EQ(Formatted("%u %u", 0u, 4294967295u), "0 4294967295");

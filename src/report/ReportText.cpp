@@ -104,8 +104,9 @@ void ReportText::Print(const char* format, ...) {
                 }
                 break;
             case 'u':
+            case 'x':
             case 'X': {
-                const int base = conversion.letter == 'X' ? 16 : 10;
+                const int base = conversion.letter == 'u' ? 10 : 16;
                 if (conversion.size) {
                     result = std::to_chars(digits, digits + sizeof digits, va_arg(arguments, std::size_t), base);
                 } else if (conversion.longs >= 2) {
@@ -113,7 +114,7 @@ void ReportText::Print(const char* format, ...) {
                 } else {
                     result = std::to_chars(digits, digits + sizeof digits, va_arg(arguments, unsigned), base);
                 }
-                if (base == 16) {
+                if (conversion.letter == 'X') {
                     for (char* c = digits; c < result.ptr; ++c) {
                         if (*c >= 'a' && *c <= 'f') *c = static_cast<char>(*c - 'a' + 'A');
                     }
