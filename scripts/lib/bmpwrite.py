@@ -18,15 +18,17 @@ def info_header(width, height, bits, **fields):
                        values["y_ppm"], values["colors_used"], values["important"])
 
 
-def bitmap(width, height, bits, palette=b"", pixels=b"", file_size=None, offset=None, **fields):
+def bitmap(width, height, bits, palette=b"", pixels=b"", file_size=None, offset=None,
+           magic=b"BM", reserved=(0, 0), **fields):
     """The whole file. The pixel data offset and the file size default to what the bytes give;
     fields are the info header's (size, planes, compression, image_size, x_ppm, y_ppm,
-    colors_used, important)."""
+    colors_used, important). The palette follows the 40 bytes written of the info header."""
     info = info_header(width, height, bits, **fields)
     if offset is None:
         offset = 14 + len(info) + len(palette)
     body = info + palette + pixels
     if file_size is None:
         file_size = 14 + len(body)
-    header = struct.pack("<2sIHHI", b"BM", file_size & 0xFFFFFFFF, 0, 0, offset & 0xFFFFFFFF)
+    header = struct.pack("<2sIHHI", magic, file_size & 0xFFFFFFFF, reserved[0], reserved[1],
+                         offset & 0xFFFFFFFF)
     return header + body

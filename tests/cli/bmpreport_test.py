@@ -9,12 +9,14 @@ the two-path form (one call of the library) writes for the same bitmap.
 """
 import os
 import signal
-import struct
 import subprocess
 import sys
 import tempfile
 import time
 import unittest
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+from bmpwrite import bitmap  # noqa: E402  the project's one bitmap writer for scripts
 
 if __name__ == "__main__" and len(sys.argv) < 3:
     sys.exit(__doc__)
@@ -31,25 +33,17 @@ def native(path):
     return path.replace("/", SEP)
 
 
-def bitmap(width, height, bits, pixels=b"", palette=b"", colors_used=0):
-    info = struct.pack("<IiiHHIIiiII", 40, width, height, 1, bits, 0, 0, 2835, 2835,
-                       colors_used, 0)
-    offset = 14 + len(info) + len(palette)
-    body = info + palette + pixels
-    return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, offset) + body
-
-
 def gradient(width, height):
     rows = []
     for y in range(height):
         row = b"".join(bytes((x * 16 & 0xFF, y * 30 & 0xFF, 128)) for x in range(width))
         rows.append(row + bytes(-len(row) % 4))
-    return bitmap(width, height, 24, b"".join(rows))
+    return bitmap(width, height, 24, pixels=b"".join(rows))
 
 
 BITMAPS = {
     "a.bmp": gradient(16, 8),
-    "b.bmp": bitmap(2, 2, 8, bytes(8), bytes(range(12)), colors_used=3),
+    "b.bmp": bitmap(2, 2, 8, bytes(range(12)), bytes(8), colors_used=3),
     "c.bmp": gradient(3, 3),
 }
 

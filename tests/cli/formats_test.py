@@ -18,7 +18,6 @@ import os
 import re
 import shlex
 import shutil
-import struct
 import subprocess
 import sys
 import threading
@@ -28,6 +27,9 @@ try:
     import jsonschema
 except ImportError:
     jsonschema = None
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
 
 # Set by main().
 BMPREPORT = []
@@ -42,21 +44,10 @@ CSV_FIRST_COLUMNS = ("path,status,error,file_size,width,height,bits_per_pixel,co
                      "saturation,brightness_category,color_category,anomalies").split(",")
 
 
-def bitmap(width, height, bits, palette=b"", pixels=b"", file_size=None, offset=None,
-           magic=b"BM", reserved=(0, 0), **fields):
-    """A file header, an info header padded to its size field, then palette and pixels."""
-    values = dict(size=40, planes=1, compression=0, image_size=0, x_ppm=2835, y_ppm=2835,
-                  colors_used=0, important=0)
-    values.update(fields)
-    info = struct.pack("<IiiHHIIiiII", values["size"], width, height, values["planes"], bits,
-                       values["compression"], values["image_size"], values["x_ppm"],
-                       values["y_ppm"], values["colors_used"], values["important"])
-    if offset is None:
-        offset = 14 + values["size"] + len(palette)
-    body = info + bytes(max(values["size"] - 40, 0)) + palette + pixels
-    if file_size is None:
-        file_size = 14 + len(body)
-    return struct.pack("<2sIHHI", magic, file_size, reserved[0], reserved[1], offset) + body
+def bitmap(width, height, bits, palette=b"", pixels=b"", size=40, **fields):
+    """The palette after an info header of its stored size, whose bytes past 40 are zeros."""
+    return bmpwrite.bitmap(width, height, bits, bytes(max(size - 40, 0)) + palette, pixels,
+                           size=size, **fields)
 
 
 def pattern(count, seed=0):
@@ -68,8 +59,7 @@ def gray_palette(entries):
     return b"".join(bytes((i * 255 // max(entries - 1, 1),) * 3 + (0,)) for i in range(entries))
 
 
-def row_size(width, bits):
-    return (width * bits + 31) // 32 * 4
+row_size = bmpwrite.row_size
 
 
 def table():
