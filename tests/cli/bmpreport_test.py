@@ -76,18 +76,19 @@ class Folder:
             out.write(data)
         return path
 
-    def read(self, name):
+    def read(self, name, raw=False):
         with open(os.path.join(self.path, name), "rb") as f:
-            return fold(f.read())
+            data = f.read()
+        return data if raw else fold(data)
 
     def run(self, *args, **kwargs):
         return run(args, cwd=self.path, **kwargs)
 
-    def report_file(self, name):
+    def report_file(self, name, raw=False):
         """The report of the two-path form: one call of the library."""
         status, out, err = self.run(name, "two-path-report.txt")
         assert err == b"", err
-        report = self.read("two-path-report.txt")
+        report = self.read("two-path-report.txt", raw)
         os.remove(os.path.join(self.path, "two-path-report.txt"))
         return report
 
@@ -197,11 +198,12 @@ class ReportFolder(unittest.TestCase):
         folder = Folder(self)
         folder.write("scans/x.bmp", BITMAPS["b.bmp"])
         folder.write("scans/sub/y.bmp", BITMAPS["c.bmp"])
+        # Byte for byte, CR LF on Windows included. The folder as given, "scans/", then the path
+        # below it.
         expected = {
-            "out/a.bmp.txt": folder.report_file("a.bmp"),
-            # The folder as given, "scans/", then the path below it.
-            "out/scans/x.bmp.txt": folder.report_file("scans/x.bmp"),
-            "out/scans/sub/y.bmp.txt": folder.report_file("scans/" + native("sub/y.bmp")),
+            "out/a.bmp.txt": folder.report_file("a.bmp", raw=True),
+            "out/scans/x.bmp.txt": folder.report_file("scans/x.bmp", raw=True),
+            "out/scans/sub/y.bmp.txt": folder.report_file("scans/" + native("sub/y.bmp"), raw=True),
         }
         for attempt in ("first run", "second run replaces"):
             with self.subTest(attempt):
@@ -210,7 +212,7 @@ class ReportFolder(unittest.TestCase):
                 for top, _, files in os.walk(os.path.join(folder.path, "out")):
                     for name in files:
                         relative = os.path.relpath(os.path.join(top, name), folder.path)
-                        written[relative.replace(os.sep, "/")] = folder.read(relative)
+                        written[relative.replace(os.sep, "/")] = folder.read(relative, raw=True)
                 self.assertEqual(written, expected)
 
     def test_the_second_of_two_bitmaps_with_one_report_is_a_collision(self):

@@ -116,11 +116,12 @@ void Process(const Run& run, Job& job) {
     if (job.reportPath.empty()) return;
 
     const std::size_t cut = job.reportPath.find_last_of(kPathSeparator);
-    int error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(),
+    const bool text = run.arguments.format == Format::kText;
+    int error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
                                 job.input.path, run.guard);
     if (error == ENOENT && cut != std::string::npos &&
         MakeFolders(job.reportPath.substr(0, cut), &error)) {
-        error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(),
+        error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
                                 job.input.path, run.guard);
     }
     if (error != 0) {

@@ -137,9 +137,10 @@ bool WrittenSince(const std::string& path, FileTime time) {
                                  written.dwLowDateTime) >= time;
 }
 
-int WriteReportFile(const std::string& path, const char* data, std::size_t size,
+int WriteReportFile(const std::string& path, const char* data, std::size_t size, bool text,
                     const std::string& bitmapPath, const ReplaceGuard& guard) {
-    int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY | _O_NOINHERIT,
+    const int mode = text ? _O_TEXT : _O_BINARY;
+    int fd = _open(path.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | mode | _O_NOINHERIT,
                    _S_IREAD | _S_IWRITE);
     if (fd < 0 && errno == EEXIST) {
         FileIdentity identity;
@@ -153,7 +154,7 @@ int WriteReportFile(const std::string& path, const char* data, std::size_t size,
             _close(fd);
             return kIsInput;
         }
-        if (_chsize_s(fd, 0) != 0 || _lseeki64(fd, 0, SEEK_SET) != 0) {
+        if (_chsize_s(fd, 0) != 0 || _lseeki64(fd, 0, SEEK_SET) != 0 || _setmode(fd, mode) < 0) {
             const int failure = errno;
             _close(fd);
             return failure;
@@ -274,7 +275,7 @@ bool WrittenSince(const std::string& path, FileTime time) {
            time;
 }
 
-int WriteReportFile(const std::string& path, const char* data, std::size_t size,
+int WriteReportFile(const std::string& path, const char* data, std::size_t size, bool /*text*/,
                     const std::string& bitmapPath, const ReplaceGuard& guard) {
     int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0 && errno == EEXIST) {

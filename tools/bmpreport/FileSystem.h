@@ -45,9 +45,10 @@ struct ReplaceGuard {
 
 // Writes a report file whole: created, or a report of an earlier run replaced. A file that starts
 // with the bitmap magic, the bitmap itself and every guarded input are never replaced. Returns 0
-// or the errno-style error; kIsInput when the path names an input.
+// or the errno-style error; kIsInput when the path names an input. A text file ends its lines in
+// CR LF on Windows, as the library's report files do.
 constexpr int kIsInput = -1;
-int WriteReportFile(const std::string& path, const char* data, std::size_t size,
+int WriteReportFile(const std::string& path, const char* data, std::size_t size, bool text,
                     const std::string& bitmapPath, const ReplaceGuard& guard);
 
 // The system's message for an errno-style error.

@@ -44,13 +44,22 @@ void ReportClaims::Insert(uint64_t hash) {
 }
 
 bool ReportClaims::Claim(const std::string& path) {
-    const uint64_t hash = HashName(path);
+#if defined(_WIN32)
+    // Windows folders do not tell A.bmp.txt from a.bmp.txt.
+    std::string name = path;
+    for (char& c : name) {
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    }
+#else
+    const std::string& name = path;
+#endif
+    const uint64_t hash = HashName(name);
     if (MaybeClaimed(hash)) {
-        const bool inFlight = std::find(recent_.begin(), recent_.end(), path) != recent_.end();
+        const bool inFlight = std::find(recent_.begin(), recent_.end(), name) != recent_.end();
         if (inFlight || WrittenSince(path, start_)) return false;
     }
     Insert(hash);
-    recent_.push_back(path);
+    recent_.push_back(name);
     if (recent_.size() > recentLimit_) recent_.pop_front();
     return true;
 }
