@@ -4,7 +4,7 @@
 // library sees a real file descriptor: seeks past the end succeed and reads there come back short,
 // as on a file on disk (fmemopen would refuse such seeks). Besides the sanitizers, every run checks
 // what any input must give: section blocks within their bounds and a report that is either complete
-// or exactly one error line.
+// or exactly one error line, and the JSON, CSV and check renderings of the same record are whole.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "ReportFrame.h"
+#include "Formats.h"
 #include "report/AnalyzeBitmap.h"
 #include "report/SectionBlock.h"
 
@@ -79,6 +80,28 @@ void CheckReport() {
     }
 }
 
+// The command's other renderings of the same record, anomalies included: each is whole, one line
+// (the CSV row and the JSON object end their only line), whatever the headers hold.
+void CheckRenderings() {
+    qbs::BitmapAnalysis analysis;
+    qbs::AnalysisOptions options;
+    options.measureLength = true;
+    qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
+    qbs::ReportText json, csv, check;
+    bmpreport::WriteJsonLine(json, analysis);
+    bmpreport::WriteCsvRow(csv, analysis);
+    bmpreport::WriteCheckLine(check, analysis);
+    if (json.failed() || csv.failed() || check.failed()) Fail("a rendering failed");
+    const auto oneLine = [](const qbs::ReportText& text, const char* end) {
+        const std::size_t endLength = std::strlen(end);
+        return text.size() > endLength && EndsWith(text.data(), text.size(), end) &&
+               std::memchr(text.data(), '\n', text.size() - 1) == nullptr;
+    };
+    if (!oneLine(json, "}\n") || json.data()[0] != '{') Fail("JSON is not one object on one line");
+    if (!oneLine(csv, "\r\n")) Fail("CSV is not one row");
+    if (!oneLine(check, "\n")) Fail("the check is not one line");
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -96,5 +119,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (use.largestBlock > kSampleBlockLimit) Fail("a section block exceeds 40000 bytes");
     if (use.peakBytes >= kHeapLimit) Fail("section blocks exceed 64 KiB");
     CheckReport();
+    CheckRenderings();
     return 0;
 }
