@@ -74,6 +74,20 @@ const char kHelp[] =
 
 namespace {
 
+struct Option {
+    char letter;  // 0: no short form
+    const char* name;
+    bool takesValue;
+};
+
+constexpr Option kOptions[] = {
+    {'o', "--output-dir", true}, {'r', "--recursive", false},   {'L', "--follow", false},
+    {0, "--files-from", true},   {'0', "--null", false},        {'j', "--jobs", true},
+    {0, "--format", true},       {0, "--check", false},         {0, "--progress", false},
+    {0, "--no-progress", false}, {'q', "--quiet", false},       {'h', "--help", false},
+    {'V', "--version", false},
+};
+
 bool ParseJobs(const char* text, unsigned* jobs) {
     char* end = nullptr;
     const unsigned long value = std::strtoul(text, &end, 10);
@@ -88,6 +102,58 @@ bool ParseFormat(const char* text, Format* format) {
     else if (std::strcmp(text, "csv") == 0) *format = Format::kCsv;
     else return false;
     return true;
+}
+
+// One option, by its long name, with its value if it takes one.
+bool Apply(const std::string& name, const char* value, Arguments& arguments, std::string& error) {
+    if (name == "--help") {
+        arguments.help = true;
+        return true;
+    }
+    if (name == "--version") {
+        arguments.version = true;
+        return true;
+    }
+    arguments.batchOption = true;
+    if (name == "--output-dir") {
+        arguments.toFolder = true;
+        arguments.outputFolder = value;
+    } else if (name == "--recursive") {
+        arguments.recursive = true;
+    } else if (name == "--follow") {
+        arguments.followLinks = true;
+    } else if (name == "--files-from") {
+        arguments.hasPathList = true;
+        arguments.pathList = value;
+    } else if (name == "--null") {
+        arguments.nulSeparated = true;
+    } else if (name == "--jobs") {
+        if (!ParseJobs(value, &arguments.jobs)) {
+            error = "invalid number of jobs '" + std::string(value) + "' (1 to 1024)";
+            return false;
+        }
+    } else if (name == "--format") {
+        if (!ParseFormat(value, &arguments.format)) {
+            error = "unknown format '" + std::string(value) + "' (text, json or csv)";
+            return false;
+        }
+    } else if (name == "--check") {
+        arguments.check = true;
+    } else if (name == "--progress") {
+        arguments.progress = ProgressMode::kOn;
+    } else if (name == "--no-progress") {
+        arguments.progress = ProgressMode::kOff;
+    } else if (name == "--quiet") {
+        arguments.quiet = true;
+    }
+    return true;
+}
+
+const Option* FindOption(const std::string& name, char letter) {
+    for (const Option& option : kOptions) {
+        if (letter != 0 ? option.letter == letter : name == option.name) return &option;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -106,110 +172,40 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
             optionsEnded = true;
             continue;
         }
-        // The value of an option: after '=' or in the next argument.
-        const char* value = nullptr;
-        const auto takeValue = [&](const char* inline_value) {
-            if (inline_value != nullptr) {
-                value = inline_value;
-            } else if (i + 1 < argc) {
-                value = argv[++i];
-            }
-            return value != nullptr;
-        };
-        if (arg[1] == '-') {
-            std::string name = arg;
-            const char* equals = std::strchr(arg, '=');
-            if (equals != nullptr) name.assign(arg, static_cast<std::size_t>(equals - arg));
-            const char* inlineValue = equals != nullptr ? equals + 1 : nullptr;
-            const bool takesValue = name == "--output-dir" || name == "--files-from" ||
-                                    name == "--jobs" || name == "--format";
-            if (!takesValue && inlineValue != nullptr) {
-                error = "option '" + name + "' takes no value";
-                return false;
-            }
-            if (takesValue && !takeValue(inlineValue)) {
-                error = "option '" + name + "' needs a value";
-                return false;
-            }
-            if (name == "--help") {
-                arguments.help = true;
-            } else if (name == "--version") {
-                arguments.version = true;
-            } else if (name == "--output-dir") {
-                arguments.toFolder = true;
-                arguments.outputFolder = value;
-            } else if (name == "--recursive") {
-                arguments.recursive = true;
-            } else if (name == "--follow") {
-                arguments.followLinks = true;
-            } else if (name == "--files-from") {
-                arguments.hasPathList = true;
-                arguments.pathList = value;
-            } else if (name == "--null") {
-                arguments.nulSeparated = true;
-            } else if (name == "--jobs") {
-                if (!ParseJobs(value, &arguments.jobs)) {
-                    error = "invalid number of jobs '" + std::string(value) + "' (1 to 1024)";
-                    return false;
+        // A value follows after '=' or in the next argument (a short option's also right after
+        // its letter), and short options stack, as in -rL or -j4.
+        const bool isLong = arg[1] == '-';
+        for (const char* letter = arg + 1; isLong || *letter != 0; ++letter) {
+            std::string name = isLong ? arg : std::string("-") + *letter;
+            const char* value = nullptr;
+            if (isLong) {
+                if (const char* equals = std::strchr(arg, '=')) {
+                    name.assign(arg, static_cast<std::size_t>(equals - arg));
+                    value = equals + 1;
                 }
-            } else if (name == "--format") {
-                if (!ParseFormat(value, &arguments.format)) {
-                    error = "unknown format '" + std::string(value) + "' (text, json or csv)";
-                    return false;
-                }
-            } else if (name == "--check") {
-                arguments.check = true;
-            } else if (name == "--progress") {
-                arguments.progress = ProgressMode::kOn;
-            } else if (name == "--no-progress") {
-                arguments.progress = ProgressMode::kOff;
-            } else if (name == "--quiet") {
-                arguments.quiet = true;
-            } else {
+            } else if (letter[1] != 0) {
+                value = letter + 1;
+            }
+            const Option* option = FindOption(name, isLong ? 0 : *letter);
+            if (option == nullptr) {
                 error = "unknown option '" + name + "'";
                 return false;
             }
-            if (name != "--help" && name != "--version") arguments.batchOption = true;
-            continue;
-        }
-        // Short options, several in one argument as in -rL; a value may follow in the same one.
-        for (const char* letter = arg + 1; *letter != 0; ++letter) {
-            const char option = *letter;
-            const char* rest = letter[1] != 0 ? letter + 1 : nullptr;
-            if (option == 'h') {
-                arguments.help = true;
-                continue;
-            }
-            if (option == 'V') {
-                arguments.version = true;
-                continue;
-            }
-            arguments.batchOption = true;
-            if (option == 'r') {
-                arguments.recursive = true;
-            } else if (option == 'L') {
-                arguments.followLinks = true;
-            } else if (option == '0') {
-                arguments.nulSeparated = true;
-            } else if (option == 'q') {
-                arguments.quiet = true;
-            } else if (option == 'o' || option == 'j') {
-                if (!takeValue(rest)) {
-                    error = std::string("option '-") + option + "' needs a value";
-                    return false;
-                }
-                if (option == 'o') {
-                    arguments.toFolder = true;
-                    arguments.outputFolder = value;
-                } else if (!ParseJobs(value, &arguments.jobs)) {
-                    error = "invalid number of jobs '" + std::string(value) + "' (1 to 1024)";
-                    return false;
-                }
-                break;
-            } else {
-                error = std::string("unknown option '-") + option + "'";
+            if (!option->takesValue && value != nullptr && isLong) {
+                error = "option '" + name + "' takes no value";
                 return false;
             }
+            if (option->takesValue && value == nullptr) {
+                if (i + 1 == argc) {
+                    error = "option '" + name + "' needs a value";
+                    return false;
+                }
+                value = argv[++i];
+            }
+            if (!Apply(option->name, option->takesValue ? value : nullptr, arguments, error)) {
+                return false;
+            }
+            if (isLong || option->takesValue) break;  // the rest of the argument was its value
         }
     }
     if (arguments.help || arguments.version) return true;
