@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # scripts/fuzz.sh SECONDS: builds the fuzz target with clang, libFuzzer, AddressSanitizer and
-# UndefinedBehaviorSanitizer in build/fuzz, and fuzzes the analysis for SECONDS seconds from the
+# UndefinedBehaviorSanitizer in build/fuzzer, and fuzzes the analysis for SECONDS seconds from the
 # generated seeds, the kept regressions and the bitmap corpus (QBS_CORPUS_DIR, where present). Exits
-# non-zero on any finding; the input that caused it is left in build/fuzz/findings/.
+# non-zero on any finding; the input that caused it is left in build/fuzzer/findings/.
 set -euo pipefail
 if [ $# -ne 1 ] || ! [[ $1 =~ ^[0-9]+$ ]]; then
   echo "usage: scripts/fuzz.sh SECONDS" >&2
@@ -14,7 +14,8 @@ source scripts/lib/apt.sh
 source scripts/lib/corpus.sh
 ensure_packages clang-14 libclang-rt-14-dev cmake ninja-build
 
-build=build/fuzz
+# Not build/fuzz: that is where the default build keeps its fuzz/ folder.
+build=build/fuzzer
 inputs=("$build/corpus" "$build/seeds" fuzz/regressions)
 if corpus_present "fuzzing from the generated seeds only"; then
   inputs+=("$QBS_CORPUS_DIR")
