@@ -10,8 +10,9 @@
 //
 // Usage: qbs_batch_bench [--bmpreport PATH] [--hello PATH] [--count N] [--rounds N]
 //                        [--serial-rounds N] [--hello-rounds N] [--identify-rounds N] [--keep]
-// The floor is this program too, started as `qbs_batch_bench floor PLAN IN OUT`, so that process
-// start-up is on both sides of its ratio.
+// The floor is this program too, started as `qbs_batch_bench floor PLAN IN OUT [THREADS]`, so that
+// process start-up is on both sides of its ratio; THREADS, by default the online processors, is
+// there to see how the floor scales.
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -204,7 +205,7 @@ struct FloorJob {
 
 // Nothing but the file operations of each report, on as many threads as bmpreport starts by
 // default, each taking the next bitmap. The plan stands in for listing the folder: one read.
-int RunFloor(const char* planPath, const std::string& in, const std::string& out) {
+int RunFloor(const char* planPath, const std::string& in, const std::string& out, unsigned count) {
     std::FILE* plan = std::fopen(planPath, "r");
     if (plan == nullptr) FailErrno(planPath);
     const std::string reportFolder = out + "/" + BaseName(in);
@@ -250,7 +251,6 @@ int RunFloor(const char* planPath, const std::string& in, const std::string& out
         }
     };
     std::vector<std::thread> threads;
-    const unsigned count = OnlineProcessors();
     for (unsigned i = 0; i < count; ++i) threads.emplace_back(work);
     for (std::thread& thread : threads) thread.join();
     return failed ? 1 : 0;
@@ -406,7 +406,7 @@ struct Options {
     std::string hello;
     uint32_t count = 2400;
     uint32_t rounds = 30;
-    uint32_t serialRounds = 5;
+    uint32_t serialRounds = 9;
     uint32_t helloRounds = 200;
     uint32_t identifyRounds = 3;
     bool keep = false;
@@ -457,7 +457,9 @@ void Progress(const char* text) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc == 5 && std::strcmp(argv[1], "floor") == 0) return RunFloor(argv[2], argv[3], argv[4]);
+    if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "floor") == 0) {
+        return RunFloor(argv[2], argv[3], argv[4], argc == 6 ? Number(argv[5]) : OnlineProcessors());
+    }
     const Options options = ParseOptions(argc, argv);
 
     const std::string work = TemporaryFolder();
