@@ -580,14 +580,15 @@ int main(int argc, char** argv) {
 
     const size_t n = folder.entries.size();
     const unsigned threads = OnlineProcessors();
-    std::printf("Folder: %zu bitmaps in %s (%.1f MB written, %.1f MB with the holes): ", n,
-                work.c_str(), static_cast<double>(folder.bytesWritten) / 1e6,
+    std::printf("Folder: %zu bitmaps in %s, %.1f MB written, %.1f MB with the holes;\n", n,
+                work.substr(0, work.find_last_of('/')).c_str(),
+                static_cast<double>(folder.bytesWritten) / 1e6,
                 static_cast<double>(folder.apparentBytes) / 1e6);
     for (size_t d = 0; d < kDepthCount; ++d) {
-        std::printf("%u of %u bits, ", folder.perDepth[d], kDepths[d]);
+        std::printf("%u of %u bit%s, ", folder.perDepth[d], kDepths[d], kDepths[d] == 1 ? "" : "s");
     }
-    std::printf("and %u broken (%u cut short, %u with another magic, %u with the pixel data past "
-                "the end). %u threads on both sides of the first row.\n\n",
+    std::printf("and %u broken\n(%u cut short, %u with another magic, %u with the pixel data past "
+                "the end). %u threads on both sides\nof the first row.\n\n",
                 folder.cutShort + folder.wrongMagic + folder.offsetPastEnd, folder.cutShort,
                 folder.wrongMagic, folder.offsetPastEnd, threads);
     std::printf("| Case | Median (min) | Compared with | Its median (min) | Ratio | Goal | Met |\n");
@@ -615,13 +616,15 @@ int main(int argc, char** argv) {
         std::printf("| `identify` over the folder (reference) | not installed | | | | | |\n");
     }
     std::printf("\nPer bitmap: `bmpreport -o OUT -r IN` %.2f us, the floor %.2f us, one process "
-                "%.0f us. Rounds: %u of the first row, %u of the second, %u of the third",
+                "%.0f us.\nRounds: %u of the first row, %u of the second, %u of the third",
                 Median(batchPair.first) / static_cast<double>(n) * 1e6,
                 Median(batchPair.second) / static_cast<double>(n) * 1e6,
                 Median(serialPair.first) / static_cast<double>(n) * 1e6, options.rounds,
                 options.serialRounds, options.helloRounds);
     if (!identifyPath.empty()) std::printf(", %u of identify", options.identifyRounds);
-    std::printf(".\n");
+    // What bounds the second row: even a batch as fast as its floor is this much faster.
+    std::printf(".\nOne process per bitmap takes %.0f times the floor's time per bitmap.\n",
+                Median(serialPair.first) / Median(batchPair.second));
 
     if (!options.keep) RemoveTree(work);
     return 0;
