@@ -9,7 +9,10 @@
 // a shared machine falls on both; the table shows medians and the median of the per-round ratios.
 //
 // Usage: qbs_batch_bench [--bmpreport PATH] [--hello PATH] [--count N] [--rounds N]
-//                        [--serial-rounds N] [--hello-rounds N] [--identify-rounds N] [--keep]
+//                        [--serial-rounds N] [--hello-rounds N] [--identify-rounds N]
+//                        [--sweep N] [--keep]
+// --sweep N adds N rounds of `bmpreport -j T` against the floor on T threads for T = 1, 2, 4, 8 and
+// the online processors, which shows how each side scales.
 // The floor is this program too, started as `qbs_batch_bench floor PLAN IN OUT [THREADS]`, so that
 // process start-up is on both sides of its ratio; THREADS, by default the online processors, is
 // there to see how the floor scales.
@@ -409,6 +412,7 @@ struct Options {
     uint32_t serialRounds = 9;
     uint32_t helloRounds = 200;
     uint32_t identifyRounds = 3;
+    uint32_t sweepRounds = 0;
     bool keep = false;
 };
 
@@ -442,6 +446,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (option == "--serial-rounds") options.serialRounds = Number(value);
         else if (option == "--hello-rounds") options.helloRounds = Number(value);
         else if (option == "--identify-rounds") options.identifyRounds = Number(value);
+        else if (option == "--sweep") options.sweepRounds = Number(value);
         else Fail("unknown option " + option);
     }
     if (options.bmpreport.empty()) Fail("--bmpreport PATH is needed");
@@ -503,21 +508,23 @@ int main(int argc, char** argv) {
     Spawner spawner;
     Random order(7);
     int status = 0;
-    const auto runFloor = [&] {
+    const auto floorRun = [&](const Command& command) {
         ResetOutput(out);
-        const double seconds = spawner.Run(floor, &status);
+        const double seconds = spawner.Run(command, &status);
         if (status != 0) Fail("the floor failed");
         CheckReports(reportFolder, folder, "floor");
         return seconds;
     };
-    const auto runBatch = [&] {
+    const auto batchRun = [&](const Command& command) {
         ResetOutput(out);
-        const double seconds = spawner.Run(batch, &status);
+        const double seconds = spawner.Run(command, &status);
         // 1 is its status when some bitmaps failed, as the broken ones do.
         if (status > 1) Fail("bmpreport -o OUT -r IN ended with " + std::to_string(status));
         CheckReports(reportFolder, folder, "bmpreport -o OUT -r IN");
         return seconds;
     };
+    const auto runFloor = [&] { return floorRun(floor); };
+    const auto runBatch = [&] { return batchRun(batch); };
     const auto runSerial = [&] {
         ResetOutput(out);
         if (mkdir(reportFolder.c_str(), 0755) != 0) FailErrno(reportFolder);
@@ -578,8 +585,22 @@ int main(int argc, char** argv) {
         identifyPair = timePair(options.identifyRounds, runIdentify, runBatch, "identify");
     }
 
-    const size_t n = folder.entries.size();
     const unsigned threads = OnlineProcessors();
+    std::vector<std::pair<unsigned, Pair>> sweep;
+    if (options.sweepRounds > 0) {
+        for (const unsigned count : {1u, 2u, 4u, 8u, threads}) {
+            if (count > threads || (!sweep.empty() && sweep.back().first >= count)) continue;
+            const std::string text = std::to_string(count);
+            const Command floorOn({SelfPath(), "floor", planPath, in, out, text});
+            const Command batchOn({options.bmpreport, "-j", text, "-o", out, "-r", in});
+            const std::string what = "-j " + text + " against the floor on " + text + " threads";
+            sweep.emplace_back(count, timePair(
+                options.sweepRounds, [&] { return batchRun(batchOn); },
+                [&] { return floorRun(floorOn); }, what.c_str()));
+        }
+    }
+
+    const size_t n = folder.entries.size();
     std::printf("Folder: %zu bitmaps in %s, %.1f MB written, %.1f MB with the holes;\n", n,
                 work.substr(0, work.find_last_of('/')).c_str(),
                 static_cast<double>(folder.bytesWritten) / 1e6,
@@ -625,6 +646,19 @@ int main(int argc, char** argv) {
     // What bounds the second row: even a batch as fast as its floor is this much faster.
     std::printf(".\nOne process per bitmap takes %.0f times the floor's time per bitmap.\n",
                 Median(serialPair.first) / Median(batchPair.second));
+
+    if (!sweep.empty()) {
+        std::printf("\n`bmpreport -j T -o OUT -r IN` against the floor on T threads, %u rounds:\n\n",
+                    options.sweepRounds);
+        std::printf("| Threads | bmpreport | Floor | Ratio | bmpreport a bitmap | Floor a bitmap |\n");
+        std::printf("|---:|---:|---:|---:|---:|---:|\n");
+        for (const auto& [count, pair] : sweep) {
+            std::printf("| %u | %s | %s | %.2f | %.2f us | %.2f us |\n", count,
+                        Duration(Median(pair.first)).c_str(), Duration(Median(pair.second)).c_str(),
+                        Median(pair.ratio), Median(pair.first) / static_cast<double>(n) * 1e6,
+                        Median(pair.second) / static_cast<double>(n) * 1e6);
+        }
+    }
 
     if (!options.keep) RemoveTree(work);
     return 0;
