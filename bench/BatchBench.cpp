@@ -468,6 +468,12 @@ int main(int argc, char** argv) {
     const Options options = ParseOptions(argc, argv);
 
     const std::string work = TemporaryFolder();
+    // A run that fails half-way must not leave 130 MB behind in the shared memory of the machine.
+    static std::string leftover;
+    if (!options.keep) {
+        leftover = work;
+        std::atexit([] { nftw(leftover.c_str(), RemoveOne, 16, FTW_DEPTH | FTW_PHYS); });
+    }
     const std::string in = work + "/in";
     const std::string out = work + "/out";
     const std::string reportFolder = out + "/" + BaseName(in);
@@ -660,6 +666,5 @@ int main(int argc, char** argv) {
         }
     }
 
-    if (!options.keep) RemoveTree(work);
     return 0;
 }
