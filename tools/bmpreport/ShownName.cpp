@@ -1,0 +1,29 @@
+#include "ShownName.h"
+
+namespace bmpreport {
+
+std::string ShownName(std::string_view path) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string shown;
+    shown.reserve(path.size());
+    for (const char c : path) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        switch (byte) {
+            case '\n': shown += "\\n"; continue;
+            case '\t': shown += "\\t"; continue;
+            case '\r': shown += "\\r"; continue;
+            case '\\': shown += "\\\\"; continue;
+            default: break;
+        }
+        if (byte < 0x20 || byte == 0x7F) {
+            shown += "\\x";
+            shown += kHex[byte >> 4];
+            shown += kHex[byte & 0xF];
+        } else {
+            shown += c;
+        }
+    }
+    return shown;
+}
+
+}  // namespace bmpreport
