@@ -86,6 +86,8 @@ void CheckRenderings() {
     qbs::BitmapAnalysis analysis;
     qbs::AnalysisOptions options;
     options.measureLength = true;
+    options.readDeclaredHeader = true;
+    options.decodePixels = true;
     qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
     qbs::ReportText json, csv, check;
     qbs::WriteJsonLine(json, analysis);

@@ -6,6 +6,7 @@
 
 #include "render/CsvField.h"
 #include "render/JsonWriter.h"
+#include "render/ShownName.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -76,6 +77,89 @@ void WriteInfoHeader(JsonWriter& json, const InfoHeader& info) {
     json.Key("y_pixels_per_meter"); json.Signed(info.verticalResolution);
     json.Key("colors_used"); json.Unsigned(info.colorsUsed);
     json.Key("important_colors"); json.Unsigned(info.importantColors);
+    json.End('}');
+}
+
+void WriteMasks(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("masks");
+    if (header.maskSource == MaskSource::kNone) return json.Null();
+    json.Begin('{');
+    json.Key("source"); json.String(MaskSourceName(header.maskSource));
+    json.Key("red"); json.Unsigned(header.masks.red);
+    json.Key("green"); json.Unsigned(header.masks.green);
+    json.Key("blue"); json.Unsigned(header.masks.blue);
+    json.Key("alpha"); json.Unsigned(header.masks.alpha);
+    json.End('}');
+}
+
+void WriteDeclaredPalette(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("palette");
+    if (header.bitsPerPixel > 8) return json.Null();
+    json.Begin('{');
+    json.Key("offset"); json.Unsigned(header.headersEnd);
+    json.Key("entry_bytes"); json.Unsigned(header.paletteEntryBytes);
+    json.Key("declared_colors"); json.Unsigned(header.paletteDeclaredColors);
+    json.Key("colors"); json.Unsigned(header.paletteColors);
+    json.End('}');
+}
+
+void WriteV4Fields(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("v4");
+    if (header.version != HeaderVersion::kV4 && header.version != HeaderVersion::kV5) {
+        return json.Null();
+    }
+    json.Begin('{');
+    json.Key("color_space_type"); json.Unsigned(header.colorSpaceType);
+    json.Key("endpoints");
+    json.Begin('[');
+    for (const CieXyz& endpoint : header.endpoints) {
+        json.Begin('[');
+        json.Signed(endpoint.x);
+        json.Signed(endpoint.y);
+        json.Signed(endpoint.z);
+        json.End(']');
+    }
+    json.End(']');
+    json.Key("gamma");
+    json.Begin('[');
+    json.Unsigned(header.gammaRed);
+    json.Unsigned(header.gammaGreen);
+    json.Unsigned(header.gammaBlue);
+    json.End(']');
+    json.End('}');
+}
+
+void WriteV5Fields(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("v5");
+    if (header.version != HeaderVersion::kV5) return json.Null();
+    json.Begin('{');
+    json.Key("intent"); json.Unsigned(header.intent);
+    json.Key("profile_offset"); json.Unsigned(header.profileOffset);
+    json.Key("profile_size"); json.Unsigned(header.profileSize);
+    json.End('}');
+}
+
+void WriteDeclaredHeader(JsonWriter& json, const BitmapAnalysis& analysis) {
+    json.Key("header");
+    if (!analysis.hasDeclaredHeader) return json.Null();
+    const DeclaredHeader& header = analysis.declared;
+    json.Begin('{');
+    json.Key("version"); json.String(HeaderVersionName(header.version));
+    json.Key("size"); json.Unsigned(header.size);
+    json.Key("width"); json.Signed(header.width);
+    json.Key("height"); json.Signed(header.height);
+    json.Key("planes"); json.Unsigned(header.planes);
+    json.Key("bits_per_pixel"); json.Unsigned(header.bitsPerPixel);
+    json.Key("compression"); json.Unsigned(header.compression);
+    json.Key("image_size"); json.Unsigned(header.imageSize);
+    json.Key("x_pixels_per_meter"); json.Signed(header.xPixelsPerMeter);
+    json.Key("y_pixels_per_meter"); json.Signed(header.yPixelsPerMeter);
+    json.Key("colors_used"); json.Unsigned(header.colorsUsed);
+    json.Key("important_colors"); json.Unsigned(header.importantColors);
+    WriteDeclaredPalette(json, header);
+    WriteMasks(json, header);
+    WriteV4Fields(json, header);
+    WriteV5Fields(json, header);
     json.End('}');
 }
 
@@ -210,8 +294,8 @@ void ForEachAnomaly(AnomalySet anomalies, Each each) {
 
 }  // namespace
 
-bool PassesCheck(const BitmapAnalysis& analysis) {
-    return analysis.failure == Failure::kNone && analysis.anomalies == 0;
+bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
+    return analysis.failure == Failure::kNone && WorstSeverity(analysis.anomalies) < failOn;
 }
 
 void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
@@ -233,6 +317,7 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
     if (analysis.hasFileHeader) WriteFileHeader(json, analysis.file);
     if (ok) {
         WriteInfoHeader(json, analysis.info);
+        WriteDeclaredHeader(json, analysis);
         WriteGlosses(json, analysis);
         WriteImage(json, analysis.figures);
         WriteColorDepth(json, analysis);
@@ -247,6 +332,8 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
     json.Begin('[');
     ForEachAnomaly(analysis.anomalies, [&json](const char* code) { json.String(code); });
     json.End(']');
+    json.Key("severity");
+    if (ok) json.String(SeverityName(WorstSeverity(analysis.anomalies))); else json.Null();
     json.End('}');
     out.Append("\n", 1);
 }
@@ -259,7 +346,10 @@ void WriteCsvHeader(ReportText& out) {
             "x_pixels_per_meter,y_pixels_per_meter,important_colors,compression_name,total_pixels,"
             "megapixels,aspect_ratio,top_down,bytes_per_pixel,row_size,calculated_image_size,"
             "palette_entries,palette_bytes,pixel_data_bytes,average_rgb,red_min,red_max,"
-            "green_min,green_max,blue_min,blue_max,file_length\r\n");
+            "green_min,green_max,blue_min,blue_max,file_length,"
+            "severity,header_version,header_width,header_height,header_planes,"
+            "header_bits_per_pixel,header_compression,palette_colors,red_mask,green_mask,"
+            "blue_mask,alpha_mask,color_space_type,intent,profile_offset,profile_size\r\n");
 }
 
 void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
@@ -344,19 +434,49 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     number(taken, sample.minimumBlue);
     number(taken, sample.maximumBlue);
     number(ok && analysis.lengthKnown, analysis.length);
+
+    const DeclaredHeader& header = analysis.declared;
+    const bool declared = ok && analysis.hasDeclaredHeader;
+    const bool masked = declared && header.maskSource != MaskSource::kNone;
+    const bool v4 = declared && (header.version == HeaderVersion::kV4 ||
+                                 header.version == HeaderVersion::kV5);
+    const bool v5 = declared && header.version == HeaderVersion::kV5;
+    text(ok ? SeverityName(WorstSeverity(analysis.anomalies)) : "");
+    text(declared ? HeaderVersionName(header.version) : "");
+    signedNumber(declared, header.width);
+    signedNumber(declared, header.height);
+    number(declared, header.planes);
+    number(declared, header.bitsPerPixel);
+    number(declared, header.compression);
+    number(declared && header.bitsPerPixel <= 8, header.paletteColors);
+    number(masked, header.masks.red);
+    number(masked, header.masks.green);
+    number(masked, header.masks.blue);
+    number(masked, header.masks.alpha);
+    number(v4, header.colorSpaceType);
+    number(v5, header.intent);
+    number(v5, header.profileOffset);
+    number(v5, header.profileSize);
     out.Append("\r\n", 2);
 }
 
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    const char* path = analysis.path != nullptr ? analysis.path : "";
-    out.Put(path);
+    const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
+    out.Append(path.data(), path.size());
     if (analysis.failure != Failure::kNone) {
-        out.Put(": error: ");
-        const std::string message = ErrorMessage(analysis);
-        out.Append(message.data(), message.size());
+        out.Put(": failed: ");
+        // The message of a path that does not open holds the path, which must stay on the line.
+        const std::string error = ErrorMessage(analysis);
+        std::string_view message = error;
+        constexpr std::string_view kPrefix = "Error: ";
+        if (message.substr(0, kPrefix.size()) == kPrefix) message.remove_prefix(kPrefix.size());
+        const std::string shown = ShownName(message);
+        out.Append(shown.data(), shown.size());
     } else if (analysis.anomalies == 0) {
         out.Put(": ok");
     } else {
+        out.Put(": ");
+        out.Put(SeverityName(WorstSeverity(analysis.anomalies)));
         const char* separator = ": ";
         ForEachAnomaly(analysis.anomalies, [&](const char* code) {
             out.Put(separator);

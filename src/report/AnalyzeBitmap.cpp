@@ -39,8 +39,7 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.hasPalette = HasPalette(analysis.info);
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
     SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
-    analysis.anomalies = FindAnomalies(analysis.file, analysis.info,
-                                       analysis.lengthKnown ? &analysis.length : nullptr);
+    if (options.readDeclaredHeader) AnalyzeDeclaredHeader(bitmap, options.decodePixels, analysis);
 }
 
 void WriteTitleBlock(ReportText& report, const char* path) {

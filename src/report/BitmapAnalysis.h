@@ -7,6 +7,8 @@
 #include "bitmap/Anomalies.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
+#include "bitmap/DeclaredHeader.h"
+#include "decode/PixelDecoder.h"
 
 namespace qbs {
 
@@ -93,10 +95,18 @@ struct BitmapAnalysis {
     bool lengthKnown;
     uint64_t length;
     AnomalySet anomalies;
+    // The deeper reading of the data formats (never of the text report): the header as its size
+    // declares it, and the picture as a decoder that follows it reads it.
+    bool hasDeclaredHeader;
+    DeclaredHeader declared;
+    bool hasDecoded;
+    DecodedFacts decoded;
 };
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
+    bool readDeclaredHeader = false;  // the declared header and the anomalies judged on it
+    bool decodePixels = false;        // with the declared header: one pass over the pixel data
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
@@ -108,6 +118,14 @@ HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& inf
 void ReadPalette(BitmapStream& bitmap, const InfoHeader& info, PaletteFacts& palette);
 void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader& info,
                   SampleFacts& sample);
+
+// The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
+// payload, and with decode the pixels; then the anomalies of all of them.
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, bool decode, BitmapAnalysis& analysis);
+// What the decoder takes of the declared header, its palette left empty (paletteColors 0).
+// length is the file's real length, or null where it is not known.
+PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
+                          const uint64_t* length);
 
 }  // namespace qbs
 

@@ -312,6 +312,13 @@ CSV_LINES = [
 ]
 
 
+def shown_name(path):
+    """A name's one-line form in check lines: control bytes and the backslash escaped."""
+    named = {0x0A: b"\\n", 0x09: b"\\t", 0x0D: b"\\r", 0x5C: b"\\\\"}
+    return b"".join(named.get(byte, b"\\x%02x" % byte) if byte < 0x20 or byte in (0x5C, 0x7F)
+                    else bytes((byte,)) for byte in path)
+
+
 def csv_value(conversion, cell):
     if conversion == "s":
         return {"true": "Yes", "false": "No"}.get(cell, cell)
@@ -447,29 +454,36 @@ class Formats(unittest.TestCase):
                 line = json.loads(out.decode("utf-8"))  # strict: the line is UTF-8
                 self.assertEqual(os.fsencode(line["path"]), path)
                 check = subprocess.run(BMPREPORT + [b"--check", path], stdout=subprocess.PIPE)
-                self.assertEqual(check.stdout, path + b": ok\n")
+                self.assertEqual(check.stdout, shown_name(path) + b": ok\n")
 
     def test_check_lines_and_exit_status(self):
         folder = os.path.join(WORK, "check")
         os.makedirs(folder, exist_ok=True)
         palette = gray_palette(256)
-        # The codes follow from the headers: each bitmap breaks exactly these conditions.
+        # The codes follow from the headers: each bitmap breaks exactly these conditions. The
+        # worst of them names the line; an error (or a failure) makes the status 1.
         cases = [
             ("fine.bmp", dict(table())["rgb24.bmp"], []),
             ("reserved-planes.bmp", bitmap(2, 2, 24, pixels=bytes(16), reserved=(0, 7), planes=2),
              ["reserved_fields_set", "planes_not_one"]),
             ("size-field.bmp", bitmap(2, 2, 24, pixels=bytes(16), file_size=1000),
              ["file_size_mismatch"]),
-            ("rle-top-down.bmp", bitmap(4, -2, 8, palette, bytes(8), compression=1),
+            ("rle-top-down.bmp", bitmap(4, -2, 8, palette, b"\x04\x00\x00\x00\x04\x00\x00\x01",
+                                        compression=1),
              ["rle_top_down"]),
             ("colors-used.bmp", bitmap(1, 1, 4, pattern(80), bytes(4), colors_used=20),
              ["colors_used_exceeds_depth"]),
             ("truncated.bmp", bitmap(4, 4, 32, pixels=bytes(60)), ["pixel_data_truncated"]),
             ("zero-height.bmp", bitmap(3, 0, 24), ["zero_dimension"]),
-            ("missing.bmp", None, "error: Error: Cannot open file '%s'"),
+            ("dense.bmp", bitmap(2, 2, 24, pixels=bytes(16), x_ppm=1000001),
+             ["resolution_implausible"]),
+            ("missing.bmp", None, "failed: Cannot open file '%s'"),
             ("not-a-bitmap.bmp", b"MB" + bytes(60),
-             "error: Error: File is not a valid BMP file (magic number: 0x424D)"),
+             "failed: File is not a valid BMP file (magic number: 0x424D)"),
         ]
+        warnings = {"reserved_fields_set", "file_size_mismatch", "zero_dimension",
+                    "image_size_mismatch", "important_colors_exceed_used",
+                    "resolution_implausible", "bitfields_not_contiguous", "rle_pixels_unset"}
         paths = []
         for name, data, expected in cases:
             path = os.path.join(folder, name)
@@ -478,21 +492,34 @@ class Formats(unittest.TestCase):
                 with open(path, "wb") as f:
                     f.write(data)
             if isinstance(expected, list):
-                wanted = "%s: %s\n" % (path, ", ".join(expected) if expected else "ok")
+                severity = ("ok" if not expected else
+                            "warning" if set(expected) <= warnings else "error")
+                wanted = "%s: %s\n" % (path, "ok" if not expected else
+                                       severity + ": " + ", ".join(expected))
+                failing = {"error": severity == "error",
+                           "warning": severity in ("warning", "error")}
             else:
+                severity = None
                 wanted = "%s: %s\n" % (path, expected.replace("%s", path))
+                failing = {"error": True, "warning": True}
             with self.subTest(name):
                 status, out = run(["--check", path])
                 self.assertEqual(out.decode("utf-8"), wanted)
-                self.assertEqual(status, 0 if expected == [] else 1)
+                self.assertEqual(status, 1 if failing["error"] else 0)
+                for level in ("error", "warning"):
+                    status, again = run(["--check", "--fail-on", level, path])
+                    self.assertEqual((status, again), (1 if failing[level] else 0, out), level)
                 _, (line,) = json_lines([path])
                 _, out = run(["--format", "csv", path])
                 (row,) = csv.DictReader(io.StringIO(out.decode("utf-8"), newline=""))
+                self.assertEqual(line["severity"], severity)
+                self.assertEqual(row["severity"], severity or "")
                 if isinstance(expected, list):
                     self.assertEqual(line["anomalies"], expected)
                     self.assertEqual(row["anomalies"], ";".join(expected))
                 else:
-                    self.assertEqual(wanted, "%s: error: %s\n" % (path, line["error"]["message"]))
+                    self.assertEqual(wanted, "%s: failed: %s\n"
+                                     % (path, line["error"]["message"][len("Error: "):]))
                     self.assertEqual(row["error"], line["error"]["message"])
         fine = [paths[0], os.path.join(WORK, "table", "rgb24.bmp")]
         status, out = run(["--check"] + fine)
@@ -500,6 +527,20 @@ class Formats(unittest.TestCase):
         status, out = run(["--check", "-j", "3"] + paths)
         self.assertEqual(status, 1)
         self.assertEqual([l.split(": ")[0] for l in out.decode("utf-8").splitlines()], paths)
+        # Warnings alone pass unless they are asked to fail.
+        mild = [paths[2], paths[7]]
+        self.assertEqual(run(["--check"] + mild)[0], 0)
+        self.assertEqual(run(["--check", "--fail-on", "warning"] + mild)[0], 1)
+        self.assertEqual(run(["--check", "--fail-on=error"] + mild)[0], 0)
+
+    def test_fail_on_takes_a_level_and_goes_with_check(self):
+        path = os.path.join(WORK, "table", "rgb24.bmp")
+        for args in (["--check", "--fail-on", "notice"], ["--fail-on", "warning"],
+                     ["--format", "json", "--fail-on", "error"], ["--check", "--fail-on"]):
+            with self.subTest(args=args):
+                result = subprocess.run(BMPREPORT + args + [path], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
 
     def test_csv_reads_back(self):
         status, out = run(["--format", "csv", "-j", "2"] + self.paths)

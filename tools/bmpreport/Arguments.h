@@ -29,6 +29,9 @@ struct Arguments {
     unsigned jobs = 0;  // 0: one per online processor
     Format format = Format::kText;
     bool check = false;
+    bool failOnSet = false;
+    bool failOnWarning = false;  // --fail-on warning: with --check, a warning fails too
+    bool headersOnly = false;    // no decoding of the pixels for JSON, CSV and --check
     ProgressMode progress = ProgressMode::kAuto;
     bool quiet = false;
 };

@@ -115,7 +115,8 @@ void Process(const Run& run, Job& job) {
     qbs::AnalyzeBitmapFile(job.input.path.c_str(), run.options, analysis);
     Render(run, analysis, job.output);
     job.failed = analysis.failure != qbs::Failure::kNone;
-    job.checkFailed = !PassesCheck(analysis);
+    job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
+                                                                         : qbs::Severity::kError);
     if (job.output.failed()) {
         job.problem = job.input.path + ": out of memory";
         job.failed = true;
@@ -278,6 +279,10 @@ int RunBatch(const Arguments& arguments) {
     Run run{arguments, {}, ExtensionOf(arguments.format), {}};
     // The length of the file is needed for the anomalies, which only the data formats show.
     run.options.measureLength = arguments.check || arguments.format != Format::kText;
+    // The text report reads only what it prints; the data formats read the header as declared
+    // and, unless told not to, every pixel.
+    run.options.readDeclaredHeader = run.options.measureLength;
+    run.options.decodePixels = run.options.readDeclaredHeader && !arguments.headersOnly;
     if (arguments.toFolder) run.guard = GuardInputs(arguments);
 
     const bool progress = arguments.progress == ProgressMode::kOn ||

@@ -1,0 +1,105 @@
+// The data formats' reading of a bitmap beyond the report's: the info header as its size
+// declares it, the signature of an embedded payload, and the pixels as a decoder reads them.
+#include <cstring>
+#include <limits>
+
+#include "report/BitmapAnalysis.h"
+
+namespace qbs {
+namespace {
+
+constexpr unsigned char kJpegStart[] = {0xFF, 0xD8};
+constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+// A 32-bit position past 2^32 - 1 is no place in a file the headers can describe.
+bool SeekExact(BitmapStream& bitmap, uint64_t offset) {
+    if (offset > std::numeric_limits<uint32_t>::max()) return false;
+    bitmap.SeekFromStart(static_cast<uint32_t>(offset));
+    return true;
+}
+
+DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
+    unsigned char header[kLongestInfoHeader] = {};
+    unsigned char following[kFollowingMaskBytes] = {};
+    DeclaredHeaderBytes bytes{header, 0, following, 0};
+    bitmap.SeekFromStart(kFileHeaderBytes);
+    bytes.headerCount = bitmap.Read(header, 1, sizeof header);
+    if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + analysis.info.headerSize)) {
+        bytes.followingCount = bitmap.Read(following, 1, sizeof following);
+    }
+    return DecodeDeclaredHeader(bytes, analysis.file, analysis.lengthKnown ? &analysis.length
+                                                                          : nullptr);
+}
+
+// JPEG (4) and PNG (5) payloads start with their own signature.
+bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint32_t compression) {
+    unsigned char start[sizeof kPngSignature] = {};
+    bitmap.SeekFromStart(pixelDataOffset);
+    const std::size_t got = bitmap.Read(start, 1, sizeof start);
+    const unsigned char* signature = compression == 4 ? kJpegStart : kPngSignature;
+    const std::size_t size = compression == 4 ? sizeof kJpegStart : sizeof kPngSignature;
+    return got >= size && std::memcmp(start, signature, size) == 0;
+}
+
+PixelEncoding EncodingOf(const DeclaredHeader& header) {
+    const uint32_t bits = header.bitsPerPixel;
+    const bool masked = bits == 16 || bits == 32;
+    switch (header.compression) {
+        case 0:
+            switch (bits) {
+                case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64:
+                    return PixelEncoding::kUncompressed;
+                default:
+                    return PixelEncoding::kUnsupported;
+            }
+        case 1: return bits == 8 ? PixelEncoding::kRle8 : PixelEncoding::kUnsupported;
+        case 2: return bits == 4 ? PixelEncoding::kRle4 : PixelEncoding::kUnsupported;
+        case 3:
+            if (IsOs2(header)) return bits == 1 ? PixelEncoding::kHuffman1D : PixelEncoding::kUnsupported;
+            return masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
+        case 4:
+            if (IsOs2(header)) return bits == 24 ? PixelEncoding::kRle24 : PixelEncoding::kUnsupported;
+            return PixelEncoding::kJpeg;
+        case 5: return IsOs2(header) ? PixelEncoding::kUnsupported : PixelEncoding::kPng;
+        case 6:
+            return !IsOs2(header) && masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
+        default:
+            return PixelEncoding::kUnsupported;
+    }
+}
+
+}  // namespace
+
+PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
+                          const uint64_t* length) {
+    PixelFormat format{};
+    format.width = header.width;
+    format.height = header.height;
+    format.bitsPerPixel = header.bitsPerPixel;
+    format.encoding = EncodingOf(header);
+    format.redMask = header.masks.red;
+    format.greenMask = header.masks.green;
+    format.blueMask = header.masks.blue;
+    format.alphaMask = header.masks.alpha;
+    format.pixelDataOffset = file.pixelDataOffset;
+    // Not a regular file: the stream's end is the data's end.
+    format.fileLength = length != nullptr ? *length : std::numeric_limits<uint64_t>::max();
+    return format;
+}
+
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, bool decode, BitmapAnalysis& analysis) {
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    analysis.declared = ReadDeclaredHeader(bitmap, analysis);
+    analysis.hasDeclaredHeader = true;
+    const DeclaredHeader& header = analysis.declared;
+    ContentFacts content;
+    if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
+        content.payloadChecked = true;
+        content.payloadSignatureFound =
+            PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    }
+    (void)decode;
+    analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
+}
+
+}  // namespace qbs
