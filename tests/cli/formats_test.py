@@ -34,6 +34,7 @@ import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
 # Set by main().
 BMPREPORT = []
 SCHEMA = None
+SCHEMA_PATH = ""
 WORK = ""
 CORPUS = ""
 WINDOWS = False
@@ -117,6 +118,19 @@ def table():
         # Characters that a Windows file name cannot hold, and a CSV field must quote.
         files.append(('quote"and\nnewline.bmp', rgb24))
     return files
+
+
+def anomaly_table():
+    """The code and severity columns of docs/formats.md's anomaly table, in its order."""
+    docs = os.path.join(os.path.dirname(SCHEMA_PATH), "formats.md")
+    with open(docs, encoding="utf-8") as f:
+        text = f.read()
+    rows = text.split("<!-- anomaly-table:", 1)[1].split("\n\n", 1)[0].splitlines()[3:]
+    table = []
+    for row in rows:
+        cells = [cell.strip() for cell in row.strip("|").split("|")]
+        table.append((re.match(r"`([a-z0-9_]+)`", cells[0]).group(1), cells[1]))
+    return table
 
 
 def run(args, stdin=None):
@@ -353,9 +367,14 @@ class Formats(unittest.TestCase):
         self.assertEqual(status, 1)
         self.assertEqual([line["path"] for line in lines], paths)
         order = SCHEMA["$defs"]["anomaly"]["enum"]
+        severities = dict(anomaly_table())
+        rank = ["ok", "warning", "error"]
         for line in lines:
             codes = line["anomalies"]
             self.assertEqual(codes, sorted(codes, key=order.index), line["path"])
+            if line["status"] == "ok":
+                worst = max((rank.index(severities[code]) for code in codes), default=0)
+                self.assertEqual(line["severity"], rank[worst], line["path"])
         if jsonschema is None:
             self.skipTest("python3-jsonschema is not installed: %d lines parsed, none validated"
                           % len(lines))
@@ -364,6 +383,11 @@ class Formats(unittest.TestCase):
             errors = ["%s: %s" % ("/".join(map(str, e.absolute_path)), e.message)
                       for e in validator.iter_errors(line)]
             self.assertEqual(errors, [], line["path"])
+
+    def test_the_anomaly_table_is_the_schemas(self):
+        table = anomaly_table()
+        self.assertEqual([code for code, _ in table], SCHEMA["$defs"]["anomaly"]["enum"])
+        self.assertEqual({severity for _, severity in table}, {"warning", "error"})
 
     def test_schema_rejects_what_is_not_written(self):
         if jsonschema is None:
@@ -596,7 +620,7 @@ class Formats(unittest.TestCase):
 
 
 def main():
-    global BMPREPORT, SCHEMA, WORK, CORPUS, WINDOWS
+    global BMPREPORT, SCHEMA, SCHEMA_PATH, WORK, CORPUS, WINDOWS
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpreport", required=True)
     parser.add_argument("--schema", required=True)
@@ -606,6 +630,7 @@ def main():
     options = parser.parse_args()
     BMPREPORT = options.runner + [options.bmpreport]
     WINDOWS = options.bmpreport.lower().endswith(".exe")
+    SCHEMA_PATH = options.schema
     with open(options.schema, encoding="utf-8") as f:
         SCHEMA = json.load(f)
     WORK = os.path.abspath(options.work)
