@@ -1,6 +1,7 @@
 #include "render/DataFormats.h"
 
 #include <cmath>
+#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -270,6 +271,49 @@ void WriteSample(JsonWriter& json, const SampleFacts& sample) {
     json.End('}');
 }
 
+// XXH3-128 as 32 lower-case hex digits, the high 64 bits first.
+std::string HashDigits(const DecodedFacts& facts) {
+    char digits[33];
+    std::snprintf(digits, sizeof digits, "%016llx%016llx",
+                  static_cast<unsigned long long>(facts.hashHigh),
+                  static_cast<unsigned long long>(facts.hashLow));
+    return digits;
+}
+
+// Without decoding (--headers-only) every value is null; the report's failure makes the whole
+// object null instead.
+void WriteDecoded(JsonWriter& json, const BitmapAnalysis& analysis) {
+    const DecodedFacts& facts = analysis.decoded;
+    const bool known = analysis.hasDecoded;
+    const bool averaged = known && facts.pixelsSet > 0;
+    const auto count = [&](const char* key, uint64_t value) {
+        json.Key(key);
+        if (known) json.Unsigned(value); else json.Null();
+    };
+    const auto average = [&](const char* key, double value) {
+        json.Key(key);
+        if (averaged) json.Double(value); else json.Null();
+    };
+    json.Key("decoded");
+    json.Begin('{');
+    json.Key("status");
+    if (known) json.String(DecodeStatusName(facts.status)); else json.Null();
+    json.Key("reason");
+    if (known && facts.reason != nullptr) json.String(facts.reason); else json.Null();
+    count("pixels_set", facts.pixelsSet);
+    count("pixels_unset", facts.pixelsUnset);
+    count("distinct_colors", facts.distinctColors);
+    json.Key("alpha_used");
+    if (known) json.Bool(facts.alphaUsed); else json.Null();
+    average("average_red", facts.averageRed);
+    average("average_green", facts.averageGreen);
+    average("average_blue", facts.averageBlue);
+    average("average_alpha", facts.averageAlpha);
+    json.Key("rgba_xxh128");
+    if (known && facts.hashed) json.String(HashDigits(facts)); else json.Null();
+    json.End('}');
+}
+
 void WriteStructure(JsonWriter& json, const BitmapAnalysis& analysis) {
     const HeaderFigures& figures = analysis.figures;
     json.Key("structure");
@@ -324,9 +368,14 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
         WritePalette(json, analysis);
         WritePixelData(json, analysis);
         WriteSample(json, analysis.sample);
+        WriteDecoded(json, analysis);
         WriteStructure(json, analysis);
         json.Key("file_length");
         if (analysis.lengthKnown) json.Unsigned(analysis.length); else json.Null();
+    }
+    if (!ok) {
+        json.Key("decoded");
+        json.Null();
     }
     json.Key("anomalies");
     json.Begin('[');
@@ -349,7 +398,10 @@ void WriteCsvHeader(ReportText& out) {
             "green_min,green_max,blue_min,blue_max,file_length,"
             "severity,header_version,header_width,header_height,header_planes,"
             "header_bits_per_pixel,header_compression,palette_colors,red_mask,green_mask,"
-            "blue_mask,alpha_mask,color_space_type,intent,profile_offset,profile_size\r\n");
+            "blue_mask,alpha_mask,color_space_type,intent,profile_offset,profile_size,"
+            "decoded_status,decoded_reason,pixels_set,pixels_unset,distinct_colors,alpha_used,"
+            "decoded_average_red,decoded_average_green,decoded_average_blue,"
+            "decoded_average_alpha,rgba_xxh128\r\n");
 }
 
 void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
@@ -457,6 +509,21 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     number(v5, header.intent);
     number(v5, header.profileOffset);
     number(v5, header.profileSize);
+
+    const DecodedFacts& facts = analysis.decoded;
+    const bool decoded = ok && analysis.hasDecoded;
+    const bool averaged = decoded && facts.pixelsSet > 0;
+    text(decoded ? DecodeStatusName(facts.status) : "");
+    text(decoded && facts.reason != nullptr ? facts.reason : "");
+    number(decoded, facts.pixelsSet);
+    number(decoded, facts.pixelsUnset);
+    number(decoded, facts.distinctColors);
+    text(!decoded ? "" : facts.alphaUsed ? "true" : "false");
+    real(averaged, facts.averageRed);
+    real(averaged, facts.averageGreen);
+    real(averaged, facts.averageBlue);
+    real(averaged, facts.averageAlpha);
+    text(decoded && facts.hashed ? HashDigits(facts) : std::string());
     out.Append("\r\n", 2);
 }
 

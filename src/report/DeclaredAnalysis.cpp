@@ -68,6 +68,30 @@ PixelEncoding EncodingOf(const DeclaredHeader& header) {
     }
 }
 
+// The entries a decoder takes, blue first; a core entry has no fourth byte.
+uint32_t ReadDecoderPalette(BitmapStream& bitmap, const DeclaredHeader& header,
+                            PixelFormat& format) {
+    unsigned char bytes[kMaxPaletteColors * 4];
+    const uint32_t entryBytes = header.paletteEntryBytes;
+    if (header.paletteColors == 0 || !SeekExact(bitmap, header.headersEnd)) return 0;
+    const std::size_t got = bitmap.Read(bytes, entryBytes, header.paletteColors);
+    for (std::size_t i = 0; i < got; ++i) {
+        const unsigned char* entry = bytes + i * entryBytes;
+        format.palette[i] = {entry[2], entry[1], entry[0]};
+    }
+    return static_cast<uint32_t>(got);
+}
+
+// The decoder's faults, for the anomalies.
+void NoteDecoderFaults(const DecodedFacts& facts, ContentFacts& content) {
+    content.decoded = true;
+    content.paletteIndexOutOfRange = facts.paletteIndexOutOfRange;
+    content.rleRunPastRow = facts.rleRunPastRow;
+    content.rlePastLastRow = facts.rlePastLastRow;
+    content.rleStreamTruncated = facts.rleStreamTruncated;
+    content.rlePixelsUnset = facts.rlePixelsUnset;
+}
+
 }  // namespace
 
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
@@ -98,7 +122,13 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, bool decode, BitmapAnalysis& an
         content.payloadSignatureFound =
             PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
     }
-    (void)decode;
+    if (decode) {
+        PixelFormat format = PixelFormatOf(analysis.file, header, length);
+        format.paletteColors = ReadDecoderPalette(bitmap, header, format);
+        analysis.decoded = DecodePixels(bitmap, format, nullptr);
+        analysis.hasDecoded = true;
+        NoteDecoderFaults(analysis.decoded, content);
+    }
     analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
 }
 
