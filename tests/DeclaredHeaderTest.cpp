@@ -186,6 +186,31 @@ TEST(DeclaredHeader, MasksByVersionAndCompression) {
     }
 }
 
+TEST(DeclaredHeader, FromAStreamOnlyTheFortyBytesAreKnown) {
+    Bytes bytes = Counting(124);
+    bytes.Put(14, 32, 2).Put(16, 3);
+    const qbs::FileHeader file{0x4D42, 0, 0, 0, 100000};
+    const DeclaredHeader header =
+        qbs::DecodeDeclaredHeader({bytes.header.data(), 40, nullptr, 0, true}, file, nullptr);
+    EXPECT_TRUE(header.streamed);
+    EXPECT_EQ(header.version, HeaderVersion::kV5);
+    EXPECT_EQ(header.maskSource, MaskSource::kNone);
+    EXPECT_EQ(header.importantColors, 0x28272625u);
+    // Masks that follow a 40-byte header are not read either, but still end the headers.
+    Bytes info = Counting(40);
+    info.Put(14, 16, 2).Put(16, 6);
+    const DeclaredHeader following =
+        qbs::DecodeDeclaredHeader({info.header.data(), 40, nullptr, 0, true}, file, nullptr);
+    EXPECT_EQ(following.maskSource, MaskSource::kNone);
+    EXPECT_EQ(following.headersEnd, 14u + 40u + 16u);
+    // Uncompressed data has its default masks wherever it is read from.
+    Bytes plain = Counting(124);
+    plain.Put(14, 16, 2).Put(16, 0);
+    EXPECT_EQ(qbs::DecodeDeclaredHeader({plain.header.data(), 40, nullptr, 0, true}, file, nullptr)
+                  .maskSource,
+              MaskSource::kDefault);
+}
+
 struct PaletteCase {
     const char* name;
     uint32_t size;

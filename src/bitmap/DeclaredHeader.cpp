@@ -79,7 +79,12 @@ void TakeMasks(const FieldReader& header, const FieldReader& following, Declared
         return;
     }
     if (compression == 3 || compression == 6) {
-        if (HasMaskFields(declared.version)) {
+        if (declared.streamed) {
+            // Where the masks lie is known, so the palette still starts after them.
+            if (!HasMaskFields(declared.version)) {
+                declared.followingMaskBytes = compression == 3 ? 12u : 16u;
+            }
+        } else if (HasMaskFields(declared.version)) {
             declared.maskSource = MaskSource::kHeader;
             // A v2 header has no alpha field; a v3 header's counts with bit fields too.
             declared.masks = {header.U32(40), header.U32(44), header.U32(48),
@@ -161,6 +166,7 @@ bool IsKnownHeaderSize(uint32_t size) { return VersionOfSize(size) != HeaderVers
 DeclaredHeader DecodeDeclaredHeader(const DeclaredHeaderBytes& bytes, const FileHeader& file,
                                     const uint64_t* length) {
     DeclaredHeader header{};
+    header.streamed = bytes.streamed;
     const FieldReader whole(bytes.header, bytes.headerCount);
     header.size = whole.U32(0);
     header.version = VersionOfSize(header.size);

@@ -80,6 +80,10 @@ struct DeclaredHeader {
     // What a decoder takes: colors_used when it is 1 to 2^bits, else 2^bits, limited to the
     // entries that fit before the pixel data and, when the length is known, are in the file.
     uint32_t paletteColors;
+
+    // Read from a stream that cannot seek (a pipe): only the 40 bytes that the report reads are
+    // known, so masks outside them are unknown (kNone) and the v4 and v5 fields are not read.
+    bool streamed;
 };
 
 // Whether this header's version knows no JPEG or PNG, and its 3 and 4 mean Huffman 1D and RLE24.
@@ -94,6 +98,7 @@ struct DeclaredHeaderBytes {
     std::size_t headerCount;
     const unsigned char* following;
     std::size_t followingCount;
+    bool streamed = false;  // see DeclaredHeader::streamed
 };
 
 // Reads the header by its size. length is the file's real length, or null when it is not known

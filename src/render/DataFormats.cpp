@@ -106,7 +106,8 @@ void WriteDeclaredPalette(JsonWriter& json, const DeclaredHeader& header) {
 
 void WriteV4Fields(JsonWriter& json, const DeclaredHeader& header) {
     json.Key("v4");
-    if (header.version != HeaderVersion::kV4 && header.version != HeaderVersion::kV5) {
+    if ((header.version != HeaderVersion::kV4 && header.version != HeaderVersion::kV5) ||
+        header.streamed) {
         return json.Null();
     }
     json.Begin('{');
@@ -132,7 +133,7 @@ void WriteV4Fields(JsonWriter& json, const DeclaredHeader& header) {
 
 void WriteV5Fields(JsonWriter& json, const DeclaredHeader& header) {
     json.Key("v5");
-    if (header.version != HeaderVersion::kV5) return json.Null();
+    if (header.version != HeaderVersion::kV5 || header.streamed) return json.Null();
     json.Begin('{');
     json.Key("intent"); json.Unsigned(header.intent);
     json.Key("profile_offset"); json.Unsigned(header.profileOffset);
@@ -490,9 +491,9 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     const DeclaredHeader& header = analysis.declared;
     const bool declared = ok && analysis.hasDeclaredHeader;
     const bool masked = declared && header.maskSource != MaskSource::kNone;
-    const bool v4 = declared && (header.version == HeaderVersion::kV4 ||
-                                 header.version == HeaderVersion::kV5);
-    const bool v5 = declared && header.version == HeaderVersion::kV5;
+    const bool v4 = declared && !header.streamed &&
+                    (header.version == HeaderVersion::kV4 || header.version == HeaderVersion::kV5);
+    const bool v5 = declared && !header.streamed && header.version == HeaderVersion::kV5;
     text(ok ? SeverityName(WorstSeverity(analysis.anomalies)) : "");
     text(declared ? HeaderVersionName(header.version) : "");
     signedNumber(declared, header.width);

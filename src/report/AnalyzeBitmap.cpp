@@ -39,7 +39,10 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.hasPalette = HasPalette(analysis.info);
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
     SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
-    if (options.readDeclaredHeader) AnalyzeDeclaredHeader(bitmap, options.decodePixels, analysis);
+    if (options.readDeclaredHeader) {
+        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options.decodePixels,
+                              analysis);
+    }
 }
 
 void WriteTitleBlock(ReportText& report, const char* path) {

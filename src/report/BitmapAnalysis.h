@@ -120,8 +120,11 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with decode the pixels; then the anomalies of all of them.
-void AnalyzeDeclaredHeader(BitmapStream& bitmap, bool decode, BitmapAnalysis& analysis);
+// payload, and with decode the pixels; then the anomalies of all of them. infoBytes are the 40
+// bytes the report read after the file header: all that is known of a bitmap that is no regular
+// file (a pipe), which cannot be read again from the start.
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
+                           BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,

@@ -111,12 +111,27 @@ PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
     return format;
 }
 
-void AnalyzeDeclaredHeader(BitmapStream& bitmap, bool decode, BitmapAnalysis& analysis) {
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
+                           BitmapAnalysis& analysis) {
     const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
-    analysis.declared = ReadDeclaredHeader(bitmap, analysis);
-    analysis.hasDeclaredHeader = true;
-    const DeclaredHeader& header = analysis.declared;
     ContentFacts content;
+    analysis.hasDeclaredHeader = true;
+    if (length == nullptr) {
+        // A pipe has gone past the headers and the pixels that the report read: nothing more of
+        // them can be read, and what is read on would be taken for the wrong bytes.
+        analysis.declared = DecodeDeclaredHeader({infoBytes, kInfoHeaderBytes, nullptr, 0, true},
+                                                 analysis.file, nullptr);
+        if (decode) {
+            analysis.decoded = DecodedFacts{};
+            analysis.decoded.status = DecodeStatus::kNotDecoded;
+            analysis.decoded.reason = "not a regular file";
+            analysis.hasDecoded = true;
+        }
+        analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);
+        return;
+    }
+    analysis.declared = ReadDeclaredHeader(bitmap, analysis);
+    const DeclaredHeader& header = analysis.declared;
     if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
         content.payloadChecked = true;
         content.payloadSignatureFound =

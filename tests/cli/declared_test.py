@@ -16,6 +16,7 @@ import shutil
 import struct
 import subprocess
 import sys
+import threading
 import unittest
 
 try:
@@ -219,6 +220,28 @@ class Declared(unittest.TestCase):
                          ("complete", "1", "error"))
         # The text report never decodes, whatever the option.
         self.assertEqual(run([path])[1], run(["--headers-only", path])[1])
+
+    def test_a_pipe_is_judged_on_what_the_report_read(self):
+        if not hasattr(os, "mkfifo") or BMPREPORT[-1].lower().endswith(".exe"):
+            self.skipTest("no FIFOs here")
+        fifo = os.path.join(WORK, "pipe.bmp")
+        os.mkfifo(fifo)
+        # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
+        fields = bytearray(124 - 40)
+        struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+        data = bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80", size=124,
+                               compression=3)
+        writer = threading.Thread(target=lambda: open(fifo, "wb").write(data), daemon=True)
+        writer.start()
+        (line,) = json_of([fifo])
+        writer.join(timeout=60)
+        header = line["header"]
+        self.assertEqual((header["version"], header["bits_per_pixel"], header["compression"]),
+                         ("v5", 32, 3))
+        self.assertEqual((header["masks"], header["v4"], header["v5"]), (None, None, None))
+        self.assertEqual(line["anomalies"], [])
+        self.assertEqual((line["decoded"]["status"], line["decoded"]["reason"]),
+                         ("not_decoded", "not a regular file"))
 
     def test_a_failed_bitmap_has_no_decoded_picture(self):
         path = write("not-a-bitmap.bmp", b"MB" + bytes(60))
