@@ -33,26 +33,6 @@ std::string ErrorMessage(const BitmapAnalysis& analysis) {
     return message;
 }
 
-// The report's own texts without their layout: a labelled line from column 28 to its newline, a
-// compression piece without " (" and ")\n", a category without its newline.
-std::string_view LabelledValue(const char* line) {
-    std::string_view text(line);
-    text.remove_prefix(27);
-    text.remove_suffix(1);
-    return text;
-}
-
-std::string_view CompressionName(uint32_t compression) {
-    std::string_view piece(CompressionPiece(compression));
-    return piece.substr(2, piece.size() - 4);
-}
-
-std::string_view WithoutNewline(const char* text) {
-    std::string_view view(text);
-    view.remove_suffix(1);
-    return view;
-}
-
 void WriteFileHeader(JsonWriter& json, const FileHeader& file) {
     json.Key("file_header");
     json.Begin('{');
@@ -198,14 +178,14 @@ void WriteImage(JsonWriter& json, const HeaderFigures& figures) {
 
 void WriteColorDepth(JsonWriter& json, const BitmapAnalysis& analysis) {
     const HeaderFigures& figures = analysis.figures;
-    const ColorTypeLines* lines = FindColorTypeLines(analysis.info.bitsPerPixel);
+    const ColorDepthGloss* gloss = FindColorDepthGloss(analysis.info.bitsPerPixel);
     json.Key("color_depth");
     json.Begin('{');
     json.Key("bytes_per_pixel"); json.Unsigned(figures.bytesPerPixel);
     json.Key("color_type");
-    if (lines != nullptr) json.String(LabelledValue(lines->colorType)); else json.Null();
+    if (gloss != nullptr) json.String(gloss->colorType); else json.Null();
     json.Key("max_colors");
-    if (lines != nullptr) json.String(LabelledValue(lines->maxColors)); else json.Null();
+    if (gloss != nullptr) json.String(gloss->maxColors); else json.Null();
     json.Key("row_size"); json.Unsigned(figures.rowSize);
     json.Key("calculated_image_size"); json.Unsigned(figures.calculatedImageSize);
     json.Key("calculated_image_size_kb"); json.Double(figures.calculatedImageSizeKilobytes);
@@ -267,8 +247,8 @@ void WriteSample(JsonWriter& json, const SampleFacts& sample) {
     WriteRange(json, "blue_range", sample.minimumBlue, sample.maximumBlue);
     json.Key("brightness"); json.Double(sample.averageBrightness);
     json.Key("saturation"); json.Double(sample.averageSaturation);
-    json.Key("brightness_category"); json.String(WithoutNewline(sample.brightnessCategory));
-    json.Key("color_category"); json.String(WithoutNewline(sample.colorCategory));
+    json.Key("brightness_category"); json.String(sample.brightnessCategory);
+    json.Key("color_category"); json.String(sample.colorCategory);
     json.End('}');
 }
 
@@ -447,8 +427,8 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     real(taken, sample.averageBlue);
     real(taken, sample.averageBrightness);
     real(taken, sample.averageSaturation);
-    text(taken ? WithoutNewline(sample.brightnessCategory) : "");
-    text(taken ? WithoutNewline(sample.colorCategory) : "");
+    text(taken ? sample.brightnessCategory : "");
+    text(taken ? sample.colorCategory : "");
     std::string codes;
     ForEachAnomaly(analysis.anomalies, [&codes](const char* code) {
         if (!codes.empty()) codes += ';';

@@ -75,7 +75,7 @@ struct SampleFacts {
     uint8_t minimumBlue, maximumBlue;
     double averageBrightness;
     double averageSaturation;
-    const char* brightnessCategory;  // the report's text, newline included
+    const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
 };
 
