@@ -1,7 +1,6 @@
 #include "render/DataFormats.h"
 
 #include <cmath>
-#include <cstdio>
 #include <string>
 #include <string_view>
 
@@ -254,10 +253,13 @@ void WriteSample(JsonWriter& json, const SampleFacts& sample) {
 
 // XXH3-128 as 32 lower-case hex digits, the high 64 bits first.
 std::string HashDigits(const DecodedFacts& facts) {
-    char digits[33];
-    std::snprintf(digits, sizeof digits, "%016llx%016llx",
-                  static_cast<unsigned long long>(facts.hashHigh),
-                  static_cast<unsigned long long>(facts.hashLow));
+    static const char kHex[] = "0123456789abcdef";
+    std::string digits(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        const int shift = 60 - 4 * i;
+        digits[static_cast<std::size_t>(i)] = kHex[(facts.hashHigh >> shift) & 0xF];
+        digits[static_cast<std::size_t>(16 + i)] = kHex[(facts.hashLow >> shift) & 0xF];
+    }
     return digits;
 }
 

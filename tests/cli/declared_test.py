@@ -142,6 +142,20 @@ class Corpus(unittest.TestCase):
                     continue
                 self.assertEqual((abs(header["width"]), abs(header["height"])), expected)
 
+    def test_one_picture_in_several_encodings_has_one_hash(self):
+        folder = corpus_folder("g")[0].rsplit(os.sep, 1)[0]
+        families = [["pal8.bmp", "pal8-0.bmp", "pal8rle.bmp", "pal8topdown.bmp", "pal8os2.bmp",
+                     "pal8v4.bmp", "pal8v5.bmp"],
+                    ["pal4.bmp", "pal4rle.bmp"], ["rgb24.bmp", "rgb32.bmp"]]
+        hashes = []
+        for family in families:
+            lines = json_of([os.path.join(folder, name) for name in family])
+            found = {line["decoded"]["rgba_xxh128"] for line in lines}
+            self.assertEqual(len(found), 1, family)
+            self.assertIsNotNone(next(iter(found)), family)
+            hashes.append(next(iter(found)))
+        self.assertEqual(len(set(hashes)), len(families))
+
     def test_pillow_is_present_for_the_size_comparison(self):
         if Image is None:
             self.skipTest("Pillow is not installed (Debian's python3-pil): sizes not compared")
@@ -242,6 +256,37 @@ class Declared(unittest.TestCase):
         self.assertEqual(line["anomalies"], [])
         self.assertEqual((line["decoded"]["status"], line["decoded"]["reason"]),
                          ("not_decoded", "not a regular file"))
+
+    def test_the_same_picture_gives_the_same_hash(self):
+        # 2 x 2: red, green in the bottom row, blue, white above them.
+        palette = b"\x00\x00\xff\x00" b"\x00\xff\x00\x00" b"\xff\x00\x00\x00" b"\xff\xff\xff\x00"
+        files = {
+            "pal8.bmp": bmpwrite.bitmap(2, 2, 8, palette, b"\x00\x01\x00\x00\x02\x03\x00\x00",
+                                        colors_used=4),
+            "pal8-top-down.bmp": bmpwrite.bitmap(2, -2, 8, palette,
+                                                 b"\x02\x03\x00\x00\x00\x01\x00\x00",
+                                                 colors_used=4),
+            "rle8.bmp": bmpwrite.bitmap(2, 2, 8, palette,
+                                        b"\x01\x00\x01\x01\x00\x00\x01\x02\x01\x03\x00\x01",
+                                        compression=1, colors_used=4),
+            "rgb24.bmp": bmpwrite.bitmap(2, 2, 24, b"", b"\x00\x00\xff\x00\xff\x00\x00\x00"
+                                         b"\xff\x00\x00\xff\xff\xff\x00\x00"),
+            "rgb32.bmp": bmpwrite.bitmap(2, 2, 32, b"", b"\x00\x00\xff\x00\x00\xff\x00\x00"
+                                         b"\xff\x00\x00\x00\xff\xff\xff\x00"),
+        }
+        lines = json_of([write(name, data) for name, data in files.items()])
+        for name, line in zip(files, lines):
+            with self.subTest(name):
+                self.assertEqual(line["anomalies"], [])
+                decoded = line["decoded"]
+                self.assertEqual((decoded["status"], decoded["pixels_set"], decoded["pixels_unset"],
+                                  decoded["distinct_colors"], decoded["alpha_used"]),
+                                 ("complete", 4, 0, 4, False))
+                self.assertEqual((decoded["average_red"], decoded["average_green"],
+                                  decoded["average_blue"], decoded["average_alpha"]),
+                                 (127.5, 127.5, 127.5, 255.0))
+                self.assertRegex(decoded["rgba_xxh128"], "^[0-9a-f]{32}$")
+        self.assertEqual(len({line["decoded"]["rgba_xxh128"] for line in lines}), 1)
 
     def test_a_failed_bitmap_has_no_decoded_picture(self):
         path = write("not-a-bitmap.bmp", b"MB" + bytes(60))
