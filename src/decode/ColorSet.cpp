@@ -1,5 +1,6 @@
 #include "decode/ColorSet.h"
 
+#include <bitset>
 #include <cstdlib>
 
 namespace qbs {
@@ -16,6 +17,15 @@ uint32_t SlotOf(uint32_t rgb, uint32_t capacity) {
 ColorSet::~ColorSet() {
     std::free(bits_);
     if (slots_ != inline_) std::free(slots_);
+}
+
+uint64_t ColorSet::Count() const {
+    if (bits_ == nullptr) return count_;
+    uint64_t count = 0;
+    for (uint32_t i = 0; i < (uint32_t{1} << 24) / 64; ++i) {
+        count += std::bitset<64>(bits_[i]).count();
+    }
+    return count;
 }
 
 void ColorSet::InsertIntoTable(uint32_t rgb) {
