@@ -92,6 +92,22 @@ File Uncompressed(uint16_t bits, bool topDown = false) {
     return Write("bits" + std::to_string(bits) + (topDown ? "-top-down" : ""), bitmap, encoding);
 }
 
+// A smooth 24-bit picture, as a photograph's neighbouring pixels are: red across, green down,
+// blue a little noise. Its colors are many but close, so the color set is touched in few places.
+File Smooth24() {
+    qbs_test::Bitmap bitmap;
+    bitmap.width = 4000;
+    bitmap.height = 2000;
+    bitmap.pixels.reserve(4000u * 2000u * 3u);
+    for (int32_t y = 0; y < 2000; ++y) {
+        for (int32_t x = 0; x < 4000; ++x) {
+            bitmap.AddPixel(static_cast<uint8_t>(x * 256 / 4000), static_cast<uint8_t>(y * 256 / 2000),
+                            static_cast<uint8_t>(124 + Noise() % 8));
+        }
+    }
+    return Write("smooth24", bitmap, qbs::PixelEncoding::kUncompressed);
+}
+
 // RLE8 of runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes.
 File Rle8() {
     qbs_test::Bitmap bitmap;
@@ -158,6 +174,7 @@ void Register(const std::string& name, const File& file) {
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     Register("24-bit", Uncompressed(24));
+    Register("24-bit smooth", Smooth24());
     Register("24-bit top-down", Uncompressed(24, true));
     Register("32-bit alpha masks", Uncompressed(32));
     Register("16-bit 565", Uncompressed(16));

@@ -28,6 +28,24 @@ uint64_t ColorSet::Count() const {
     return count;
 }
 
+void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
+    uint32_t i = 0;
+    for (; i < count && bits_ == nullptr; ++i) {
+        const uint8_t* pixel = rgba + 4 * std::size_t{i};
+        Insert(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
+    }
+    // Runs of one color (flat areas, drawings) touch the bitset once.
+    uint64_t* bits = bits_;
+    uint32_t last = kEmpty;
+    for (; i < count; ++i) {
+        const uint8_t* pixel = rgba + 4 * std::size_t{i};
+        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        if (rgb == last) continue;
+        bits[rgb >> 6] |= uint64_t{1} << (rgb & 63);
+        last = rgb;
+    }
+}
+
 void ColorSet::InsertIntoTable(uint32_t rgb) {
     // A table that could not grow is more than half full: probing it on would soon never end.
     if (!exact_) return;

@@ -16,7 +16,7 @@ public:
     ColorSet& operator=(const ColorSet&) = delete;
 
     // In the bitset a color only sets its bit: no count to carry from one pixel to the next, so
-    // the processor can have many of the scattered accesses under way at once.
+    // the processor can have several of the scattered accesses under way at once.
     void Insert(uint32_t rgb) {
         if (bits_ != nullptr) {
             bits_[rgb >> 6] |= uint64_t{1} << (rgb & 63);
@@ -24,6 +24,8 @@ public:
             InsertIntoTable(rgb);
         }
     }
+    // The RGB of count RGBA pixels.
+    void InsertPixels(const uint8_t* rgba, uint32_t count);
     uint64_t Count() const;
     // False once a larger table or the bitset could not be had; the count is then not exact.
     bool Exact() const { return exact_; }

@@ -41,8 +41,8 @@ void PictureTally::Pixels(const uint8_t* rgba, uint32_t count) {
         blue += pixel[2];
         alpha += pixel[3];
         lowestAlpha = pixel[3] < lowestAlpha ? pixel[3] : lowestAlpha;
-        colors_.Insert(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
     }
+    colors_.InsertPixels(rgba, count);
     red_ += red;
     green_ += green;
     blue_ += blue;

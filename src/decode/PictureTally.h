@@ -66,7 +66,7 @@ private:
     uint32_t stagedX_ = 0;
     uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
     bool expandedReady_ = false;
-    uint8_t lut_[kMaxPaletteColors][4];
+    alignas(64) uint8_t lut_[kMaxPaletteColors][4];
     // Four tables of counts, filled in turn: consecutive pixels of one index then do not wait on
     // each other's increment. Packed indices are counted by whole bytes and spread at the end.
     uint64_t indexCounts_[4][kMaxPaletteColors] = {};
