@@ -1,5 +1,6 @@
 #include "decode/ColorSet.h"
 
+#include <bitset>
 #include <cstdlib>
 
 namespace qbs {
@@ -16,6 +17,33 @@ uint32_t SlotOf(uint32_t rgb, uint32_t capacity) {
 ColorSet::~ColorSet() {
     std::free(bits_);
     if (slots_ != inline_) std::free(slots_);
+}
+
+uint64_t ColorSet::Count() const {
+    if (bits_ == nullptr) return count_;
+    uint64_t count = 0;
+    for (uint32_t i = 0; i < (uint32_t{1} << 24) / 64; ++i) {
+        count += std::bitset<64>(bits_[i]).count();
+    }
+    return count;
+}
+
+void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
+    uint32_t i = 0;
+    for (; i < count && bits_ == nullptr; ++i) {
+        const uint8_t* pixel = rgba + 4 * std::size_t{i};
+        Insert(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
+    }
+    // Runs of one color (flat areas, drawings) touch the bitset once.
+    uint64_t* bits = bits_;
+    uint32_t last = kEmpty;
+    for (; i < count; ++i) {
+        const uint8_t* pixel = rgba + 4 * std::size_t{i};
+        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+        if (rgb == last) continue;
+        bits[rgb >> 6] |= uint64_t{1} << (rgb & 63);
+        last = rgb;
+    }
 }
 
 void ColorSet::InsertIntoTable(uint32_t rgb) {

@@ -15,17 +15,18 @@ public:
     ColorSet(const ColorSet&) = delete;
     ColorSet& operator=(const ColorSet&) = delete;
 
+    // In the bitset a color only sets its bit: no count to carry from one pixel to the next, so
+    // the processor can have several of the scattered accesses under way at once.
     void Insert(uint32_t rgb) {
         if (bits_ != nullptr) {
-            uint64_t& word = bits_[rgb >> 6];
-            const uint64_t bit = uint64_t{1} << (rgb & 63);
-            count_ += (word & bit) == 0 ? 1 : 0;
-            word |= bit;
+            bits_[rgb >> 6] |= uint64_t{1} << (rgb & 63);
         } else if (rgb != last_) {
             InsertIntoTable(rgb);
         }
     }
-    uint64_t Count() const { return count_; }
+    // The RGB of count RGBA pixels.
+    void InsertPixels(const uint8_t* rgba, uint32_t count);
+    uint64_t Count() const;
     // False once a larger table or the bitset could not be had; the count is then not exact.
     bool Exact() const { return exact_; }
 
@@ -42,7 +43,7 @@ private:
     uint32_t* slots_ = nullptr;  // inline_ or a heap table
     uint32_t capacity_ = 0;      // a power of two, kept at most half full
     uint32_t last_ = kEmpty;     // the last value inserted: neighbouring pixels often repeat it
-    uint64_t count_ = 0;
+    uint64_t count_ = 0;  // of the table; the bitset counts its bits when asked
     bool exact_ = true;
     uint32_t inline_[kInlineSlots];
 };

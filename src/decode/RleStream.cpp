@@ -110,6 +110,16 @@ private:
 
     // A literal cut short by the end of the stream sets the pixels whose bytes are there.
     bool LiteralOf(uint8_t count) {
+        if (encoding_ == PixelEncoding::kRle8 && end_ - next_ >= count) {
+            // The whole literal is in the block: its indices are counted where they are.
+            const uint8_t* indices = next_;
+            next_ += count;
+            position_ += count;
+            tally_.IndexedPixels(indices, Land(count));
+            x_ += count;
+            uint8_t padding = 0;
+            return count % 2 == 0 || Next(padding);
+        }
         uint32_t got = 0;
         uint32_t bytes = 0;
         bool whole = true;

@@ -23,7 +23,7 @@ public:
     void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) {
         switch (bits_) {
             case 8: tally.IndexedPixels(bytes, count); return;
-            case 1: case 2: case 4: Unpack(bytes, count); tally.IndexedPixels(indices_, count); return;
+            case 1: case 2: case 4: tally.PackedPixels(bytes, count); return;
             case 24: FromBgr(bytes, count); break;
             case 16: tabled_ ? FromMasked<2, true>(bytes, count) : FromMasked<2, false>(bytes, count); break;
             default: tabled_ ? FromMasked<4, true>(bytes, count) : FromMasked<4, false>(bytes, count); break;
@@ -32,16 +32,6 @@ public:
     }
 
 private:
-    // The leftmost pixel is in a byte's highest bits.
-    void Unpack(const uint8_t* bytes, uint32_t count) {
-        const uint32_t perByte = 8u / bits_;
-        const uint32_t valueMask = (1u << bits_) - 1;
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint32_t shift = 8u - bits_ * (i % perByte + 1);
-            indices_[i] = static_cast<uint8_t>((bytes[i / perByte] >> shift) & valueMask);
-        }
-    }
-
     void FromBgr(const uint8_t* bytes, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
             const uint8_t* bgr = bytes + 3 * std::size_t{i};
@@ -77,7 +67,6 @@ private:
     uint32_t bits_;
     MaskChannel red_, green_, blue_, alpha_;
     bool tabled_;
-    uint8_t indices_[kChunkPixels];
     uint8_t rgba_[kChunkPixels * 4];
 };
 
@@ -140,7 +129,7 @@ RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format,
     const uint64_t rowsMissing = height - rowsInFile;
 
     RowReader rows(bitmap, format, width, tally);
-    // 20 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
+    // 16 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
     ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
     if (converter == nullptr || !rows.ready()) {
         delete converter;
