@@ -1,12 +1,16 @@
 #!/usr/bin/env python3
 """The header as declared, the decoded picture and the anomalies on them, through bmpreport.
 
-  declared_test.py --bmpreport PROGRAM --work DIR [--corpus DIR] [-- RUNNER...]
+  declared_test.py --bmpreport PROGRAM --work DIR [--corpus DIR] [--dump PROGRAM] [-- RUNNER...]
 
 RUNNER is put before PROGRAM on every run (qemu or wine for a cross build). The corpus cases
 skip with a message where the corpus is absent; the comparison of sizes with Pillow skips where
-Pillow is missing (Debian's python3-pil).
+Pillow is missing (Debian's python3-pil). --dump names qbs_decode_dump, which decodes a bitmap
+through a header reading of the tests' own: the hashes in bmpreport's JSON must be the XXH3-128,
+by the system's libxxhash (Debian's libxxhash0), of the pictures it writes.
 """
+import ctypes
+import ctypes.util
 import argparse
 import csv
 import io
@@ -30,6 +34,30 @@ import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
 BMPREPORT = []
 WORK = ""
 CORPUS = ""
+DUMP = []
+
+
+class Hash128(ctypes.Structure):
+    _fields_ = [("low", ctypes.c_uint64), ("high", ctypes.c_uint64)]
+
+
+def outside_xxh128():
+    """XXH3-128 from the system's libxxhash, or None where it is missing."""
+    name = ctypes.util.find_library("xxhash")
+    if not name:
+        return None
+    try:
+        library = ctypes.CDLL(name)
+        function = library.XXH3_128bits
+    except (OSError, AttributeError):
+        return None
+    function.restype = Hash128
+    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+
+    def digest(data):
+        value = function(data, len(data))
+        return "%016x%016x" % (value.high, value.low)
+    return digest
 
 # The version each info header size names.
 def version_of_size(size):
@@ -156,6 +184,27 @@ class Corpus(unittest.TestCase):
             hashes.append(next(iter(found)))
         self.assertEqual(len(set(hashes)), len(families))
 
+    def test_hashes_are_those_of_the_pictures_decoded_apart(self):
+        digest = outside_xxh128()
+        if digest is None or not DUMP:
+            self.skipTest("no libxxhash (Debian's libxxhash0) or no qbs_decode_dump to compare with")
+        paths = corpus_folder("g") + corpus_folder("q") + corpus_folder("b")
+        compared = 0
+        for path, line in zip(paths, json_of(paths)):
+            out = os.path.join(WORK, "dump.rgba")
+            if subprocess.run(DUMP + [path, out], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                continue
+            with open(out, "rb") as f:
+                status, _, _, picture = f.readline().split()
+                rgba = f.read()
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual(line["decoded"]["status"], status.decode())
+                if picture == b"1":
+                    self.assertEqual(line["decoded"]["rgba_xxh128"], digest(rgba))
+                    compared += 1
+        self.assertGreater(compared, len(paths) // 2)
+
     def test_pillow_is_present_for_the_size_comparison(self):
         if Image is None:
             self.skipTest("Pillow is not installed (Debian's python3-pil): sizes not compared")
@@ -245,7 +294,10 @@ class Declared(unittest.TestCase):
         struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
         data = bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80", size=124,
                                compression=3)
-        writer = threading.Thread(target=lambda: open(fifo, "wb").write(data), daemon=True)
+        def feed():
+            with open(fifo, "wb") as f:
+                f.write(data)
+        writer = threading.Thread(target=feed, daemon=True)
         writer.start()
         (line,) = json_of([fifo])
         writer.join(timeout=60)
@@ -304,14 +356,16 @@ class Declared(unittest.TestCase):
 
 
 def main():
-    global BMPREPORT, WORK, CORPUS
+    global BMPREPORT, WORK, CORPUS, DUMP
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpreport", required=True)
     parser.add_argument("--work", required=True)
     parser.add_argument("--corpus", default="")
+    parser.add_argument("--dump", default="")
     parser.add_argument("runner", nargs="*")
     options = parser.parse_args()
     BMPREPORT = options.runner + [options.bmpreport]
+    DUMP = options.runner + [options.dump] if options.dump else []
     WORK = os.path.abspath(options.work)
     shutil.rmtree(WORK, ignore_errors=True)
     os.makedirs(WORK)
