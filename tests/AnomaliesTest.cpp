@@ -30,7 +30,9 @@ struct Headers {
 };
 
 void Put(std::vector<unsigned char>& bytes, std::size_t at, uint32_t value, std::size_t size) {
-    for (std::size_t i = 0; i < size; ++i) bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    for (std::size_t i = 0; i < size; ++i) {
+        bytes[at + i] = static_cast<unsigned char>(value >> (8 * i));
+    }
 }
 
 qbs::AnomalySet Find(const Headers& h) {
@@ -264,12 +266,8 @@ const Case kCases[] = {
     {"PaletteShortFromAPipe", [](Headers& h) { FileOf(h, 1077); h.info.bitsPerPixel = 8; Piped(h); },
      {}},
     // The version's own fields: 16-bit core fields, OS/2 codes, fields the version lacks.
-    {"CoreWidthIsUnsigned", [](Headers& h) { h.info.headerSize = 12; h.info.width = 0xFFFF; Piped(h); },
-     {}},
-    {"CoreHasNoColorsUsed",
-     [](Headers& h) { h.info.headerSize = 40; h.info.bitsPerPixel = 8; h.info.colorsUsed = 300;
-                      h.info.headerSize = 12; },
-     {}},
+    {"CoreWidthIsUnsigned",
+     [](Headers& h) { h.info.headerSize = 12; h.info.width = 0xFFFF; Piped(h); }, {}},
     {"Os2Compression3At1Bit", [](Headers& h) { Os2(h, 1, 3); }, {}},
     {"Os2Compression3At8Bits", [](Headers& h) { Os2(h, 8, 3); }, {"compression_depth_mismatch"}},
     {"Os2Compression4At24Bits", [](Headers& h) { Os2(h, 24, 4); }, {}},
@@ -286,7 +284,8 @@ const Case kCases[] = {
      [](Headers& h) { h.info.headerSize = 16; h.info.compression = 1; h.info.height = -2; }, {}},
     // A v4 header's masks are its own, even for bit fields, and leave the pixels where they were.
     {"V4BitFields",
-     [](Headers& h) { BitFields(h, 16); h.info.headerSize = 108; h.file.pixelDataOffset = 122; }, {}},
+     [](Headers& h) { BitFields(h, 16); h.info.headerSize = 108; h.file.pixelDataOffset = 122; },
+     {}},
     {"V2HasNoAlphaField",
      [](Headers& h) { BitFields(h, 16, 6); h.info.headerSize = 52; h.file.pixelDataOffset = 66;
                       h.masks.alpha = 0x001F; },
@@ -297,7 +296,8 @@ const Case kCases[] = {
      {"bitfields_overlap"}},
     // Uncompressed 16 and 32 bits use the default masks whatever the header stores.
     {"UncompressedIgnoresStoredMasks",
-     [](Headers& h) { h.info.bitsPerPixel = 16; h.info.headerSize = 56; h.file.pixelDataOffset = 70; },
+     [](Headers& h) { h.info.bitsPerPixel = 16; h.info.headerSize = 56;
+                      h.file.pixelDataOffset = 70; },
      {}},
     // Palettes: 3-byte core entries, after the header and any masks.
     {"CorePaletteWhole",

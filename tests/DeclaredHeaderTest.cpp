@@ -60,7 +60,8 @@ TEST(DeclaredHeader, EachSizeNamesItsVersion) {
         {52, HeaderVersion::kV2},      {56, HeaderVersion::kV3},      {60, HeaderVersion::kOs2},
         {64, HeaderVersion::kOs2},     {108, HeaderVersion::kV4},     {124, HeaderVersion::kV5},
         {0, HeaderVersion::kUnknown},  {8, HeaderVersion::kUnknown},  {13, HeaderVersion::kUnknown},
-        {18, HeaderVersion::kUnknown}, {68, HeaderVersion::kUnknown}, {125, HeaderVersion::kUnknown},
+        {18, HeaderVersion::kUnknown}, {68, HeaderVersion::kUnknown},
+        {125, HeaderVersion::kUnknown},
         {0xFFFFFFFC, HeaderVersion::kUnknown},
     };
     for (const auto& c : cases) {

@@ -17,7 +17,9 @@ qbs::DeclaredHeader Declared(uint32_t size, uint16_t bits, uint32_t compression)
     const std::vector<unsigned char> following = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0,
                                                   0x1F, 0, 0, 0, 0, 0, 0, 0};
     const auto put = [&header](std::size_t at, uint32_t value) {
-        for (std::size_t i = 0; i < 4; ++i) header[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        for (std::size_t i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
     };
     put(0, size);
     if (size == 12) {

@@ -165,7 +165,8 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
     flag(Anomaly::kNegativeWidth, header.width < 0);
     flag(Anomaly::kDimensionIntMin, header.width == INT32_MIN || header.height == INT32_MIN);
     // Where the report's total pixels, row size or calculated image size would wrap.
-    flag(Anomaly::kSizeWraps, totalPixels >= (uint64_t{1} << 32) || rowBits >= (uint64_t{1} << 31) ||
+    flag(Anomaly::kSizeWraps, totalPixels >= (uint64_t{1} << 32) ||
+                                  rowBits >= (uint64_t{1} << 31) ||
                                   imageBytes >= (uint64_t{1} << 32));
     flag(Anomaly::kImageSizeMismatch,
          uncompressed && header.imageSize != 0 && header.imageSize != imageBytes);

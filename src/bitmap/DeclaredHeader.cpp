@@ -111,8 +111,8 @@ void PlacePalette(const FileHeader& file, const uint64_t* length, DeclaredHeader
     header.paletteDeclaredColors = used != 0 ? used : depthColors;
     uint64_t taken = used >= 1 && used <= depthColors ? used : depthColors;
     const uint64_t start = header.headersEnd;
-    const uint64_t beforePixels =
-        file.pixelDataOffset > start ? (file.pixelDataOffset - start) / header.paletteEntryBytes : 0;
+    const uint64_t offset = file.pixelDataOffset;
+    const uint64_t beforePixels = offset > start ? (offset - start) / header.paletteEntryBytes : 0;
     if (taken > beforePixels) taken = beforePixels;
     if (length != nullptr) {
         const uint64_t inFile = *length > start ? (*length - start) / header.paletteEntryBytes : 0;

@@ -55,14 +55,19 @@ PixelEncoding EncodingOf(const DeclaredHeader& header) {
         case 1: return bits == 8 ? PixelEncoding::kRle8 : PixelEncoding::kUnsupported;
         case 2: return bits == 4 ? PixelEncoding::kRle4 : PixelEncoding::kUnsupported;
         case 3:
-            if (IsOs2(header)) return bits == 1 ? PixelEncoding::kHuffman1D : PixelEncoding::kUnsupported;
+            if (IsOs2(header)) {
+                return bits == 1 ? PixelEncoding::kHuffman1D : PixelEncoding::kUnsupported;
+            }
             return masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
         case 4:
-            if (IsOs2(header)) return bits == 24 ? PixelEncoding::kRle24 : PixelEncoding::kUnsupported;
+            if (IsOs2(header)) {
+                return bits == 24 ? PixelEncoding::kRle24 : PixelEncoding::kUnsupported;
+            }
             return PixelEncoding::kJpeg;
         case 5: return IsOs2(header) ? PixelEncoding::kUnsupported : PixelEncoding::kPng;
         case 6:
-            return !IsOs2(header) && masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
+            if (IsOs2(header)) return PixelEncoding::kUnsupported;
+            return masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
         default:
             return PixelEncoding::kUnsupported;
     }
@@ -106,7 +111,7 @@ PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
     format.blueMask = header.masks.blue;
     format.alphaMask = header.masks.alpha;
     format.pixelDataOffset = file.pixelDataOffset;
-    // Not a regular file: the stream's end is the data's end.
+    // A length not known: the stream's end is the data's end.
     format.fileLength = length != nullptr ? *length : std::numeric_limits<uint64_t>::max();
     return format;
 }
