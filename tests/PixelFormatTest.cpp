@@ -1,5 +1,6 @@
 // What the decoder is given of the declared header: the encoding each version's compression codes
-// name, the masks, and the length the RLE stream runs to.
+// name (the decoder tells a depth that does not fit), the masks, and the length the RLE stream
+// runs to.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -46,17 +47,17 @@ TEST(PixelFormat, EachVersionsCompressionNamesItsEncoding) {
     } cases[] = {
         {40, 1, 0, PixelEncoding::kUncompressed},  {40, 2, 0, PixelEncoding::kUncompressed},
         {40, 24, 0, PixelEncoding::kUncompressed}, {40, 64, 0, PixelEncoding::kUncompressed},
-        {40, 48, 0, PixelEncoding::kUnsupported},  {40, 0, 0, PixelEncoding::kUnsupported},
-        {40, 8, 1, PixelEncoding::kRle8},          {40, 4, 1, PixelEncoding::kUnsupported},
-        {40, 4, 2, PixelEncoding::kRle4},          {40, 8, 2, PixelEncoding::kUnsupported},
+        {40, 48, 0, PixelEncoding::kUncompressed}, {40, 0, 0, PixelEncoding::kUncompressed},
+        {40, 8, 1, PixelEncoding::kRle8},          {40, 4, 1, PixelEncoding::kRle8},
+        {40, 4, 2, PixelEncoding::kRle4},          {40, 8, 2, PixelEncoding::kRle4},
         {40, 16, 3, PixelEncoding::kBitFields},    {40, 32, 3, PixelEncoding::kBitFields},
-        {40, 24, 3, PixelEncoding::kUnsupported},  {40, 32, 6, PixelEncoding::kBitFields},
-        {40, 8, 6, PixelEncoding::kUnsupported},   {40, 0, 4, PixelEncoding::kJpeg},
+        {40, 24, 3, PixelEncoding::kBitFields},    {40, 32, 6, PixelEncoding::kBitFields},
+        {40, 8, 6, PixelEncoding::kBitFields},     {40, 0, 4, PixelEncoding::kJpeg},
         {40, 0, 5, PixelEncoding::kPng},           {40, 24, 7, PixelEncoding::kUnsupported},
         {124, 32, 3, PixelEncoding::kBitFields},   {124, 8, 1, PixelEncoding::kRle8},
         {12, 8, 0, PixelEncoding::kUncompressed},  {64, 1, 3, PixelEncoding::kHuffman1D},
-        {64, 8, 3, PixelEncoding::kUnsupported},   {64, 24, 4, PixelEncoding::kRle24},
-        {64, 8, 4, PixelEncoding::kUnsupported},   {64, 24, 5, PixelEncoding::kUnsupported},
+        {64, 8, 3, PixelEncoding::kHuffman1D},     {64, 24, 4, PixelEncoding::kRle24},
+        {64, 8, 4, PixelEncoding::kRle24},         {64, 24, 5, PixelEncoding::kUnsupported},
         {64, 16, 6, PixelEncoding::kUnsupported},  {16, 4, 2, PixelEncoding::kUncompressed},
     };
     for (const auto& c : cases) {

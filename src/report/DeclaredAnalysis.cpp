@@ -41,35 +41,18 @@ bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint3
     return got >= size && std::memcmp(start, signature, size) == 0;
 }
 
+// Each version's compression codes; the decoder itself tells a depth that does not fit them.
 PixelEncoding EncodingOf(const DeclaredHeader& header) {
-    const uint32_t bits = header.bitsPerPixel;
-    const bool masked = bits == 16 || bits == 32;
+    const bool os2 = IsOs2(header) || IsCore(header);
     switch (header.compression) {
-        case 0:
-            switch (bits) {
-                case 1: case 2: case 4: case 8: case 16: case 24: case 32: case 64:
-                    return PixelEncoding::kUncompressed;
-                default:
-                    return PixelEncoding::kUnsupported;
-            }
-        case 1: return bits == 8 ? PixelEncoding::kRle8 : PixelEncoding::kUnsupported;
-        case 2: return bits == 4 ? PixelEncoding::kRle4 : PixelEncoding::kUnsupported;
-        case 3:
-            if (IsOs2(header)) {
-                return bits == 1 ? PixelEncoding::kHuffman1D : PixelEncoding::kUnsupported;
-            }
-            return masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
-        case 4:
-            if (IsOs2(header)) {
-                return bits == 24 ? PixelEncoding::kRle24 : PixelEncoding::kUnsupported;
-            }
-            return PixelEncoding::kJpeg;
-        case 5: return IsOs2(header) ? PixelEncoding::kUnsupported : PixelEncoding::kPng;
-        case 6:
-            if (IsOs2(header)) return PixelEncoding::kUnsupported;
-            return masked ? PixelEncoding::kBitFields : PixelEncoding::kUnsupported;
-        default:
-            return PixelEncoding::kUnsupported;
+        case 0: return PixelEncoding::kUncompressed;
+        case 1: return PixelEncoding::kRle8;
+        case 2: return PixelEncoding::kRle4;
+        case 3: return os2 ? PixelEncoding::kHuffman1D : PixelEncoding::kBitFields;
+        case 4: return os2 ? PixelEncoding::kRle24 : PixelEncoding::kJpeg;
+        case 5: return os2 ? PixelEncoding::kUnsupported : PixelEncoding::kPng;
+        case 6: return os2 ? PixelEncoding::kUnsupported : PixelEncoding::kBitFields;
+        default: return PixelEncoding::kUnsupported;
     }
 }
 
