@@ -247,6 +247,28 @@ class Declared(unittest.TestCase):
         self.assertEqual(line["anomalies"], ["bitfields_zero_mask"])
         self.assertEqual(line["severity"], "error")
 
+    def test_an_embedded_payload_starts_with_its_signature(self):
+        jpeg, png = b"\xff\xd8\xff\xe0", b"\x89PNG\r\n\x1a\n"
+        cases = [
+            ("jpeg.bmp", 4, jpeg + bytes(8), []),
+            ("jpeg-end-of-image.bmp", 4, b"\xff\xd9" + bytes(8), ["embedded_payload_mismatch"]),
+            ("jpeg-holding-png.bmp", 4, png + bytes(8), ["embedded_payload_mismatch"]),
+            ("png.bmp", 5, png + bytes(8), []),
+            ("png-holding-jpeg.bmp", 5, jpeg + bytes(8), ["embedded_payload_mismatch"]),
+            # The signature's last byte is past the end of the file.
+            ("png-cut.bmp", 5, png[:7], ["embedded_payload_mismatch"]),
+            # No data at all; 0 bits per pixel still count one palette entry (2^0) that is not there.
+            ("png-empty.bmp", 5, b"", ["pixel_data_beyond_eof", "palette_truncated",
+                                       "embedded_payload_mismatch"]),
+        ]
+        paths = [write(name, bmpwrite.bitmap(4, 4, 0, b"", data, compression=compression))
+                 for name, compression, data, _ in cases]
+        for (name, _, _, expected), line in zip(cases, json_of(paths)):
+            with self.subTest(name):
+                self.assertEqual(line["anomalies"], expected)
+                self.assertEqual(line["decoded"]["status"], "not_decoded")
+                self.assertIsNone(line["header"]["masks"])
+
     def test_a_v5_profile_ends_in_the_file(self):
         # The profile starts after the 4 pixel bytes: 124 + 4 from the start of the info header.
         inside = write("v5-profile-inside.bmp", v5_bitmap(128, 10, bytes(10)))
