@@ -12,7 +12,10 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
         analysis.failure = Failure::kCannotOpen;
         return;
     }
-    if (options.measureLength) analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);
+    // The deeper reading tells a regular file from a pipe by its length.
+    if (options.measureLength || options.readDeclaredHeader) {
+        analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);
+    }
 
     // Both records in one read: the file header is there if at least its 14 bytes came back, the
     // info header if all 54 did, as reading them one after the other would find.

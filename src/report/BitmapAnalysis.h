@@ -105,7 +105,7 @@ struct BitmapAnalysis {
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
-    bool readDeclaredHeader = false;  // the declared header and the anomalies judged on it
+    bool readDeclaredHeader = false;  // the declared header and its anomalies; measures the length
     bool decodePixels = false;        // with the declared header: one pass over the pixel data
 };
 
