@@ -337,6 +337,21 @@ TEST(PixelDecoder, AHugeWidthCostsOnlyTheBytesTheFileHolds) {
     EXPECT_EQ(facts.distinctColors, 1u);
 }
 
+// A stream whose length is not known is read to its end; the rows past it cost nothing each.
+TEST(PixelDecoder, ALengthBeyondTheFileEndsAtTheFile) {
+    Bitmap bitmap;
+    bitmap.width = 1;
+    bitmap.height = INT32_MAX;
+    bitmap.AddPixel(1, 2, 3).pixels.push_back(0);  // two rows of 4 bytes, then the file ends
+    bitmap.AddPixel(4, 5, 6).pixels.push_back(0);
+    qbs::PixelFormat format = FormatOf(bitmap, PixelEncoding::kUncompressed);
+    format.fileLength = UINT64_MAX;
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, format);
+    EXPECT_EQ(facts.status, DecodeStatus::kPartial);
+    EXPECT_EQ(facts.pixelsSet, 2u);
+    EXPECT_EQ(facts.pixelsUnset, uint64_t{INT32_MAX} - 2);
+}
+
 TEST(PixelDecoder, PixelDataOffsetPastTheFileLeavesEveryPixelUnset) {
     Bitmap bitmap = SolidBitmap(2, 2, 24, 1, 2, 3);
     bitmap.pixelDataOffset = 5000;
