@@ -1,7 +1,11 @@
 // The streaming pixel decoder: one pass over the pixel data as a decoder that follows the header
-// reads it, with memory bounded by a few rows whatever the picture's size. It yields what the
-// picture holds (how many pixels are set, their colors, a hash of the whole picture) and the faults
-// a decoder meets on the way (an index past the palette, RLE codes that leave the picture).
+// reads it, with memory bounded whatever the picture's size. It yields what the picture holds (how
+// many pixels are set, their colors, a hash of the whole picture) and the faults a decoder meets on
+// the way (an index past the palette, RLE codes that leave the picture).
+//
+// Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
+// in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
+// bitset for a picture of more than 4096 distinct colors.
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
