@@ -270,18 +270,18 @@ TEST(PixelDecoder, OnePictureInThreeEncodingsHasOneHash) {
 }
 
 TEST(PixelDecoder, CountsAverageAndDistinctColors) {
-    // 6000 distinct colors, each twice: more than the small table holds.
+    // 20,000 distinct colors, each twice: more than the table holds.
     Bitmap bitmap;
     bitmap.width = 1000;
-    bitmap.height = 12;
-    for (int i = 0; i < 12000; ++i) {
-        const int color = i % 6000;
+    bitmap.height = 40;
+    for (int i = 0; i < 40000; ++i) {
+        const int color = i % 20000;
         bitmap.AddPixel(static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color), 7);
     }
     const Picture picture = Decode(bitmap, FormatOf(bitmap, PixelEncoding::kUncompressed));
-    EXPECT_EQ(picture.facts.pixelsSet, 12000u);
+    EXPECT_EQ(picture.facts.pixelsSet, 40000u);
     EXPECT_EQ(picture.facts.pixelsUnset, 0u);
-    EXPECT_EQ(picture.facts.distinctColors, 6000u);
+    EXPECT_EQ(picture.facts.distinctColors, 20000u);
     EXPECT_EQ(picture.facts.averageBlue, 7.0);
     EXPECT_EQ(picture.facts.averageAlpha, 255.0);
     EXPECT_FALSE(picture.facts.alphaUsed);

@@ -5,7 +5,7 @@
 //
 // Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
 // in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
-// bitset for a picture of more than 4096 distinct colors.
+// bitset for a picture of more than 16,384 distinct colors.
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
