@@ -68,10 +68,10 @@ struct DecodedFacts {
     // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
-    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels, and for
-    // top-down RLE: its codes place the top row first, and hashing bottom row first would take
-    // either the whole picture in memory or a pass over the stream for each band of rows. Top-down
-    // RLE is a fault in itself that few decoders read; it is still decoded and counted.
+    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels. Top-down
+    // RLE places the top row first: it is counted in one pass and hashed after in bands of rows
+    // (1 MiB of RGBA each), one more pass over the stream for each band from the bottom up; one
+    // that needs more than 64 bands (over 16 million pixels) is counted but not hashed.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -86,7 +86,7 @@ struct DecodedFacts {
 // left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
 // from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
 // come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
-// A top-down RLE picture, whose codes run against this order, reaches no sink.
+// A top-down RLE picture comes in whole rows, from its bands (see hashed below).
 class RowSink {
 public:
     virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;
