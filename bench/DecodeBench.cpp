@@ -1,5 +1,5 @@
-// Times DecodePixels on bitmaps of 20 MB and more, one per depth and encoding, against reading the
-// same file in the same 256 KiB blocks: the floor any decoder of the whole file stands on. The
+// Times DecodePixels on bitmaps of 20 MB and more, one per depth and encoding, and on one small
+// bitmap, against reading the same file in the same 256 KiB blocks: the floor any decoder of the whole file stands on. The
 // files are noise, the worst case for the color set; the page cache holds them after the first run.
 #include <unistd.h>
 
@@ -108,6 +108,13 @@ File Smooth24() {
     return Write("smooth24", bitmap, qbs::PixelEncoding::kUncompressed);
 }
 
+// A 100 x 100 24-bit bitmap, 30 KB: what each of thousands of small files costs a check.
+File Small24() {
+    qbs_test::Bitmap bitmap = qbs_test::SolidBitmap(100, 100, 24, 0, 0, 0);
+    for (uint8_t& byte : bitmap.pixels) byte = Noise();
+    return Write("small24", bitmap, qbs::PixelEncoding::kUncompressed);
+}
+
 // RLE8 of runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes.
 File Rle8() {
     qbs_test::Bitmap bitmap;
@@ -182,6 +189,7 @@ int main(int argc, char** argv) {
     Register("4-bit", Uncompressed(4));
     Register("1-bit", Uncompressed(1));
     Register("RLE8", Rle8());
+    Register("24-bit 100 x 100", Small24());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     std::system(("rm -rf " + Folder()).c_str());

@@ -143,17 +143,49 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"a literal cut inside a pixel", k24, 3, 1, {0, 3, 3, 2, 1, 13, 12}, "0..", false,
                 false, false}));
 
-// Top-down RLE is decoded and counted, not hashed, and reaches no sink.
-TEST(PixelDecoderRle, TopDownIsCountedNotHashed) {
-    const RleCase c{"", k8, 2, -2, {2, 1, 0, 0, 1, 2, 0, 1}, "", true, false, false};
+// A 1000 x 600 picture as bottom-up RLE8, as top-down RLE8 (hashed in three bands of rows) and as
+// 8-bit indices: one picture, one hash.
+TEST(PixelDecoderRle, TopDownIsHashedBottomRowFirst) {
+    const RleCase shape{"", k8, 1000, 600, {}, "", true, false, false};
+    Bitmap bottomUp = RleBitmap(shape);
+    Bitmap topDown = bottomUp;
+    topDown.height = -600;
+    Bitmap paletted = bottomUp;
+    auto row = [](int r, std::vector<uint8_t>& codes) {
+        for (int part = 0; part < 4; ++part) codes.insert(codes.end(), {250, static_cast<uint8_t>((r + part) % 10)});
+        codes.insert(codes.end(), {0, 0});
+    };
+    for (int r = 0; r < 600; ++r) {
+        row(r, bottomUp.pixels);
+        row(599 - r, topDown.pixels);
+        for (int x = 0; x < 1000; ++x) paletted.pixels.push_back(static_cast<uint8_t>((r + x / 250) % 10));
+    }
+    bottomUp.pixels.insert(bottomUp.pixels.end(), {0, 1});
+    topDown.pixels.insert(topDown.pixels.end(), {0, 1});
+    const Picture up = Decode(bottomUp, RleFormat(bottomUp, k8));
+    const Picture down = Decode(topDown, RleFormat(topDown, k8));
+    const Picture plain = Decode(paletted, FormatOf(paletted, PixelEncoding::kUncompressed));
+    ASSERT_TRUE(up.facts.hashed && down.facts.hashed && plain.facts.hashed);
+    EXPECT_EQ(down.facts.status, DecodeStatus::kComplete);
+    EXPECT_EQ(down.facts.pixelsSet, 600000u);
+    EXPECT_TRUE(down.inOrder);
+    EXPECT_EQ(down.rgba, plain.rgba);
+    EXPECT_EQ(up.rgba, plain.rgba);
+    for (const Picture* p : {&up, &down}) {
+        EXPECT_EQ(p->facts.hashHigh, plain.facts.hashHigh);
+        EXPECT_EQ(p->facts.hashLow, plain.facts.hashLow);
+    }
+}
+
+// A top-down RLE picture that needs more than 64 bands is counted, not hashed.
+TEST(PixelDecoderRle, TopDownTooTallForItsBandsIsCountedNotHashed) {
+    const RleCase c{"", k8, 1, -(64 * 262144 + 1), {2, 1, 0, 1}, "", true, false, false};
     const Bitmap bitmap = RleBitmap(c);
-    const Picture picture = Decode(bitmap, RleFormat(bitmap, k8));
-    EXPECT_EQ(picture.facts.status, DecodeStatus::kComplete);
-    EXPECT_FALSE(picture.facts.hashed);
-    EXPECT_EQ(picture.facts.pixelsSet, 3u);
-    EXPECT_EQ(picture.facts.pixelsUnset, 1u);
-    EXPECT_EQ(picture.facts.distinctColors, 2u);
-    EXPECT_TRUE(picture.rgba.empty());
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, RleFormat(bitmap, k8));
+    EXPECT_EQ(facts.status, DecodeStatus::kComplete);
+    EXPECT_FALSE(facts.hashed);
+    EXPECT_EQ(facts.pixelsSet, 1u);
+    EXPECT_EQ(facts.distinctColors, 1u);
 }
 
 TEST(PixelDecoderRle, IndexPastThePalette) {

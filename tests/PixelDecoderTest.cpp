@@ -270,18 +270,18 @@ TEST(PixelDecoder, OnePictureInThreeEncodingsHasOneHash) {
 }
 
 TEST(PixelDecoder, CountsAverageAndDistinctColors) {
-    // 6000 distinct colors, each twice: more than the small table holds.
+    // 20,000 distinct colors, each twice: more than the table holds.
     Bitmap bitmap;
     bitmap.width = 1000;
-    bitmap.height = 12;
-    for (int i = 0; i < 12000; ++i) {
-        const int color = i % 6000;
+    bitmap.height = 40;
+    for (int i = 0; i < 40000; ++i) {
+        const int color = i % 20000;
         bitmap.AddPixel(static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color), 7);
     }
     const Picture picture = Decode(bitmap, FormatOf(bitmap, PixelEncoding::kUncompressed));
-    EXPECT_EQ(picture.facts.pixelsSet, 12000u);
+    EXPECT_EQ(picture.facts.pixelsSet, 40000u);
     EXPECT_EQ(picture.facts.pixelsUnset, 0u);
-    EXPECT_EQ(picture.facts.distinctColors, 6000u);
+    EXPECT_EQ(picture.facts.distinctColors, 20000u);
     EXPECT_EQ(picture.facts.averageBlue, 7.0);
     EXPECT_EQ(picture.facts.averageAlpha, 255.0);
     EXPECT_FALSE(picture.facts.alphaUsed);
@@ -335,6 +335,21 @@ TEST(PixelDecoder, AHugeWidthCostsOnlyTheBytesTheFileHolds) {
     EXPECT_EQ(facts.pixelsUnset, 3 * uint64_t{INT32_MAX} - 100);
     EXPECT_FALSE(facts.hashed);
     EXPECT_EQ(facts.distinctColors, 1u);
+}
+
+// A stream whose length is not known is read to its end; the rows past it cost nothing each.
+TEST(PixelDecoder, ALengthBeyondTheFileEndsAtTheFile) {
+    Bitmap bitmap;
+    bitmap.width = 1;
+    bitmap.height = INT32_MAX;
+    bitmap.AddPixel(1, 2, 3).pixels.push_back(0);  // two rows of 4 bytes, then the file ends
+    bitmap.AddPixel(4, 5, 6).pixels.push_back(0);
+    qbs::PixelFormat format = FormatOf(bitmap, PixelEncoding::kUncompressed);
+    format.fileLength = UINT64_MAX;
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, format);
+    EXPECT_EQ(facts.status, DecodeStatus::kPartial);
+    EXPECT_EQ(facts.pixelsSet, 2u);
+    EXPECT_EQ(facts.pixelsUnset, uint64_t{INT32_MAX} - 2);
 }
 
 TEST(PixelDecoder, PixelDataOffsetPastTheFileLeavesEveryPixelUnset) {

@@ -9,12 +9,20 @@ namespace {
 
 constexpr uint32_t kBlockBytes = 4 * kMaxSpanBytes;
 
+// A small bitmap gets a block of its own size: a quarter megabyte taken and given back for each of
+// thousands of small files would cost more than reading them.
+uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
+    const uint64_t data = fileLength > start ? fileLength - start : 0;
+    return data < kBlockBytes ? static_cast<uint32_t>(data < 16 ? 16 : data) : kBlockBytes;
+}
+
 }  // namespace
 
 BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
     : stream_(stream),
       fileEnd_(fileLength),
-      block_(static_cast<uint8_t*>(std::malloc(kBlockBytes))),
+      blockBytes_(BlockBytesFor(start, fileLength)),
+      block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
       blockStart_(start),
       blockEnd_(start) {
     stream_.SeekFromStart(start);
@@ -33,7 +41,7 @@ void BlockReader::Fill(uint32_t kept) {
     blockEnd_ = blockStart_ + kept;
     if (blockEnd_ >= fileEnd_) return;
     const uint64_t left = fileEnd_ - blockEnd_;
-    const uint32_t room = kBlockBytes - kept;
+    const uint32_t room = blockBytes_ - kept;
     const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
     const std::size_t got = stream_.Read(block_ + kept, 1, wanted);
     blockEnd_ += got;
@@ -69,7 +77,7 @@ const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t 
     const bool held = offset >= blockStart_ && (offset + length <= blockEnd_ || blockEnd_ >= fileEnd_);
     if (!held) {
         const uint64_t end = offset + length > blockEnd ? offset + length : blockEnd;
-        uint64_t start = end > kBlockBytes ? end - kBlockBytes : 0;
+        uint64_t start = end > blockBytes_ ? end - blockBytes_ : 0;
         if (start > offset) start = offset;
         blockStart_ = start;
         stream_.SeekTo(start);

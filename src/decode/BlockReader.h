@@ -10,7 +10,7 @@
 
 namespace qbs {
 
-// The most bytes asked for at once; a block holds several such spans.
+// The most bytes asked for at once; a block holds several such spans, or all the file has.
 constexpr uint32_t kMaxSpanBytes = 64 * 1024;
 
 class BlockReader {
@@ -37,6 +37,7 @@ private:
 
     BitmapStream& stream_;
     uint64_t fileEnd_;     // the file's length, or where a read first came back short
+    uint32_t blockBytes_;  // a quarter megabyte, or the whole pixel data when that is less
     uint8_t* block_;
     uint64_t blockStart_;  // the file offset of block_[0]
     uint64_t blockEnd_;    // one past the last byte held

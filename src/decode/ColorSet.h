@@ -1,5 +1,5 @@
 // An exact set of 24-bit RGB values. Most bitmaps hold a few colors and are small, so the set
-// starts as a small open-addressing table inside the object and grows; only past a few thousand
+// starts as a small open-addressing table inside the object and grows; only past 16,384
 // colors does it become a 2 MiB bitset, which is then cheaper per pixel than probing.
 #ifndef QBS_COLOR_SET_H
 #define QBS_COLOR_SET_H
@@ -33,7 +33,7 @@ public:
 private:
     static constexpr uint32_t kEmpty = 0xFFFFFFFFu;  // no 24-bit value
     static constexpr uint32_t kInlineSlots = 64;
-    static constexpr uint32_t kMaxTableColors = 4096;
+    static constexpr uint32_t kMaxTableColors = 16384;  // a table of 128 KiB at most
 
     void InsertIntoTable(uint32_t rgb);
     bool Grow();

@@ -69,7 +69,8 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return facts;
     }
 
-    // Top-down RLE runs from the top row down, against the hash's order: counted, not hashed.
+    // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
+    // after in bands of rows.
     const bool ordered = !(rle && format.height < 0);
     PictureTally tally(format, width, height, ordered, sink);
     bool ready = tally.ready();
@@ -93,6 +94,10 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return failed;
     }
     tally.Finish(facts);
+    if (!ordered && uint64_t{width} * height <= kMaxHashedPixels) {
+        facts.hashed = HashTopDownRle(bitmap, format, width, height, sink, &facts.hashHigh,
+                                      &facts.hashLow);
+    }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
     if (cutShort) {
         facts.status = DecodeStatus::kPartial;

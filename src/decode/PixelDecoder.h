@@ -1,7 +1,11 @@
 // The streaming pixel decoder: one pass over the pixel data as a decoder that follows the header
-// reads it, with memory bounded by a few rows whatever the picture's size. It yields what the
-// picture holds (how many pixels are set, their colors, a hash of the whole picture) and the faults
-// a decoder meets on the way (an index past the palette, RLE codes that leave the picture).
+// reads it, with memory bounded whatever the picture's size. It yields what the picture holds (how
+// many pixels are set, their colors, a hash of the whole picture) and the faults a decoder meets on
+// the way (an index past the palette, RLE codes that leave the picture).
+//
+// Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
+// in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
+// bitset for a picture of more than 16,384 distinct colors.
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
@@ -64,10 +68,10 @@ struct DecodedFacts {
     // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
-    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels, and for
-    // top-down RLE: its codes place the top row first, and hashing bottom row first would take
-    // either the whole picture in memory or a pass over the stream for each band of rows. Top-down
-    // RLE is a fault in itself that few decoders read; it is still decoded and counted.
+    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels. Top-down
+    // RLE places the top row first: it is counted in one pass and hashed after in bands of rows
+    // (1 MiB of RGBA each), one more pass over the stream for each band from the bottom up; one
+    // that needs more than 64 bands (over 16 million pixels) is counted but not hashed.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -82,7 +86,7 @@ struct DecodedFacts {
 // left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
 // from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
 // come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
-// A top-down RLE picture, whose codes run against this order, reaches no sink.
+// A top-down RLE picture comes in whole rows, from its bands (see hashed below).
 class RowSink {
 public:
     virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;

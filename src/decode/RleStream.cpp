@@ -1,15 +1,22 @@
 #include "decode/RleStream.h"
 
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
 #include "decode/BlockReader.h"
+#include "decode/RgbaHash.h"
 
 namespace qbs {
 
 namespace {
 
+// Tally is PictureTally, or a Band that keeps only some rows' pixels.
+template <typename Tally>
 class RleDecoder {
 public:
     RleDecoder(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height,
-               PictureTally& tally)
+               Tally& tally)
         : reader_(bitmap, format.pixelDataOffset, format.fileLength),
           encoding_(format.encoding),
           width_(width),
@@ -166,7 +173,7 @@ private:
     uint64_t width_;
     uint64_t height_;
     uint64_t storedPixels_;
-    PictureTally& tally_;
+    Tally& tally_;
     uint64_t position_;
     const uint8_t* next_ = nullptr;
     const uint8_t* end_ = nullptr;
@@ -180,13 +187,100 @@ private:
     uint8_t rgba_[255 * 4];
 };
 
+// The pixels of a band of rows, in the stream's order, into a block of RGBA: the rest of the
+// picture passes through it uncounted.
+class Band {
+public:
+    Band(const PixelFormat& format, uint64_t width, uint8_t* rgba) : width_(width), rgba_(rgba) {
+        for (uint32_t i = 0; i < kMaxPaletteColors; ++i) {
+            const bool inPalette = i < format.paletteColors;
+            lut_[i][0] = inPalette ? format.palette[i].red : 0;
+            lut_[i][1] = inPalette ? format.palette[i].green : 0;
+            lut_[i][2] = inPalette ? format.palette[i].blue : 0;
+            lut_[i][3] = 255;
+        }
+    }
+
+    // Rows [first, first + rows) of the stream, their pixels unset to begin with.
+    void Start(uint64_t first, uint64_t rows) {
+        first_ = first * width_;
+        end_ = (first + rows) * width_;
+        placed_ = 0;
+        std::memset(rgba_, 0, 4 * (end_ - first_));
+    }
+
+    void Unset(uint64_t count) { placed_ += count; }
+    void IndexedRun(uint8_t index, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(lut_[index]);
+    }
+    void IndexedPixels(const uint8_t* indices, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(lut_[indices[i]]);
+    }
+    void Run(const uint8_t rgba[4], uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(rgba);
+    }
+    void Pixels(const uint8_t* rgba, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(rgba + 4 * std::size_t{i});
+    }
+
+private:
+    void Put(const uint8_t* rgba) {
+        if (placed_ >= first_ && placed_ < end_) std::memcpy(rgba_ + 4 * (placed_ - first_), rgba, 4);
+        ++placed_;
+    }
+
+    uint64_t width_;
+    uint8_t* rgba_;
+    uint64_t first_ = 0, end_ = 0;  // the band, in pixels from the stream's first
+    uint64_t placed_ = 0;
+    uint8_t lut_[kMaxPaletteColors][4];
+};
+
+// The most bytes of RGBA a band of rows holds, and the most passes over the stream.
+constexpr uint64_t kBandBytes = uint64_t{1} << 20;
+constexpr uint64_t kMaxBands = 64;
+
 }  // namespace
 
 RleRead DecodeRleStream(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
                         uint32_t height, PictureTally& tally) {
-    RleDecoder decoder(bitmap, format, width, height, tally);
+    RleDecoder<PictureTally> decoder(bitmap, format, width, height, tally);
     if (!decoder.ready()) return {false, false, false, false};
     return decoder.Decode();
+}
+
+bool HashTopDownRle(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
+                    uint32_t height, RowSink* sink, uint64_t* high, uint64_t* low) {
+    const uint64_t rowBytes = 4 * uint64_t{width};
+    if (rowBytes > kBandBytes) return false;
+    const uint64_t rowsPerBand = kBandBytes / rowBytes;
+    if ((height + rowsPerBand - 1) / rowsPerBand > kMaxBands) return false;
+    const uint64_t bandRows = rowsPerBand < height ? rowsPerBand : height;
+    uint8_t* rgba = static_cast<uint8_t*>(std::malloc(bandRows * rowBytes));
+    Band* band = rgba == nullptr ? nullptr : new (std::nothrow) Band(format, width, rgba);
+    bool hashed = band != nullptr;
+    RgbaHash hash;
+    // The stream's last rows are the picture's bottom ones: bands from the stream's end back.
+    for (uint64_t end = height; hashed && end > 0;) {
+        const uint64_t first = end > bandRows ? end - bandRows : 0;
+        band->Start(first, end - first);
+        RleDecoder<Band> decoder(bitmap, format, width, height, *band);
+        if (!decoder.ready()) {
+            hashed = false;
+            break;
+        }
+        (void)decoder.Decode();
+        for (uint64_t row = end; row-- > first;) {
+            const uint8_t* pixels = rgba + (row - first) * rowBytes;
+            hash.Add(pixels, static_cast<std::size_t>(rowBytes));
+            if (sink != nullptr) sink->Row(static_cast<uint32_t>(row), 0, pixels, width);
+        }
+        end = first;
+    }
+    delete band;
+    std::free(rgba);
+    if (hashed) hash.Digest(high, low);
+    return hashed;
 }
 
 }  // namespace qbs

@@ -123,7 +123,8 @@ RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format,
     // Rows that start past the file's end hold no byte: counted unset at once, however many.
     uint64_t rowsInFile = 0;
     if (start < format.fileLength) {
-        rowsInFile = (format.fileLength - start + stride - 1) / stride;
+        const uint64_t bytes = format.fileLength - start;
+        rowsInFile = bytes / stride + (bytes % stride != 0 ? 1 : 0);
         if (rowsInFile > height) rowsInFile = height;
     }
     const uint64_t rowsMissing = height - rowsInFile;
@@ -136,8 +137,11 @@ RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format,
         return {false, false};
     }
     if (format.height >= 0) {
-        for (uint64_t row = 0; row < rowsInFile; ++row) rows.Row(start + row * stride, *converter);
-        tally.Unset(rowsMissing * width);
+        // Read forward, the first row cut short is the file's end: every row after it is unset,
+        // also where the length given was more than the file holds (a stream without a length).
+        uint64_t row = 0;
+        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, *converter);
+        tally.Unset((height - row) * width);
     } else {
         tally.Unset(rowsMissing * width);
         for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, *converter);
