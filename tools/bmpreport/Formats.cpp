@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "Utf8.h"
+#include "report/DoubleChars.h"
 #include "report/ReportSections.h"
 
 namespace bmpreport {
@@ -58,7 +59,7 @@ std::string_view WithoutNewline(const char* text) {
 // that a reader takes it as a floating-point number (and -0.0 keeps its sign).
 void AppendDouble(ReportText& out, double value) {
     char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits - 2, value);
+    const std::to_chars_result result = qbs::ShortestDoubleChars(digits, digits + sizeof digits - 2, value);
     char* end = result.ptr;
     if (std::memchr(digits, '.', static_cast<std::size_t>(end - digits)) == nullptr &&
         std::memchr(digits, 'e', static_cast<std::size_t>(end - digits)) == nullptr) {
