@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <unistd.h>
+#elif defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
@@ -49,7 +52,12 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 }  // namespace
 
 bool IsTerminal(int fd) {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's isatty says yes for every standard stream; node knows what they are.
+    return EM_ASM_INT({
+        return typeof process === "object" && require("tty").isatty($0) ? 1 : 0;
+    }, fd) != 0;
+#elif defined(_WIN32)
     return _isatty(fd) != 0;
 #else
     return isatty(fd) != 0;
