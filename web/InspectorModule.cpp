@@ -1,0 +1,108 @@
+// The page's module: the bitmap a reader dropped is written into the module's in-memory file system
+// under the name it had, and reported on from there exactly as bmpreport reports on a file.
+#include <emscripten.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Formats.h"
+#include "report/BitmapAnalysis.h"
+#include "report/ReportSections.h"
+#include "report/ReportText.h"
+
+namespace {
+
+// A relative name whose every part is a plain name: no root, no "." or ".." part, no empty part.
+bool IsPlainRelativeName(const std::string& name) {
+    if (name.empty() || name.front() == '/' || name.back() == '/') return false;
+    std::size_t start = 0;
+    while (start <= name.size()) {
+        std::size_t end = name.find('/', start);
+        if (end == std::string::npos) end = name.size();
+        const std::string part = name.substr(start, end - start);
+        if (part.empty() || part == "." || part == "..") return false;
+        start = end + 1;
+    }
+    return true;
+}
+
+// Each bitmap gets a fresh folder as the working folder, so NAME is the path the report shows.
+bool PlaceBitmap(const std::string& name, const uint8_t* bytes, std::size_t size) {
+    static unsigned folders = 0;
+    const std::string folder = "/inspect/" + std::to_string(folders++);
+    mkdir("/inspect", 0700);
+    if (mkdir(folder.c_str(), 0700) != 0 || chdir(folder.c_str()) != 0) return false;
+    for (std::size_t slash = name.find('/'); slash != std::string::npos;
+         slash = name.find('/', slash + 1)) {
+        mkdir(name.substr(0, slash).c_str(), 0700);
+    }
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (file == nullptr) return false;
+    const bool written = std::fwrite(bytes, 1, size, file) == size;
+    return std::fclose(file) == 0 && written;
+}
+
+// Removes the bitmap and its folders again; the module keeps nothing between two reports.
+void RemoveBitmap(const std::string& name) {
+    unlink(name.c_str());
+    for (std::size_t slash = name.rfind('/'); slash != std::string::npos && slash > 0;
+         slash = name.rfind('/', slash - 1)) {
+        rmdir(name.substr(0, slash).c_str());
+    }
+    char folder[64];
+    if (getcwd(folder, sizeof folder) != nullptr) {
+        chdir("/");
+        rmdir(folder);
+    }
+}
+
+char* Copied(const char* text, std::size_t size, std::size_t* length) {
+    char* copy = static_cast<char*>(std::malloc(size + 1));
+    if (copy == nullptr) return nullptr;
+    std::memcpy(copy, text, size);
+    copy[size] = 0;
+    *length = size;
+    return copy;
+}
+
+}  // namespace
+
+// The bytes that `bmpreport --format FORMAT NAME` (text, json, csv) or `bmpreport --check NAME`
+// (check) writes on standard output, in a block the caller frees; null for an unusable NAME or
+// FORMAT, or when memory ran out.
+extern "C" EMSCRIPTEN_KEEPALIVE char* qbs_analyze(const char* nameText, const uint8_t* bytes,
+                                                  std::size_t size, const char* formatText,
+                                                  std::size_t* length) {
+    const std::string name(nameText);
+    const std::string format(formatText);
+    if (!IsPlainRelativeName(name)) return nullptr;
+    if (format != "text" && format != "json" && format != "csv" && format != "check") return nullptr;
+    if (!PlaceBitmap(name, bytes, size)) {
+        RemoveBitmap(name);
+        return nullptr;
+    }
+    qbs::AnalysisOptions options;
+    options.measureLength = format != "text";
+    qbs::BitmapAnalysis analysis;
+    qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
+    RemoveBitmap(name);
+
+    qbs::ReportText out;
+    if (format == "text") {
+        qbs::WriteTextReport(out, analysis);
+    } else if (format == "json") {
+        bmpreport::WriteJsonLine(out, analysis);
+    } else if (format == "csv") {
+        bmpreport::WriteCsvHeader(out);
+        bmpreport::WriteCsvRow(out, analysis);
+    } else {
+        bmpreport::WriteCheckLine(out, analysis);
+    }
+    if (out.failed()) return nullptr;
+    return Copied(out.data(), out.size(), length);
+}
