@@ -10,7 +10,7 @@
 #include <cstring>
 #include <string>
 
-#include "Formats.h"
+#include "render/DataFormats.h"
 #include "report/BitmapAnalysis.h"
 #include "report/ReportSections.h"
 #include "report/ReportText.h"
@@ -96,12 +96,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* qbs_analyze(const char* nameText, const ui
     if (format == "text") {
         qbs::WriteTextReport(out, analysis);
     } else if (format == "json") {
-        bmpreport::WriteJsonLine(out, analysis);
+        qbs::WriteJsonLine(out, analysis);
     } else if (format == "csv") {
-        bmpreport::WriteCsvHeader(out);
-        bmpreport::WriteCsvRow(out, analysis);
+        qbs::WriteCsvHeader(out);
+        qbs::WriteCsvRow(out, analysis);
     } else {
-        bmpreport::WriteCheckLine(out, analysis);
+        qbs::WriteCheckLine(out, analysis);
     }
     if (out.failed()) return nullptr;
     return Copied(out.data(), out.size(), length);
