@@ -37,6 +37,10 @@ void BitmapStream::SeekFromStart(uint32_t offset) {
     (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
+void BitmapStream::SeekTo(uint64_t offset) {
+    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+}
+
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
@@ -111,6 +115,10 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (seekable_) position_ = offset;
+}
+
+void BitmapStream::SeekTo(uint64_t offset) {
     if (seekable_) position_ = offset;
 }
 

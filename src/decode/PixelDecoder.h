@@ -64,7 +64,10 @@ struct DecodedFacts {
     // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
-    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels.
+    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels, and for
+    // top-down RLE: its codes place the top row first, and hashing bottom row first would take
+    // either the whole picture in memory or a pass over the stream for each band of rows. Top-down
+    // RLE is a fault in itself that few decoders read; it is still decoded and counted.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -75,17 +78,24 @@ struct DecodedFacts {
     bool rlePixelsUnset;          // some pixels never set: a jump or an early end
 };
 
-// Receives the decoded picture a row at a time, bottom row first (the hash's order); y counts
-// rows from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0).
+// Receives the decoded picture in pieces of rows, in the hash's order: bottom row first, each row
+// left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
+// from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
+// come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
+// A top-down RLE picture, whose codes run against this order, reaches no sink.
 class RowSink {
 public:
-    virtual void Row(uint32_t y, const uint8_t* rgba, uint32_t width) = 0;
+    virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;
 
 protected:
     ~RowSink() = default;
 };
 
 // Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
+// Uncompressed rows are read forward from the pixel data offset without a seek, so a stream that
+// cannot seek reads right; top-down uncompressed rows are read in reverse and need a seekable one.
+// The reasons are short fixed texts; out of memory (a buffer of the decoder's few hundred
+// kilobytes not had) is not decoded too.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".
