@@ -10,6 +10,9 @@
 #include <cstring>
 #include <string>
 
+#include "PagePixelFormat.h"
+#include "bitmap/BitmapFile.h"
+#include "decode/PixelDecoder.h"
 #include "render/DataFormats.h"
 #include "report/BitmapAnalysis.h"
 #include "report/ReportSections.h"
@@ -61,6 +64,67 @@ void RemoveBitmap(const std::string& name) {
     }
 }
 
+// Pictures are shown up to 2^26 pixels (256 MiB of RGBA); the report covers any size.
+constexpr uint64_t kMaxShownPixels = uint64_t{1} << 26;
+
+std::string decodeProblem;
+
+// The decoder's pieces of rows, into the picture top row first.
+class PictureRows final : public qbs::RowSink {
+public:
+    PictureRows(uint8_t* pixels, uint32_t width) : pixels_(pixels), width_(width) {}
+    void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
+        std::memcpy(pixels_ + (uint64_t{y} * width_ + x) * 4, rgba, std::size_t{count} * 4);
+    }
+
+private:
+    uint8_t* pixels_;
+    uint32_t width_;
+};
+
+uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height) {
+    qbs::AnalysisOptions options;
+    options.measureLength = true;
+    qbs::BitmapAnalysis analysis;
+    qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
+    if (analysis.failure != qbs::Failure::kNone || !analysis.hasInfoHeader) {
+        decodeProblem = "the file's report is an error line, so there is no picture";
+        return nullptr;
+    }
+    qbs::BitmapStream bitmap;
+    qbs::PixelFormat format;
+    if (!bitmap.Open(name.c_str()) || !qbs::PagePixelFormat(analysis, bitmap, format, decodeProblem)) {
+        if (decodeProblem.empty()) decodeProblem = "the file cannot be read again";
+        return nullptr;
+    }
+    // A negative width and a height of -2^31 are not decoded; the decoder says so.
+    const uint32_t columns = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
+    const uint32_t rows = format.height == INT32_MIN ? 0
+                          : format.height < 0 ? static_cast<uint32_t>(-format.height)
+                                              : static_cast<uint32_t>(format.height);
+    if (uint64_t{columns} * rows > kMaxShownPixels) {
+        decodeProblem = "the picture, " + std::to_string(columns) + " x " + std::to_string(rows) +
+                        " pixels, is too large to show here";
+        return nullptr;
+    }
+    const std::size_t bytes = std::size_t{columns} * rows * 4;
+    uint8_t* pixels = static_cast<uint8_t*>(std::calloc(bytes > 0 ? bytes : 1, 1));
+    if (pixels == nullptr) {
+        decodeProblem = "out of memory";
+        return nullptr;
+    }
+    PictureRows sink(pixels, columns);
+    const qbs::DecodedFacts facts = qbs::DecodePixels(bitmap, format, &sink);
+    if (facts.status == qbs::DecodeStatus::kNotDecoded) {
+        std::free(pixels);
+        decodeProblem = std::string("not decoded: ") + (facts.reason != nullptr ? facts.reason : "");
+        return nullptr;
+    }
+    *width = columns;
+    *height = rows;
+    return pixels;
+}
+
 char* Copied(const char* text, std::size_t size, std::size_t* length) {
     char* copy = static_cast<char*>(std::malloc(size + 1));
     if (copy == nullptr) return nullptr;
@@ -106,3 +170,23 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* qbs_analyze(const char* nameText, const ui
     if (out.failed()) return nullptr;
     return Copied(out.data(), out.size(), length);
 }
+
+// The picture as the core's decoder reads it: width x height RGBA pixels, top row first, pixels no
+// code set (0, 0, 0, 0), in a block the caller frees; null when there is none, and then
+// qbs_decode_problem tells why.
+extern "C" EMSCRIPTEN_KEEPALIVE uint8_t* qbs_decode(const char* nameText, const uint8_t* bytes,
+                                                    std::size_t size, uint32_t* width,
+                                                    uint32_t* height) {
+    const std::string name(nameText);
+    decodeProblem.clear();
+    if (!IsPlainRelativeName(name)) {
+        decodeProblem = "not a usable file name";
+        return nullptr;
+    }
+    uint8_t* pixels = PlaceBitmap(name, bytes, size) ? DecodePlaced(name, width, height) : nullptr;
+    if (pixels == nullptr && decodeProblem.empty()) decodeProblem = "the file cannot be placed";
+    RemoveBitmap(name);
+    return pixels;
+}
+
+extern "C" EMSCRIPTEN_KEEPALIVE const char* qbs_decode_problem() { return decodeProblem.c_str(); }

@@ -33,6 +33,28 @@ function analyze(module, name, bytes, format) {
   }
 }
 
+function decode(module, name, bytes) {
+  const namePointer = cString(module, name);
+  const bytesPointer = copyIn(module, bytes);
+  const sizes = module._malloc(8);
+  try {
+    const pixels = module._qbs_decode(namePointer, bytesPointer, bytes.length, sizes, sizes + 4);
+    if (pixels === 0) {
+      const problem = module._qbs_decode_problem();
+      let end = problem;
+      while (module.HEAPU8[end] !== 0) end++;
+      throw new Error(new TextDecoder().decode(module.HEAPU8.subarray(problem, end)));
+    }
+    const width = module.HEAPU32[sizes >> 2];
+    const height = module.HEAPU32[(sizes + 4) >> 2];
+    const rgba = module.HEAPU8.slice(pixels, pixels + width * height * 4);
+    module._free(pixels);
+    return { width, height, rgba };
+  } finally {
+    [namePointer, bytesPointer, sizes].forEach((p) => module._free(p));
+  }
+}
+
 self.onmessage = async (event) => {
   const { id, op, name, bytes, format } = event.data;
   try {
@@ -40,9 +62,8 @@ self.onmessage = async (event) => {
     if (op === "analyze") {
       self.postMessage({ id, result: analyze(module, name, bytes, format) });
     } else if (op === "decode") {
-      if (typeof module._qbs_decode !== "function") {
-        throw new Error("decode: this build of the module has no pixel decoder");
-      }
+      const picture = decode(module, name, bytes);
+      self.postMessage({ id, result: picture }, [picture.rgba.buffer]);
     } else {
       throw new Error("unknown operation " + op);
     }
