@@ -67,7 +67,9 @@
   function verdictOf(file) {
     if (!file.line) return { kind: "pending", text: "analysing…" };
     if (file.line.status !== "ok") {
-      return { kind: "failed", text: file.line.error.kind === "not_a_bitmap" ? "not a bitmap" : "failed" };
+      return { kind: "failed",
+               text: ["not_a_bitmap", "cannot_read_file_header"].includes(file.line.error.kind)
+                 ? "not a bitmap" : "failed" };
     }
     if (file.line.severity) return { kind: file.line.severity, text: file.line.severity };
     return file.line.anomalies.length === 0 ? { kind: "ok", text: "ok" }
@@ -153,9 +155,11 @@
                                       text: "Verdict: " + verdict.text }));
     if (!file.line) return;
     if (file.line.status !== "ok") {
+      // Too short for a file header, or without the magic BM: not a bitmap at all.
+      const notBitmap = ["not_a_bitmap", "cannot_read_file_header"].includes(file.line.error.kind);
       detail.appendChild(element("p", { class: "message", id: "problem",
-        text: (file.line.error.kind === "not_a_bitmap" ? "This file is not a Windows bitmap. "
-                                                        : "This bitmap cannot be read. ") +
+        text: (notBitmap ? "This file is not a Windows bitmap. "
+                         : "This bitmap is cut short before its info header ends. ") +
               file.line.error.message }));
     } else {
       if (file.line.anomalies.length > 0) detail.appendChild(anomalyList(file.line));
@@ -230,7 +234,9 @@
     document.body.dataset.done = String(files.filter((f) => f.line || f.problem).length);
   }
 
+  // The first file of each new choice or drop is the one shown.
   function addAll(entries) {
+    if (entries.length > 0) selected = files.length;
     entries.forEach(([name, blob]) => addFile(name, blob));
   }
 
