@@ -73,7 +73,8 @@
     }
     if (file.line.severity) return { kind: file.line.severity, text: file.line.severity };
     return file.line.anomalies.length === 0 ? { kind: "ok", text: "ok" }
-                                            : { kind: "error", text: file.line.anomalies.length + " anomalies" };
+      : { kind: "error", text: file.line.anomalies.length +
+                               (file.line.anomalies.length === 1 ? " anomaly" : " anomalies") };
   }
 
   function fieldTable(caption, object) {
@@ -89,7 +90,8 @@
     line.anomalies.forEach((code) => {
       const entry = known[code] || { holds: "", why: "" };
       items.push(element("dt", { text: code }));
-      items.push(element("dd", { text: "Holds when " + entry.holds + ". " + entry.why + "." }));
+      const why = entry.why.charAt(0).toUpperCase() + entry.why.slice(1);
+      items.push(element("dd", { text: "Holds when " + entry.holds + ". " + why + "." }));
     });
     return element("dl", { class: "anomalies" }, items);
   }
@@ -163,9 +165,11 @@
               file.line.error.message }));
     } else {
       if (file.line.anomalies.length > 0) detail.appendChild(anomalyList(file.line));
-      detail.appendChild(fieldTable("File header", file.line.file_header));
-      detail.appendChild(fieldTable("Info header, as stored", file.line.info_header));
-      if (file.line.header) detail.appendChild(fieldTable("Info header, as declared", file.line.header));
+      const tables = element("div", { class: "tables" }, [
+        fieldTable("File header", file.line.file_header),
+        fieldTable("Info header, as stored", file.line.info_header)]);
+      if (file.line.header) tables.appendChild(fieldTable("Info header, as declared", file.line.header));
+      detail.appendChild(tables);
       if (file.line.palette && file.line.palette.listed.length > 0) {
         detail.appendChild(element("h3", { text: "Palette" }));
         detail.appendChild(paletteSwatches(file.line.palette));

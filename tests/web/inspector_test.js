@@ -98,6 +98,14 @@ function largeBitmap(width, height) {
   return data;
 }
 
+// A folder holding sub/x.bmp, the two bytes "BM".
+async function shortFileFolder() {
+  const folder = path.join(options.work, "short");
+  fs.mkdirSync(path.join(folder, "sub"), { recursive: true });
+  fs.writeFileSync(path.join(folder, "sub", "x.bmp"), Buffer.from("BM", "latin1"));
+  return folder;
+}
+
 async function main() {
   const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-default-apps", "--disable-extensions", "--no-first-run",
@@ -137,6 +145,16 @@ async function main() {
   const csv = await page.evaluate(async () => window.QuorlinBMPStats.analyze(
     "x.bmp", new Uint8Array([66, 77]), "csv"));
   check(csv.startsWith("path,") && csv.endsWith("\r\n"), "CSV: a header row and a row");
+  const checkLine = await page.evaluate(async () => window.QuorlinBMPStats.analyze(
+    "sub/x.bmp", new Uint8Array([66, 77]), "check"));
+  check(checkLine === await bmpreport(["--check", "sub/x.bmp"], await shortFileFolder()),
+        "check: the line of bmpreport --check: " + JSON.stringify(checkLine));
+  // Names that would reach outside the module's fresh folder are refused.
+  for (const name of ["../x.bmp", "/x.bmp", "a/../../x.bmp", "a//x.bmp", ""]) {
+    const refused = await page.evaluate(async (n) => window.QuorlinBMPStats.analyze(
+      n, new Uint8Array([66, 77]), "text").then(() => false, () => true), name);
+    check(refused, "the name " + JSON.stringify(name) + " is refused");
+  }
 
   // Several files chosen at once, each shown with its verdict; the picture on the canvas is the
   // decoder's picture, pixel for pixel where the picture is opaque.
