@@ -188,6 +188,22 @@ async function main() {
     }, [name, bytes]).catch((error) => String(error));
     check(same === "same", name + ": the canvas holds the decoded picture (" + same + ")");
   }
+  // The saved JSON Lines and CSV of the files chosen: bmpreport's lines for them, in order.
+  const saved = async (button) => {
+    const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    return fs.readFileSync(await download.path(), "utf8");
+  };
+  const chosenNames = chosen.map((p) => path.basename(p));
+  const nativeLines = await Promise.all(chosenNames.map((n, i) =>
+    bmpreport(["--format", "json", n], path.dirname(chosen[i]))));
+  check((await saved("#save-jsonl")).startsWith(nativeLines.join("")),
+        "the saved JSON Lines begin with bmpreport's lines of the chosen files");
+  const nativeRows = await Promise.all(chosenNames.map((n, i) =>
+    bmpreport(["--format", "csv", n], path.dirname(chosen[i]))));
+  const header = nativeRows[0].slice(0, nativeRows[0].indexOf("\r\n") + 2);
+  check((await saved("#save-csv")).startsWith(header + nativeRows.map((r) => r.slice(header.length)).join("")),
+        "the saved CSV is bmpreport's header row and the chosen files' rows");
+
   await page.click(`#list li:nth-child(${chosen.length + 1})`);
   const problem = await page.textContent("#problem");
   check(/not a Windows bitmap/.test(problem), "a non-bitmap is told as such: " + problem);
