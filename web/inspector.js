@@ -112,14 +112,16 @@
       return box;
     }
     const { width, height, rgba } = file.picture;
+    let note = null;
     const canvas = element("canvas", { width: String(width), height: String(height),
                                        "aria-label": "the picture, " + width + " × " + height });
     if (width > 0 && height > 0) {
       const shown = new Uint8ClampedArray(rgba);
-      // In an RLE picture every pixel a code sets is opaque, so (0, 0, 0, 0) is a pixel no code
-      // set: it is shown in magenta, apart from the checkerboard of transparency.
-      const rle = file.line && [1, 2].includes(file.line.info_header.compression);
-      if (rle) {
+      // Without bit fields (whose alpha mask may make a pixel transparent) every pixel the
+      // decoder sets is opaque, so (0, 0, 0, 0) is a pixel that no RLE code set or that the file
+      // ends before: it is shown in magenta, apart from the checkerboard of transparency.
+      const markUnset = file.line && ![3, 6].includes(file.line.info_header.compression);
+      if (markUnset) {
         for (let i = 0; i < shown.length; i += 4) {
           if (shown[i + 3] === 0 && shown[i] === 0 && shown[i + 1] === 0 && shown[i + 2] === 0) {
             shown[i] = 255; shown[i + 2] = 255; shown[i + 3] = 255;
@@ -127,7 +129,10 @@
         }
       }
       canvas.getContext("2d").putImageData(new ImageData(shown, width, height), 0, 0);
-      if (rle) box.appendChild(element("p", { class: "note", text: "Magenta: pixels that no RLE code set." }));
+      if (markUnset) {
+        note = element("p", { class: "note",
+          text: "Magenta: pixels that no RLE code set, or that the file ends before." });
+      }
     }
     // Large pictures are scaled down to fit; the zoom buttons enlarge to whole pixels.
     let zoom = Math.min(1, 800 / Math.max(width, height, 1));
@@ -138,7 +143,7 @@
     zoomIn.onclick = () => { zoom = Math.min(64, zoom * 2); apply(); };
     zoomOut.onclick = () => { zoom = Math.max(1 / 64, zoom / 2); apply(); };
     box.appendChild(canvas);
-    return element("div", {}, [zoomIn, zoomOut, box]);
+    return element("div", {}, [zoomIn, zoomOut, box].concat(note ? [note] : []));
   }
 
   function showDetail(index) {
