@@ -111,15 +111,13 @@ namespace {
 #if defined(__EMSCRIPTEN__)
 // Under node, emscripten's dup and dup2 do not reach the host's descriptors; the stream of
 // descriptor 1 is pointed at the capture file's host descriptor instead, and back after.
-int RedirectStdout(int fd) {
-    return EM_ASM_INT({
-        var out = FS.getStream(1);
-        var was = out.nfd;
-        out.nfd = FS.getStream($0).nfd;
-        return was;
-    }, fd);
-}
-void RestoreStdout(int saved) { EM_ASM({ FS.getStream(1).nfd = $0; }, saved); }
+EM_JS(int, RedirectStdout, (int fd), {
+    var out = FS.getStream(1);
+    var was = out.nfd;
+    out.nfd = FS.getStream(fd).nfd;
+    return was;
+});
+EM_JS(void, RestoreStdout, (int saved), { FS.getStream(1).nfd = saved; });
 #else
 int RedirectStdout(int fd) {
     const int saved = dup(fileno(stdout));

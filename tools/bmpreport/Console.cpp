@@ -49,14 +49,18 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     std::_Exit(1);
 }
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten's isatty says yes for every standard stream; node knows what they are.
+EM_JS(int, NodeIsTerminal, (int fd), {
+    return typeof process === "object" && require("tty").isatty(fd) ? 1 : 0;
+});
+#endif
+
 }  // namespace
 
 bool IsTerminal(int fd) {
 #if defined(__EMSCRIPTEN__)
-    // Emscripten's isatty says yes for every standard stream; node knows what they are.
-    return EM_ASM_INT({
-        return typeof process === "object" && require("tty").isatty($0) ? 1 : 0;
-    }, fd) != 0;
+    return NodeIsTerminal(fd) != 0;
 #elif defined(_WIN32)
     return _isatty(fd) != 0;
 #else
