@@ -158,7 +158,7 @@ async function main() {
 
   // Several files chosen at once, each shown with its verdict; the picture on the canvas is the
   // decoder's picture, pixel for pixel where the picture is opaque.
-  const chosen = ["g/pal8.bmp", "g/rgb24.bmp", "g/pal4rle.bmp"].map((n) => path.join(options.corpus, n))
+  const chosen = ["g/pal8.bmp", "g/rgb24.bmp", "g/pal4rle.bmp", "b/badplanes.bmp"].map((n) => path.join(options.corpus, n))
     .filter((p) => fs.existsSync(p));
   const notBitmap = path.join(options.work, "notes.txt");
   fs.mkdirSync(options.work, { recursive: true });
@@ -188,6 +188,17 @@ async function main() {
     }, [name, bytes]).catch((error) => String(error));
     check(same === "same", name + ": the canvas holds the decoded picture (" + same + ")");
   }
+  // An anomaly is explained in the words of docs/formats.md's table.
+  const planes = chosen.findIndex((p) => p.endsWith("badplanes.bmp"));
+  if (planes >= 0) {
+    await page.click(`#list li:nth-child(${planes + 1})`);
+    const explained = await page.textContent(".anomalies");
+    check(explained.includes("planes_not_one") &&
+          explained.includes("color planes is not 1") &&
+          explained.includes("The field is always 1. Decoders that multiply by it compute wrong sizes."),
+          "planes_not_one is explained as docs/formats.md explains it: " + explained);
+  }
+
   // The saved JSON Lines and CSV of the files chosen: bmpreport's lines for them, in order.
   const saved = async (button) => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
