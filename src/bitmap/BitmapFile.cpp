@@ -65,6 +65,21 @@ bool BitmapStream::Open(const char* path) {
     return fd_ >= 0;
 }
 
+namespace {
+
+ssize_t ReadAt(int fd, void* out, std::size_t size, off_t offset) {
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's pread passes the offset on as a signed 32-bit number, so an offset of 2 GiB or
+    // more would read from the wrong place; its seek takes all 64 bits.
+    if (lseek(fd, offset, SEEK_SET) < 0) return -1;
+    return read(fd, out, size);
+#else
+    return pread(fd, out, size, offset);
+#endif
+}
+
+}  // namespace
+
 void BitmapStream::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -77,8 +92,8 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
     std::size_t done = 0;
     // Positional reads where the file allows them: one system call for each of the report's reads.
     while (done < wanted) {
-        const ssize_t got = seekable_ ? pread(fd_, out + done, wanted - done,
-                                              static_cast<off_t>(position_ + done))
+        const ssize_t got = seekable_ ? ReadAt(fd_, out + done, wanted - done,
+                                               static_cast<off_t>(position_ + done))
                                       : read(fd_, out + done, wanted - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);

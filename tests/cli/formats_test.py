@@ -38,6 +38,7 @@ SCHEMA_PATH = ""
 WORK = ""
 CORPUS = ""
 WINDOWS = False
+NODE = False  # a wasm32 build under node, which reaches file names as UTF-8 strings
 
 RULE = "=" * 80
 CSV_FIRST_COLUMNS = ("path,status,error,file_size,width,height,bits_per_pixel,compression,"
@@ -346,7 +347,9 @@ class Formats(unittest.TestCase):
 
     def test_every_json_line_validates(self):
         paths = self.paths + corpus_paths()
-        if not WINDOWS:
+        # Node reads a FIFO's end in one blocking call, which no wasm32 program can tell apart.
+        fifo_read = not WINDOWS and not NODE
+        if fifo_read:
             # A pipe has no length: the size anomalies are skipped and file_length is null.
             fifo = os.path.join(WORK, "fifo.bmp")
             if os.path.exists(fifo):
@@ -361,7 +364,7 @@ class Formats(unittest.TestCase):
             writer.start()
             paths.append(fifo)
         status, lines = json_lines(paths)  # the table holds failures: status 1
-        if not WINDOWS:
+        if fifo_read:
             writer.join(timeout=60)
             self.assertIsNone(lines[-1]["file_length"])
         self.assertEqual(status, 1)
@@ -459,6 +462,8 @@ class Formats(unittest.TestCase):
     def test_non_utf8_names_come_back_from_json(self):
         if WINDOWS:
             self.skipTest("a Windows build names files in UTF-16: no byte names to test")
+        if NODE:
+            self.skipTest("node hands a wasm32 program its file names as UTF-8 strings")
         folder = os.fsencode(os.path.join(WORK, "names"))
         os.makedirs(folder, exist_ok=True)
         names = [b"caf\xe9.bmp",                   # Latin-1
@@ -620,7 +625,7 @@ class Formats(unittest.TestCase):
 
 
 def main():
-    global BMPREPORT, SCHEMA, SCHEMA_PATH, WORK, CORPUS, WINDOWS
+    global BMPREPORT, SCHEMA, SCHEMA_PATH, WORK, CORPUS, WINDOWS, NODE
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpreport", required=True)
     parser.add_argument("--schema", required=True)
@@ -631,6 +636,7 @@ def main():
     BMPREPORT = options.runner + [options.bmpreport]
     WINDOWS = options.bmpreport.lower().endswith(".exe")
     SCHEMA_PATH = options.schema
+    NODE = options.bmpreport.endswith(".js")
     with open(options.schema, encoding="utf-8") as f:
         SCHEMA = json.load(f)
     WORK = os.path.abspath(options.work)

@@ -295,6 +295,10 @@ int RunBatch(const Arguments& arguments) {
     }
 
     unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A wasm module without shared memory has one thread: the reports come one after another.
+    jobs = 1;
+#endif
     // Named files only: no more threads than bitmaps, and none of their own for a single one.
     if (!arguments.recursive && !arguments.hasPathList && arguments.paths.size() < jobs) {
         jobs = static_cast<unsigned>(arguments.paths.size());
