@@ -13,11 +13,15 @@
 #include "render/DataFormats.h"
 #include "Inputs.h"
 #include "ReportClaims.h"
+#include "ReportFile.h"
+#include "ReportFolder.h"
+#include "TemporaryFiles.h"
 #include "report/ReportSections.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -35,8 +39,11 @@ using qbs::WriteJsonLine;
 // One bitmap (or one problem with a path) on its way through the run.
 struct Job {
     Input input;
-    std::string reportPath;  // with -o: the report file; empty for standard output
-    bool collision = false;
+    std::string reportPath;  // with -o: the report file as shown; empty for standard output
+    std::string reportFolder;  // below the report folder, and the report's name in it
+    std::string reportName;
+    FolderHandle folder;       // once entered, until the report is in place
+    TemporaryFile temporary;   // the report, written, waiting to be put in place
     ReportText output;       // the rendering, for standard output or the report file
     std::string problem;     // for standard error
     bool failed = false;     // an error line, a report not written, or a collision
@@ -48,7 +55,7 @@ struct Run {
     const Arguments& arguments;
     qbs::AnalysisOptions options;
     const char* extension;
-    ReplaceGuard guard;
+    FolderHandle reportFolder;  // with -o
 };
 
 const char* ExtensionOf(Format format) {
@@ -60,24 +67,21 @@ const char* ExtensionOf(Format format) {
     return ".txt";
 }
 
+// Each job may hold its folder open, and each thread a few more.
+void AllowDescriptors(std::size_t count) {
+#if !defined(_WIN32)
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= count) return;
+    limit.rlim_cur = std::min<rlim_t>(count, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+#else
+    (void)count;
+#endif
+}
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
     if (!folder.empty() && IsPathSeparator(folder.back())) return folder + name;
     return folder + kPathSeparator + name;
-}
-
-// The inputs that a report must never replace, known before the first one is written; the bitmaps
-// of a walk and of a path list are guarded as they are written, by their magic.
-ReplaceGuard GuardInputs(const Arguments& arguments) {
-    ReplaceGuard guard;
-    FileIdentity identity;
-    for (const std::string& path : arguments.paths) {
-        if (qbs::IdentifyFile(path.c_str(), &identity)) guard.inputs.push_back(identity);
-    }
-    if (arguments.hasPathList && arguments.pathList != "-" &&
-        qbs::IdentifyFile(arguments.pathList.c_str(), &identity)) {
-        guard.inputs.push_back(identity);
-    }
-    return guard;
 }
 
 void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
@@ -94,20 +98,15 @@ void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
     }
 }
 
-// The work of a thread: the analysis, its rendering and, with -o, the report file.
-void Process(const Run& run, Job& job) {
+// The work of a thread: the analysis, its rendering and, with -o, the report in a temporary file
+// beside its name, which the emitter puts in place in the order of the inputs.
+void Process(const Run& run, Job& job, FolderCache* folders) {
     job.output.Clear();
     job.problem.clear();
     job.failed = false;
     job.checkFailed = false;
     if (!job.input.isBitmap) {
         job.problem = job.input.problem;
-        job.failed = true;
-        return;
-    }
-    if (job.collision) {
-        job.problem = "will not overwrite just-created '" + job.reportPath +
-                      "' with the report of '" + job.input.path + "'";
         job.failed = true;
         return;
     }
@@ -123,19 +122,45 @@ void Process(const Run& run, Job& job) {
     }
     if (job.reportPath.empty()) return;
 
-    const std::size_t cut = job.reportPath.find_last_of(kPathSeparator);
-    const bool text = run.arguments.format == Format::kText;
-    int error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
-                                job.input.path, run.guard);
-    if (error == ENOENT && cut != std::string::npos &&
-        MakeFolders(job.reportPath.substr(0, cut), &error)) {
-        error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
-                                job.input.path, run.guard);
+    FolderProblem problem;
+    job.folder = folders->Enter(job.reportFolder, &problem);
+    if (!job.folder) {
+        job.problem = problem.path + ": " + problem.reason;
+        job.failed = true;
+        return;
     }
+    const bool text = run.arguments.format == Format::kText;
+    const int error = WriteTemporaryFile(*job.folder, job.output.data(), job.output.size(), text,
+                                         &job.temporary);
     if (error != 0) {
+        job.folder.reset();
         job.problem = job.reportPath + ": " + ErrorText(error);
         job.failed = true;
     }
+}
+
+// On the emitter, in the order of the inputs: only a report replaces a report, and never one that
+// an earlier bitmap of this run wrote.
+void PutReportInPlace(Job& job, ReportClaims& claims) {
+    if (!job.folder) return;
+    const Folder& folder = *job.folder;
+    FileIdentity found;
+    const NameHolds holds = LookAtName(folder, job.reportName, &found);
+    int error = 0;
+    if (holds != NameHolds::kNothing && claims.Wrote(found)) {
+        RemoveTemporaryFile(folder, job.temporary);
+        job.problem = "will not overwrite just-created '" + job.reportPath +
+                      "' with the report of '" + job.input.path + "'";
+    } else if (holds != NameHolds::kNothing && holds != NameHolds::kReport) {
+        RemoveTemporaryFile(folder, job.temporary);
+        job.problem = job.reportPath + ": " + NotReplacedBecause(holds);
+    } else if ((error = PutInPlace(folder, job.temporary, job.reportName)) != 0) {
+        job.problem = job.reportPath + ": " + ErrorText(error);
+    } else {
+        claims.Record(job.temporary.identity);
+    }
+    if (!job.problem.empty()) job.failed = true;
+    job.folder.reset();
 }
 
 // Keeps at most `slots` jobs between the producer and the output. Workers take them in order
@@ -278,11 +303,19 @@ int RunBatch(const Arguments& arguments) {
     Run run{arguments, {}, ExtensionOf(arguments.format), {}};
     // The length of the file is needed for the anomalies, which only the data formats show.
     run.options.measureLength = arguments.check || arguments.format != Format::kText;
-    if (arguments.toFolder) run.guard = GuardInputs(arguments);
 
     const bool progress = arguments.progress == ProgressMode::kOn ||
                           (arguments.progress == ProgressMode::kAuto && IsTerminal(2));
     Console console(progress, arguments.format == Format::kText && !arguments.check);
+    if (arguments.toFolder) {
+        // Before any work: a report folder that cannot be made fails the run with one message.
+        FolderProblem problem;
+        run.reportFolder = OpenNamedFolder(arguments.outputFolder, &problem);
+        if (!run.reportFolder) {
+            console.Problem(problem.path + ": " + problem.reason);
+            return 1;
+        }
+    }
     if (arguments.format == Format::kCsv && !arguments.toFolder && !arguments.check) {
         ReportText header;
         WriteCsvHeader(header);
@@ -296,20 +329,30 @@ int RunBatch(const Arguments& arguments) {
     }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
-    std::unique_ptr<ReportClaims> claims;
-    if (arguments.toFolder) claims = std::make_unique<ReportClaims>(slots);
+    ReportClaims claims;
+    if (arguments.toFolder) {
+        // A temporary file for every report in flight, and the folders they are in.
+        PrepareTemporaryFiles(slots + 1);
+        AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries + 64);
+    }
+    const auto newFolderCache = [&] {
+        return FolderCache(run.reportFolder, arguments.outputFolder);
+    };
 
-    // In input order, on the producing thread, so that the first of two bitmaps gets the report.
     const auto prepare = [&](Job& job, Input&& input) {
         job.input = std::move(input);
         job.reportPath.clear();
-        job.collision = false;
-        if (!job.input.isBitmap || !claims) return;
-        job.reportPath = JoinFolder(arguments.outputFolder, job.input.reportName + run.extension);
-        job.collision = !claims->Claim(job.reportPath);
+        if (!job.input.isBitmap || !arguments.toFolder) return;
+        const std::string& name = job.input.reportName;
+        job.reportPath = JoinFolder(arguments.outputFolder, name + run.extension);
+        std::size_t cut = name.size();
+        while (cut > 0 && !IsPathSeparator(name[cut - 1])) --cut;
+        job.reportFolder = name.substr(0, cut);
+        job.reportName = name.substr(cut) + run.extension;
     };
     uint64_t bitmaps = 0, failed = 0, problems = 0;
     const auto emit = [&](Job& job) {
+        PutReportInPlace(job, claims);
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
             // The report went to its file, or there is none.
@@ -326,9 +369,10 @@ int RunBatch(const Arguments& arguments) {
 
     if (jobs <= 1) {
         Job job;
+        FolderCache folders = newFolderCache();
         ProduceInputs(arguments, [&](Input&& input) {
             prepare(job, std::move(input));
-            Process(run, job);
+            Process(run, job, &folders);
             emit(job);
             console.Flush();  // a path list is a stream: each report as soon as it is made
             console.Progress(bitmaps, bitmaps);
@@ -345,10 +389,11 @@ int RunBatch(const Arguments& arguments) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < jobs; ++i) {
             workers.emplace_back([&] {
+                FolderCache folders = newFolderCache();
                 uint64_t first = 0, last = 0;
                 while (window.Take(&first, &last)) {
                     for (uint64_t sequence = first; sequence < last; ++sequence) {
-                        Process(run, window.At(sequence));
+                        Process(run, window.At(sequence), &folders);
                     }
                     window.Finish(first, last);
                 }
