@@ -207,6 +207,7 @@ int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file
         }
         const int fd = openat(at, name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
                               0666);
+        CreatedTemporaryFile(slot);
         if (fd < 0) {
             const int failure = errno;
             ForgetTemporaryFile(slot);
@@ -214,7 +215,6 @@ int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file
             *error = failure;
             return -1;
         }
-        StopIfInterrupted(at, name.c_str());
         struct stat status;
         if (fstat(fd, &status) == 0) {
             file->identity = {static_cast<uint64_t>(status.st_dev),

@@ -7,13 +7,14 @@
 
 #if !defined(_WIN32)
 #include <fcntl.h>
+#include <time.h>
 #include <unistd.h>
 #endif
 
 namespace bmpreport {
 namespace {
 
-enum SlotState : int { kFree, kFilling, kTracked };
+enum SlotState : int { kFree, kFilling, kCreating, kTracked };
 
 struct Slot {
     std::atomic<int> state{kFree};
@@ -31,9 +32,22 @@ std::atomic<void (*)()> g_hook{nullptr};
 
 #if !defined(_WIN32)
 
-void RemoveTrackedFiles() {
+bool AnyBeingCreated() {
     for (std::size_t i = 0; i < g_capacity; ++i) {
-        if (g_slots[i].state.load() == kTracked) unlinkat(g_slots[i].folder, g_slots[i].name, 0);
+        if (g_slots[i].state.load() == kCreating) return true;
+    }
+    return false;
+}
+
+void RemoveTrackedFiles() {
+    // A creation under way on another thread ends within its open(2): wait for it, so that the
+    // file is seen. One that never ends is this thread's own, cut short by the signal; its name
+    // is removed all the same.
+    const timespec pause{0, 1000000};
+    for (int waited = 0; waited < 100 && AnyBeingCreated(); ++waited) nanosleep(&pause, nullptr);
+    for (std::size_t i = 0; i < g_capacity; ++i) {
+        const int state = g_slots[i].state.load();
+        if (state == kCreating || state == kTracked) unlinkat(g_slots[i].folder, g_slots[i].name, 0);
     }
 }
 
@@ -89,7 +103,7 @@ int TrackTemporaryFile(int folder, const char* name) {
         if (!g_slots[i].state.compare_exchange_strong(expected, kFilling)) continue;
         g_slots[i].folder = folder;
         std::strcpy(g_slots[i].name, name);
-        g_slots[i].state.store(kTracked);
+        g_slots[i].state.store(kCreating);
         g_hint.store(i + 1, std::memory_order_relaxed);
         return static_cast<int>(i);
     }
@@ -100,14 +114,15 @@ void ForgetTemporaryFile(int slot) {
     if (slot >= 0) g_slots[slot].state.store(kFree);
 }
 
-void StopIfInterrupted(int folder, const char* name) {
+void CreatedTemporaryFile(int slot) {
+    if (!g_interrupted.load()) {
+        g_slots[slot].state.store(kTracked);
+        return;
+    }
 #if !defined(_WIN32)
-    if (!g_interrupted.load()) return;
-    unlinkat(folder, name, 0);
+    unlinkat(g_slots[slot].folder, g_slots[slot].name, 0);
+    g_slots[slot].state.store(kFree);
     for (;;) pause();
-#else
-    (void)folder;
-    (void)name;
 #endif
 }
 

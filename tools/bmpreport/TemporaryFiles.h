@@ -2,8 +2,9 @@
 // process, so that a kill leaves neither a partial report nor a temporary file behind.
 //
 // The handler may run on any thread while the others go on, so a file is tracked before it is
-// created, and its creator looks once more after creating it: whichever of the two comes last
-// removes it.
+// created, and its creator looks once more after creating it: a creator that sees the signal
+// removes its file itself, and the handler waits for the creations under way before it removes
+// the rest.
 #ifndef BMPREPORT_TEMPORARY_FILES_H
 #define BMPREPORT_TEMPORARY_FILES_H
 
@@ -25,12 +26,11 @@ void SetInterruptHook(void (*hook)());
 // Tracks the name in the folder (a descriptor; unused on Windows) before the file is created.
 // Returns the slot, or -1 when every slot is taken.
 int TrackTemporaryFile(int folder, const char* name);
-// Once the file is renamed or removed.
+// Right after the attempt to create the tracked file, whether it was made or not. When a signal is
+// ending the process, removes the file and waits for the end, which is near.
+void CreatedTemporaryFile(int slot);
+// Once the file is renamed or removed, or was never made.
 void ForgetTemporaryFile(int slot);
-
-// Called right after the tracked file was created: when a signal is ending the process, removes
-// it and waits for the end, which is near.
-void StopIfInterrupted(int folder, const char* name);
 
 }  // namespace bmpreport
 
