@@ -200,11 +200,79 @@ class Collisions(unittest.TestCase):
                          b"same.bmp.txt' with the report of 'y/same.bmp'\n")
         self.assertEqual(folder.read("out/same.bmp.txt"), folder.report("x/same.bmp"))
 
+    @unittest.skipUnless(POSIX and hasattr(os, "geteuid") and os.geteuid() == 0,
+                         "mounting a file system of its own takes root")
+    def test_on_a_file_system_with_one_second_times_too(self):
+        # ext2 with 128-byte inodes keeps whole seconds: a run and the next, or two reports of one
+        # run, fall in the same second.
+        folder = Folder(self)
+        image, mount = folder.at("ext2.img"), folder.at("coarse")
+        os.mkdir(mount)
+        with open(image, "wb") as f:
+            f.truncate(24 << 20)
+        made = subprocess.run(["mkfs.ext2", "-q", "-F", "-I", "128", "-N", "8192", image],
+                              capture_output=True)
+        if made.returncode != 0 or subprocess.run(["mount", "-o", "loop", image, mount],
+                                                  capture_output=True).returncode != 0:
+            self.skipTest("cannot make and mount a small ext2 file system here")
+        self.addCleanup(subprocess.run, ["umount", mount])
+        self.assertEqual(folder.run("-o", "coarse/out", "a.bmp"), (0, b"", b""))
+        self.assertEqual(folder.run("-o", "coarse/out", "a.bmp"), (0, b"", b""))
+        folder.write("x/same.bmp", A_BMP)
+        folder.write("y/same.bmp", B_BMP)
+        names = ["x/same.bmp"] + ["many/%04d.bmp" % i for i in range(3000)] + ["y/same.bmp"]
+        for name in names[1:-1]:
+            folder.write(name, B_BMP)
+        folder.write("list", "\n".join(names).encode() + b"\n")
+        status, out, err = folder.run("-q", "-j", "2", "-o", "coarse/out", "--files-from", "list")
+        self.assertEqual((status, out, err), (1, b"", b"bmpreport: will not overwrite just-created "
+                                              b"'coarse/out/same.bmp.txt' with the report of 'y/same.bmp'\n"))
+        self.assertEqual(folder.read("coarse/out/same.bmp.txt"), folder.report("x/same.bmp"))
+
     def test_a_rerun_replaces_its_own_reports_without_a_collision(self):
         folder = Folder(self)
         for attempt in range(2):
             self.assertEqual(folder.run("-o", "out", "a.bmp", "b.bmp"), (0, b"", b""))
         self.assertEqual(folder.read("out/a.bmp.txt"), folder.report("a.bmp"))
+
+
+class ReportsStayWhole(unittest.TestCase):
+    @unittest.skipUnless(POSIX, "file-size limits are set here with setrlimit")
+    def test_a_file_size_limit_leaves_the_earlier_report_whole(self):
+        import resource
+        folder = Folder(self)
+        earlier = folder.report("b.bmp")
+        folder.write("out/a.bmp.txt", earlier)
+        limit = len(earlier) // 2
+        done = subprocess.run(EMULATOR + [BMPREPORT, "-o", "out", "a.bmp"], cwd=folder.path,
+                              capture_output=True, timeout=60,
+                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
+                                                                    (limit, limit)))
+        self.assertEqual((done.returncode, done.stdout, done.stderr),
+                         (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
+        self.assertEqual(folder.read("out/a.bmp.txt"), earlier)
+        self.assertEqual(folder.leftovers(), [])
+
+    def test_two_runs_into_one_folder_never_splice_their_reports(self):
+        folder = Folder(self)
+        names = ["%03d.bmp" % i for i in range(300)]
+        for name in names:
+            folder.write("one/" + name, A_BMP)
+            folder.write("two/" + name, b"BM but no more")
+        for side in ("one", "two"):
+            folder.write(side + ".list", "".join(side + "/" + name + "\n" for name in names).encode())
+        runs = [subprocess.Popen(EMULATOR + [BMPREPORT, "-q", "-o", "out", "--files-from", side + ".list"],
+                                 cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+                for side in ("one", "two")]
+        for run in runs:
+            out, err = run.communicate(timeout=120)
+            self.assertEqual(err, b"")
+        whole = {side: folder.report(side + "/" + names[0]) for side in ("one", "two")}
+        for name in names:
+            report = folder.read("out/" + name + ".txt")
+            self.assertIn(report, [whole[side].replace(names[0].encode(), name.encode())
+                                   for side in whole], name)
+        self.assertEqual(folder.leftovers(), [])
 
 
 @unittest.skipUnless(POSIX and hasattr(signal, "SIGTERM"), "no signals to send here")

@@ -139,6 +139,15 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     }
 }
 
+// True when the file at the report's name is one that an earlier bitmap of this run put in place
+// there, under this name or another that leads to the same file.
+bool IsCollision(const Folder& folder, const FileIdentity& found, const ReportClaims& claims) {
+    const char* placedAs = claims.NameOf(found, folder.identity());
+    if (placedAs == nullptr) return false;
+    FileIdentity there;
+    return LookAtName(folder, placedAs, &there) != NameHolds::kNothing && there == found;
+}
+
 // On the emitter, in the order of the inputs: only a report replaces a report, and never one that
 // an earlier bitmap of this run wrote.
 void PutReportInPlace(Job& job, ReportClaims& claims) {
@@ -147,7 +156,7 @@ void PutReportInPlace(Job& job, ReportClaims& claims) {
     FileIdentity found;
     const NameHolds holds = LookAtName(folder, job.reportName, &found);
     int error = 0;
-    if (holds != NameHolds::kNothing && claims.Wrote(found)) {
+    if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
         job.problem = "will not overwrite just-created '" + job.reportPath +
                       "' with the report of '" + job.input.path + "'";
@@ -157,7 +166,7 @@ void PutReportInPlace(Job& job, ReportClaims& claims) {
     } else if ((error = PutInPlace(folder, job.temporary, job.reportName)) != 0) {
         job.problem = job.reportPath + ": " + ErrorText(error);
     } else {
-        claims.Record(job.temporary.identity);
+        claims.Record(job.temporary.identity, folder.identity(), job.reportName);
     }
     if (!job.problem.empty()) job.failed = true;
     job.folder.reset();

@@ -1,12 +1,17 @@
 // Which report files this run has put in place, known by what their names lead to: a second
 // bitmap whose report's name leads to one of them is a collision, and the first report stays.
 // The identity decides, not the spelling, so a folder that folds case (Windows, casefold) or a
-// file system with coarse times tells the same.
+// file system with coarse times tells the same. The first report's own name is kept too: when
+// another process replaced that report, the system may give its file's number to a new file,
+// which is then no report of this run.
 #ifndef BMPREPORT_REPORT_CLAIMS_H
 #define BMPREPORT_REPORT_CLAIMS_H
 
 #include <cstddef>
-#include <unordered_set>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "FileSystem.h"
 
@@ -14,8 +19,11 @@ namespace bmpreport {
 
 class ReportClaims {
 public:
-    void Record(const FileIdentity& report) { written_.insert(report); }
-    bool Wrote(const FileIdentity& file) const { return written_.count(file) != 0; }
+    // The report, put in place as name in the folder.
+    void Record(const FileIdentity& report, const FileIdentity& folder, const std::string& name);
+
+    // The name under which this run put the file in place in that folder; null when it did not.
+    const char* NameOf(const FileIdentity& file, const FileIdentity& folder) const;
 
 private:
     struct Hash {
@@ -23,8 +31,15 @@ private:
             return static_cast<std::size_t>(identity.file * 0x9E3779B97F4A7C15u ^ identity.device);
         }
     };
-    // Some 60 bytes a report, with the set's own.
-    std::unordered_set<FileIdentity, Hash> written_;
+    struct Placed {
+        uint32_t folder;   // in folders_
+        std::size_t name;  // where its NUL-terminated name starts in names_
+    };
+    // Some 80 bytes a report, the set's own included.
+    std::unordered_map<FileIdentity, Placed, Hash> placed_;
+    std::vector<FileIdentity> folders_;
+    std::unordered_map<FileIdentity, uint32_t, Hash> folderIndex_;
+    std::string names_;
 };
 
 }  // namespace bmpreport

@@ -101,6 +101,10 @@ int EnterPart(int parent, const std::string& part, std::string* reason) {
 
 #if defined(_WIN32)
 
+Folder::Folder(std::string prefix) : prefix_(std::move(prefix)) {
+    if (!qbs::IdentifyFile(prefix_.empty() ? "." : prefix_.c_str(), &identity_)) identity_ = {};
+}
+
 FolderHandle OpenNamedFolder(const std::string& path, FolderProblem* problem) {
     int error = 0;
     if (KindOf(path) == PathKind::kMissing && !MakeFolders(path, &error)) {
@@ -141,6 +145,13 @@ FolderHandle EnterBelow(const FolderHandle& top, const std::string& topPath,
 }
 
 #else
+
+Folder::Folder(int descriptor) : descriptor_(descriptor) {
+    struct stat status;
+    if (fstat(descriptor_, &status) == 0) {
+        identity_ = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    }
+}
 
 Folder::~Folder() {
     if (descriptor_ >= 0) close(descriptor_);

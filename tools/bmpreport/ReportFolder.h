@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "FileSystem.h"
+
 namespace bmpreport {
 
 // An open folder: a descriptor on POSIX; on Windows its path, ending in a separator (empty for
@@ -13,16 +15,18 @@ namespace bmpreport {
 class Folder {
 public:
 #if defined(_WIN32)
-    explicit Folder(std::string prefix) : prefix_(std::move(prefix)) {}
+    explicit Folder(std::string prefix);
     const std::string& prefix() const { return prefix_; }
     int descriptor() const { return -1; }
 #else
-    explicit Folder(int descriptor) : descriptor_(descriptor) {}
+    explicit Folder(int descriptor);
     ~Folder();
     Folder(const Folder&) = delete;
     Folder& operator=(const Folder&) = delete;
     int descriptor() const { return descriptor_; }
 #endif
+    // Which folder it is, however its path is spelled.
+    const FileIdentity& identity() const { return identity_; }
 
 private:
 #if defined(_WIN32)
@@ -30,6 +34,7 @@ private:
 #else
     int descriptor_;
 #endif
+    FileIdentity identity_;
 };
 using FolderHandle = std::shared_ptr<const Folder>;
 

@@ -62,6 +62,9 @@ extern "C" void EndOnSignal(int signal) {
 }
 
 void InstallHandlers() {
+    // Beyond a file-size limit a write fails with EFBIG, which is told, instead of the signal
+    // ending the process part way through a report.
+    std::signal(SIGXFSZ, SIG_IGN);
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         struct sigaction action;
         if (sigaction(signal, nullptr, &action) != 0 || action.sa_handler == SIG_IGN) continue;
