@@ -317,6 +317,10 @@ class TwoPathForm(unittest.TestCase):
         if os.path.exists("/dev/full"):
             self.assertEqual(folder.run("a.bmp", "/dev/full"),
                              (1, BANNER + b"Error: Cannot write report file '/dev/full'\n", b""))
+        # Standard output into a pipe is no device, but it is this run's own: written as named.
+        status, out, err = folder.run("a.bmp", "/dev/stdout", timeout=20)
+        self.assertEqual((status, err), (0, b""))
+        self.assertIn(out, (BANNER + folder.report("a.bmp"), folder.report("a.bmp") + BANNER))
 
     def test_what_is_no_report_is_never_replaced_and_both_are_bitmaps(self):
         folder = Folder(self)

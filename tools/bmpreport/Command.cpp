@@ -33,7 +33,7 @@ int Usage(const std::string& error) {
     return kExitUsage;
 }
 
-// BITMAP REPORT on a character device: one call of the library, banner and error lines on
+// BITMAP REPORT on a device or standard output: one call of the library, banner and error lines on
 // standard output included.
 int CallLibrary(const Arguments& arguments) {
 #if defined(_WIN32)
@@ -91,8 +91,11 @@ int WriteReportInPlace(const std::string& bitmap, const std::string& report) {
     std::setvbuf(stream, nullptr, _IONBF, 0);
     const qbs::DriverResult result = qbs::AnalyzeBitmap(bitmap.c_str(), stream);
     const bool writeFailed = !result.complete || std::ferror(stream) != 0;
-    if (std::fclose(stream) != 0 || writeFailed || PutInPlace(*folder, temporary, leaf) != 0) {
-        if (temporary.slot >= 0) RemoveTemporaryFile(*folder, temporary);
+    if (std::fclose(stream) != 0 || writeFailed) {
+        RemoveTemporaryFile(*folder, temporary);
+        return fail("Error: Cannot write report file '", "'\n");
+    }
+    if (PutInPlace(*folder, temporary, leaf) != 0) {
         return fail("Error: Cannot write report file '", "'\n");
     }
     std::fflush(stdout);
@@ -100,10 +103,10 @@ int WriteReportInPlace(const std::string& bitmap, const std::string& report) {
 }
 
 // What the second of two paths is: a place for the report, or a second bitmap.
-enum class SecondPath { kReportFile, kDevice, kBitmap };
+enum class SecondPath { kReportFile, kPlaceToWrite, kBitmap };
 
 SecondPath WhatSecondPathIs(const std::string& path) {
-    if (IsCharacterDevice(path)) return SecondPath::kDevice;
+    if (IsPlaceToWrite(path)) return SecondPath::kPlaceToWrite;
     std::string leaf;
     const FolderHandle folder = OpenFolderOf(path, &leaf);
     if (!folder) return SecondPath::kReportFile;  // to be told that it cannot be created
@@ -137,7 +140,7 @@ int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
             arguments.paths.pop_back();
         } else {
             switch (WhatSecondPathIs(arguments.paths[1])) {
-                case SecondPath::kDevice: return CallLibrary(arguments);
+                case SecondPath::kPlaceToWrite: return CallLibrary(arguments);
                 case SecondPath::kReportFile:
                     PrepareTemporaryFiles(1);
                     return WriteReportInPlace(arguments.paths[0], arguments.paths[1]);

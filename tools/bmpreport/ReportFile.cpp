@@ -185,7 +185,7 @@ void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file) {
     DeleteFileA((folder.prefix() + file.name).c_str());
 }
 
-bool IsCharacterDevice(const std::string& path) {
+bool IsPlaceToWrite(const std::string& path) {
     HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                 OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
@@ -277,9 +277,11 @@ void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file) {
     file.slot = -1;
 }
 
-bool IsCharacterDevice(const std::string& path) {
-    struct stat status;
-    return stat(path.c_str(), &status) == 0 && S_ISCHR(status.st_mode);
+bool IsPlaceToWrite(const std::string& path) {
+    struct stat status, output;
+    if (stat(path.c_str(), &status) != 0) return false;
+    return S_ISCHR(status.st_mode) || (fstat(1, &output) == 0 && output.st_dev == status.st_dev &&
+                                       output.st_ino == status.st_ino);
 }
 
 #endif

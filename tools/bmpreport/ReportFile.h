@@ -44,9 +44,10 @@ const char* NotReplacedBecause(NameHolds holds);
 int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name);
 void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file);
 
-// True when the path leads to a character device (/dev/null, a terminal; NUL and CON on Windows):
-// a place to write as the user named it, with no file to replace.
-bool IsCharacterDevice(const std::string& path);
+// True when the path leads to a character device (/dev/null, a terminal; NUL and CON on Windows)
+// or to this process's own standard output (/dev/stdout into a pipe): a place to write as the
+// user named it, with no file of anyone else's to replace.
+bool IsPlaceToWrite(const std::string& path);
 
 }  // namespace bmpreport
 
