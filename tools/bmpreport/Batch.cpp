@@ -39,14 +39,14 @@ using qbs::WriteJsonLine;
 // One bitmap (or one problem with a path) on its way through the run.
 struct Job {
     Input input;
-    std::string reportPath;  // with -o: the report file as shown; empty for standard output
-    std::string reportFolder;  // below the report folder, and the report's name in it
+    std::string reportPath;    // with -o: the report file as shown; empty for standard output
+    std::string reportFolder;  // with -o: its folder below the report folder, and its name there
     std::string reportName;
     FolderHandle folder;       // once entered, until the report is in place
     TemporaryFile temporary;   // the report, written, waiting to be put in place
-    ReportText output;       // the rendering, for standard output or the report file
-    std::string problem;     // for standard error
-    bool failed = false;     // an error line, a report not written, or a collision
+    ReportText output;         // the rendering, for standard output or the report file
+    std::string problem;       // for standard error
+    bool failed = false;       // an error line, a report not written, or a collision
     bool checkFailed = false;
 };
 
@@ -67,7 +67,8 @@ const char* ExtensionOf(Format format) {
     return ".txt";
 }
 
-// Each job may hold its folder open, and each thread a few more.
+// Each report in flight holds its folder open, and each thread's cache a few more: a walk of many
+// small folders must not run out of descriptors under the usual soft limit of 1024.
 void AllowDescriptors(std::size_t count) {
 #if !defined(_WIN32)
     rlimit limit;
