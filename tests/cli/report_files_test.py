@@ -9,6 +9,7 @@ left byte for byte as it was. Cases that need symbolic links, FIFOs, signals or 
 own are skipped where the platform or the user cannot make them.
 """
 import os
+import shutil
 import signal
 import subprocess
 import sys
@@ -210,6 +211,8 @@ class Collisions(unittest.TestCase):
         os.mkdir(mount)
         with open(image, "wb") as f:
             f.truncate(24 << 20)
+        if not shutil.which("mkfs.ext2") or not shutil.which("mount"):
+            self.skipTest("no mkfs.ext2 or mount here")
         made = subprocess.run(["mkfs.ext2", "-q", "-F", "-I", "128", "-N", "8192", image],
                               capture_output=True)
         if made.returncode != 0 or subprocess.run(["mount", "-o", "loop", image, mount],
@@ -362,6 +365,8 @@ class FullFileSystem(unittest.TestCase):
         self.folder = Folder(self)
         self.mount = self.folder.at("small")
         os.mkdir(self.mount)
+        if not shutil.which("mount"):
+            self.skipTest("no mount here")
         done = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=64k", "tmpfs", self.mount],
                               capture_output=True)
         if done.returncode != 0:
