@@ -209,7 +209,7 @@ struct FloorJob {
 // Nothing but the file operations of each report, on as many threads as bmpreport starts by
 // default, each taking the next bitmap. The plan stands in for listing the folder: one read. Each
 // report goes where bmpreport puts it, the same way: a new temporary file in the report's folder,
-// opened relative to the folder, then a look at the report's name and a rename over it.
+// opened relative to the folder, then renamed to the report's name, which is free in a first run.
 int RunFloor(const char* planPath, const std::string& in, const std::string& out, unsigned count) {
     std::FILE* plan = std::fopen(planPath, "r");
     if (plan == nullptr) FailErrno(planPath);
@@ -260,8 +260,7 @@ int RunFloor(const char* planPath, const std::string& in, const std::string& out
             close(fd);
             close(bitmap);
             const std::string reportName = BaseName(j.reportPath);
-            if (fstatat(folder, reportName.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0 ||
-                renameat(folder, temporary, folder, reportName.c_str()) != 0) {
+            if (renameat2(folder, temporary, folder, reportName.c_str(), RENAME_NOREPLACE) != 0) {
                 failed = true;
             }
         }

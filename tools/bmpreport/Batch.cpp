@@ -149,27 +149,41 @@ bool IsCollision(const Folder& folder, const FileIdentity& found, const ReportCl
     return LookAtName(folder, placedAs, &there) != NameHolds::kNothing && there == found;
 }
 
-// On the emitter, in the order of the inputs: only a report replaces a report, and never one that
-// an earlier bitmap of this run wrote.
-void PutReportInPlace(Job& job, ReportClaims& claims) {
-    if (!job.folder) return;
+// The report's name holds something: only a report replaces a report, and never one that an
+// earlier bitmap of this run wrote. Returns the problem, empty when the report is in place.
+std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
     const Folder& folder = *job.folder;
     FileIdentity found;
     const NameHolds holds = LookAtName(folder, job.reportName, &found);
-    int error = 0;
     if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
-        job.problem = "will not overwrite just-created '" + job.reportPath +
-                      "' with the report of '" + job.input.path + "'";
-    } else if (holds != NameHolds::kNothing && holds != NameHolds::kReport) {
-        RemoveTemporaryFile(folder, job.temporary);
-        job.problem = job.reportPath + ": " + NotReplacedBecause(holds);
-    } else if ((error = PutInPlace(folder, job.temporary, job.reportName)) != 0) {
-        job.problem = job.reportPath + ": " + ErrorText(error);
-    } else {
-        claims.Record(job.temporary.identity, folder.identity(), job.reportName);
+        return "will not overwrite just-created '" + job.reportPath + "' with the report of '" +
+               job.input.path + "'";
     }
-    if (!job.problem.empty()) job.failed = true;
+    if (holds != NameHolds::kNothing && holds != NameHolds::kReport) {
+        RemoveTemporaryFile(folder, job.temporary);
+        return job.reportPath + ": " + NotReplacedBecause(holds);
+    }
+    const int error = PutInPlace(folder, job.temporary, job.reportName);
+    return error == 0 ? std::string() : job.reportPath + ": " + ErrorText(error);
+}
+
+// On the emitter, in the order of the inputs, so that the first of two bitmaps with one report
+// name gets it.
+void PutReportInPlace(Job& job, ReportClaims& claims) {
+    if (!job.folder) return;
+    // Most names are free: then one rename, which fails if anything came there.
+    const int error = PutInPlaceIfFree(*job.folder, job.temporary, job.reportName);
+    if (error == EEXIST) {
+        job.problem = ReplaceOnlyAReport(job, claims);
+    } else if (error != 0) {
+        job.problem = job.reportPath + ": " + ErrorText(error);
+    }
+    if (job.problem.empty()) {
+        claims.Record(job.temporary.identity, job.folder->identity(), job.reportName);
+    } else {
+        job.failed = true;
+    }
     job.folder.reset();
 }
 

@@ -172,6 +172,16 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
     return holds;
 }
 
+int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name) {
+    const std::string from = folder.prefix() + file.name;
+    const std::string to = folder.prefix() + name;
+    if (MoveFileExA(from.c_str(), to.c_str(), 0)) return 0;
+    const DWORD failure = GetLastError();
+    if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return EEXIST;
+    RemoveTemporaryFile(folder, file);
+    return ErrnoOfSystemError(failure);
+}
+
 int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name) {
     const std::string from = folder.prefix() + file.name;
     const std::string to = folder.prefix() + name;
@@ -258,6 +268,27 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
     }
     close(fd);
     return holds;
+}
+
+int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name) {
+#if defined(RENAME_NOREPLACE)
+    const int at = folder.descriptor();
+    if (renameat2(at, file.name.c_str(), at, name.c_str(), RENAME_NOREPLACE) == 0) {
+        ForgetTemporaryFile(file.slot);
+        file.slot = -1;
+        return 0;
+    }
+    // EINVAL: a file system that cannot rename so.
+    if (errno == EEXIST || errno == EINVAL || errno == ENOSYS) return EEXIST;
+    const int error = errno;
+    RemoveTemporaryFile(folder, file);
+    return error;
+#else
+    (void)folder;
+    (void)file;
+    (void)name;
+    return EEXIST;
+#endif
 }
 
 int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name) {

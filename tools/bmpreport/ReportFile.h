@@ -40,6 +40,10 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
 // Why a name holding this is not replaced.
 const char* NotReplacedBecause(NameHolds holds);
 
+// Renames the temporary file to the name when nothing is there, in one step that nothing can
+// come between: 0, or EEXIST when something is there or the system cannot rename so (the file is
+// kept for a look at the name), or another error (the file is gone).
+int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name);
 // Renames the temporary file over the name; 0 or the error. The file is gone either way.
 int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name);
 void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file);
