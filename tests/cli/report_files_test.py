@@ -232,6 +232,26 @@ class Collisions(unittest.TestCase):
                                               b"'coarse/out/same.bmp.txt' with the report of 'y/same.bmp'\n"))
         self.assertEqual(folder.read("coarse/out/same.bmp.txt"), folder.report("x/same.bmp"))
 
+    def test_the_first_of_two_bitmaps_in_flight_together_keeps_the_report(self):
+        folder = Folder(self)
+        names = []
+        for i in range(150):
+            folder.write("x/%03d.bmp" % i, A_BMP)
+            folder.write("y/%03d.bmp" % i, B_BMP)
+            names += ["x/%03d.bmp" % i, "y/%03d.bmp" % i]
+        folder.write("list", "\n".join(names).encode() + b"\n")
+        first = folder.report("x/000.bmp")
+        expected = b"".join(b"bmpreport: will not overwrite just-created 'out" + SEP.encode() +
+                            b"%03d.bmp.txt' with the report of 'y/%03d.bmp'\n" % (i, i)
+                            for i in range(150))
+        for attempt in range(3):
+            status, out, err = folder.run("-q", "-j", "8", "-o", "out", "--files-from", "list")
+            self.assertEqual((status, out, err), (1, b"", expected))
+            for i in range(150):
+                self.assertEqual(folder.read("out/%03d.bmp.txt" % i),
+                                 first.replace(b"x/000.bmp", b"x/%03d.bmp" % i))
+            self.assertEqual(folder.leftovers(), [])
+
     def test_a_rerun_replaces_its_own_reports_without_a_collision(self):
         folder = Folder(self)
         for attempt in range(2):

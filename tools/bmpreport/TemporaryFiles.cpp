@@ -84,6 +84,14 @@ void InstallHandlers() {}
 
 #endif
 
+// A signal is ending the process: the slot is given up and the thread waits for the end.
+void WaitForTheEnd(std::size_t slot) {
+    g_slots[slot].state.store(kFree);
+#if !defined(_WIN32)
+    for (;;) pause();
+#endif
+}
+
 }  // namespace
 
 void PrepareTemporaryFiles(std::size_t capacity) {
@@ -108,6 +116,9 @@ int TrackTemporaryFile(int folder, const char* name) {
         std::strcpy(g_slots[i].name, name);
         g_slots[i].state.store(kCreating);
         g_hint.store(i + 1, std::memory_order_relaxed);
+        // A handler that looked at the slots before this one was marked has set the flag
+        // already: then the file is never made.
+        if (g_interrupted.load()) WaitForTheEnd(i);
         return static_cast<int>(i);
     }
     return -1;
@@ -124,9 +135,8 @@ void CreatedTemporaryFile(int slot) {
     }
 #if !defined(_WIN32)
     unlinkat(g_slots[slot].folder, g_slots[slot].name, 0);
-    g_slots[slot].state.store(kFree);
-    for (;;) pause();
 #endif
+    WaitForTheEnd(static_cast<std::size_t>(slot));
 }
 
 }  // namespace bmpreport

@@ -2,9 +2,9 @@
 // process, so that a kill leaves neither a partial report nor a temporary file behind.
 //
 // The handler may run on any thread while the others go on, so a file is tracked before it is
-// created, and its creator looks once more after creating it: a creator that sees the signal
-// removes its file itself, and the handler waits for the creations under way before it removes
-// the rest.
+// created, and its creator looks for the signal right before and right after creating it: a
+// creator that sees it makes no file or removes its own, and the handler waits for the creations
+// under way before it removes the rest.
 #ifndef BMPREPORT_TEMPORARY_FILES_H
 #define BMPREPORT_TEMPORARY_FILES_H
 
