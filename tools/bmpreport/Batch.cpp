@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -44,6 +45,8 @@ struct Job {
     std::string reportName;
     FolderHandle folder;       // once entered, until the report is in place
     TemporaryFile temporary;   // the report, written, waiting to be put in place
+    NameHolds seen = NameHolds::kNothing;  // at the report's name when the worker looked
+    FileIdentity seenIdentity;
     ReportText output;         // the rendering, for standard output or the report file
     std::string problem;       // for standard error
     bool failed = false;       // an error line, a report not written, or a collision
@@ -56,6 +59,9 @@ struct Run {
     qbs::AnalysisOptions options;
     const char* extension;
     FolderHandle reportFolder;  // with -o
+    // Set once a report's name was found taken, as in a run over earlier reports: from then on
+    // the workers look at the names first.
+    mutable std::atomic<bool> namesTaken{false};
 };
 
 const char* ExtensionOf(Format format) {
@@ -137,7 +143,14 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
         job.folder.reset();
         job.problem = job.reportPath + ": " + ErrorText(error);
         job.failed = true;
+        return;
     }
+    // In a run over earlier reports the look inside the one at the name is made here, on the
+    // worker; the emitter only checks that the name still leads to that file. In a first run the
+    // look would only slow the creations down.
+    job.seen = run.namesTaken.load(std::memory_order_relaxed)
+                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity)
+                   : NameHolds::kNothing;
 }
 
 // True when the file at the report's name is one that an earlier bitmap of this run put in place
@@ -149,12 +162,16 @@ bool IsCollision(const Folder& folder, const FileIdentity& found, const ReportCl
     return LookAtName(folder, placedAs, &there) != NameHolds::kNothing && there == found;
 }
 
-// The report's name holds something: only a report replaces a report, and never one that an
+// The report's name is taken: only a report replaces a report, and never one that an
 // earlier bitmap of this run wrote. Returns the problem, empty when the report is in place.
 std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
     const Folder& folder = *job.folder;
     FileIdentity found;
-    const NameHolds holds = LookAtName(folder, job.reportName, &found);
+    NameHolds holds = job.seen;
+    if (holds == NameHolds::kNothing || !IdentifyName(folder, job.reportName, &found) ||
+        !(found == job.seenIdentity)) {
+        holds = LookAtName(folder, job.reportName, &found);  // something else is there now
+    }
     if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
         return "will not overwrite just-created '" + job.reportPath + "' with the report of '" +
@@ -170,11 +187,14 @@ std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
 
 // On the emitter, in the order of the inputs, so that the first of two bitmaps with one report
 // name gets it.
-void PutReportInPlace(Job& job, ReportClaims& claims) {
+void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
     if (!job.folder) return;
     // Most names are free: then one rename, which fails if anything came there.
-    const int error = PutInPlaceIfFree(*job.folder, job.temporary, job.reportName);
+    const int error = job.seen != NameHolds::kNothing
+                          ? EEXIST
+                          : PutInPlaceIfFree(*job.folder, job.temporary, job.reportName);
     if (error == EEXIST) {
+        run.namesTaken.store(true, std::memory_order_relaxed);
         job.problem = ReplaceOnlyAReport(job, claims);
     } else if (error != 0) {
         job.problem = job.reportPath + ": " + ErrorText(error);
@@ -376,7 +396,7 @@ int RunBatch(const Arguments& arguments) {
     };
     uint64_t bitmaps = 0, failed = 0, problems = 0;
     const auto emit = [&](Job& job) {
-        PutReportInPlace(job, claims);
+        PutReportInPlace(run, job, claims);
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
             // The report went to its file, or there is none.

@@ -172,6 +172,17 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
     return holds;
 }
 
+bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity) {
+    const std::string path = folder.prefix() + name;
+    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING,
+                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    const bool known = IdentifyHandle(handle, identity);
+    CloseHandle(handle);
+    return known;
+}
+
 int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name) {
     const std::string from = folder.prefix() + file.name;
     const std::string to = folder.prefix() + name;
@@ -268,6 +279,13 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
     }
     close(fd);
     return holds;
+}
+
+bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity) {
+    struct stat status;
+    if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    *identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    return true;
 }
 
 int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name) {

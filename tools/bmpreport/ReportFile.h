@@ -37,6 +37,8 @@ int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size,
 enum class NameHolds { kNothing, kReport, kLink, kNotRegular, kNotReport };
 // identity: of the file or link at the name, when there is one.
 NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity);
+// What the name itself leads to, without following a link; false when nothing is there.
+bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity);
 // Why a name holding this is not replaced.
 const char* NotReplacedBecause(NameHolds holds);
 
