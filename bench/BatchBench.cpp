@@ -207,7 +207,9 @@ struct FloorJob {
 };
 
 // Nothing but the file operations of each report, on as many threads as bmpreport starts by
-// default, each taking the next bitmap. The plan stands in for listing the folder: one read.
+// default, each taking the next bitmap. The plan stands in for listing the folder: one read. Each
+// report goes where bmpreport puts it, the same way: a new temporary file in the report's folder,
+// opened relative to the folder, then renamed to the report's name, which is free in a first run.
 int RunFloor(const char* planPath, const std::string& in, const std::string& out, unsigned count) {
     std::FILE* plan = std::fopen(planPath, "r");
     if (plan == nullptr) FailErrno(planPath);
@@ -224,8 +226,10 @@ int RunFloor(const char* planPath, const std::string& in, const std::string& out
         jobs.push_back(job);
     }
     std::fclose(plan);
-    // bmpreport makes the folder of its reports too, once.
+    // bmpreport makes the folder of its reports too, once, and holds it open.
     if (mkdir(reportFolder.c_str(), 0777) != 0 && errno != EEXIST) FailErrno(reportFolder);
+    const int folder = open(reportFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    if (folder < 0) FailErrno(reportFolder);
 
     const std::vector<char> report(longest, '.');
     std::atomic<size_t> next{0};
@@ -245,17 +249,26 @@ int RunFloor(const char* planPath, const std::string& in, const std::string& out
             if (j.sampleBytes != 0 && pread(bitmap, buffer.data(), j.sampleBytes, j.sampleOffset) < 0) {
                 failed = true;
             }
-            const int fd = open(j.reportPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-            if (fd < 0 || write(fd, report.data(), j.reportBytes) != static_cast<ssize_t>(j.reportBytes)) {
+            char temporary[48];
+            std::snprintf(temporary, sizeof temporary, ".floor-%zu.tmp", i);
+            const int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+            struct stat status;
+            if (fd < 0 || fstat(fd, &status) != 0 ||
+                write(fd, report.data(), j.reportBytes) != static_cast<ssize_t>(j.reportBytes)) {
                 failed = true;
             }
             close(fd);
             close(bitmap);
+            const std::string reportName = BaseName(j.reportPath);
+            if (renameat2(folder, temporary, folder, reportName.c_str(), RENAME_NOREPLACE) != 0) {
+                failed = true;
+            }
         }
     };
     std::vector<std::thread> threads;
     for (unsigned i = 0; i < count; ++i) threads.emplace_back(work);
     for (std::thread& thread : threads) thread.join();
+    close(folder);
     return failed ? 1 : 0;
 }
 

@@ -133,9 +133,9 @@ class StandardOutput(unittest.TestCase):
         self.assertEqual(folder.run("a.bmp", "b.bmp"), (0, expected, b""))
         self.assertEqual(folder.read("b.bmp"), BITMAPS["b.bmp"])
 
-    def test_two_paths_whose_second_is_no_bitmap_write_the_report_file(self):
+    def test_two_paths_whose_second_is_an_earlier_report_replace_it(self):
         folder = Folder(self)
-        folder.write("old-report.txt", b"an earlier report\n")
+        folder.write("old-report.txt", folder.report_file("b.bmp"))
         banner = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
         self.assertEqual(folder.run("a.bmp", "old-report.txt"), (0, banner, b""))
         self.assertTrue(folder.read("old-report.txt").startswith(b"\n" + RULE + b"\n"))
@@ -240,14 +240,14 @@ class ReportFolder(unittest.TestCase):
                 before = folder.read(target)
                 status, out, err = folder.run("-q", "-o", ".", *names)
                 self.assertEqual(status, 1)
-                self.assertIn(b": is an input of this run, not replaced\n", err)
+                self.assertIn(b": is not a report of bmpreport, not replaced\n", err)
                 self.assertEqual(folder.read(target), before)
 
-    def test_a_report_that_cannot_be_written_is_told(self):
+    def test_a_report_folder_that_is_a_file_fails_the_run_at_once(self):
         folder = Folder(self)
-        status, out, err = folder.run("-o", "a.bmp", "b.bmp")
-        self.assertEqual((status, out), (1, b""))
-        self.assertTrue(err.startswith(b"bmpreport: a.bmp" + SEP.encode() + b"b.bmp.txt: "), err)
+        self.assertEqual(folder.run("-o", "a.bmp", "b.bmp", "c.bmp"),
+                         (1, b"", b"bmpreport: a.bmp: Not a directory\n"))
+        self.assertEqual(folder.read("a.bmp"), BITMAPS["a.bmp"])
 
 
 class PathLists(unittest.TestCase):

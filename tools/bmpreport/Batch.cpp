@@ -1,6 +1,7 @@
 #include "Batch.h"
 
 #include <algorithm>
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
@@ -13,11 +14,15 @@
 #include "render/DataFormats.h"
 #include "Inputs.h"
 #include "ReportClaims.h"
+#include "ReportFile.h"
+#include "ReportFolder.h"
+#include "TemporaryFiles.h"
 #include "report/ReportSections.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
+#include <sys/resource.h>
 #include <unistd.h>
 #endif
 
@@ -35,11 +40,16 @@ using qbs::WriteJsonLine;
 // One bitmap (or one problem with a path) on its way through the run.
 struct Job {
     Input input;
-    std::string reportPath;  // with -o: the report file; empty for standard output
-    bool collision = false;
-    ReportText output;       // the rendering, for standard output or the report file
-    std::string problem;     // for standard error
-    bool failed = false;     // an error line, a report not written, or a collision
+    std::string reportPath;    // with -o: the report file as shown; empty for standard output
+    std::string reportFolder;  // with -o: its folder below the report folder, and its name there
+    std::string reportName;
+    FolderHandle folder;       // once entered, until the report is in place
+    TemporaryFile temporary;   // the report, written, waiting to be put in place
+    NameHolds seen = NameHolds::kNothing;  // at the report's name when the worker looked
+    FileIdentity seenIdentity;
+    ReportText output;         // the rendering, for standard output or the report file
+    std::string problem;       // for standard error
+    bool failed = false;       // an error line, a report not written, or a collision
     bool checkFailed = false;
 };
 
@@ -48,7 +58,10 @@ struct Run {
     const Arguments& arguments;
     qbs::AnalysisOptions options;
     const char* extension;
-    ReplaceGuard guard;
+    FolderHandle reportFolder;  // with -o
+    // Set once a report's name was found taken, as in a run over earlier reports: from then on
+    // the workers look at the names first.
+    mutable std::atomic<bool> namesTaken{false};
 };
 
 const char* ExtensionOf(Format format) {
@@ -60,24 +73,22 @@ const char* ExtensionOf(Format format) {
     return ".txt";
 }
 
+// Each report in flight holds its folder open, and each thread's cache a few more: a walk of many
+// small folders must not run out of descriptors under the usual soft limit of 1024.
+void AllowDescriptors(std::size_t count) {
+#if !defined(_WIN32)
+    rlimit limit;
+    if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= count) return;
+    limit.rlim_cur = std::min<rlim_t>(count, limit.rlim_max);
+    setrlimit(RLIMIT_NOFILE, &limit);
+#else
+    (void)count;
+#endif
+}
+
 std::string JoinFolder(const std::string& folder, const std::string& name) {
     if (!folder.empty() && IsPathSeparator(folder.back())) return folder + name;
     return folder + kPathSeparator + name;
-}
-
-// The inputs that a report must never replace, known before the first one is written; the bitmaps
-// of a walk and of a path list are guarded as they are written, by their magic.
-ReplaceGuard GuardInputs(const Arguments& arguments) {
-    ReplaceGuard guard;
-    FileIdentity identity;
-    for (const std::string& path : arguments.paths) {
-        if (qbs::IdentifyFile(path.c_str(), &identity)) guard.inputs.push_back(identity);
-    }
-    if (arguments.hasPathList && arguments.pathList != "-" &&
-        qbs::IdentifyFile(arguments.pathList.c_str(), &identity)) {
-        guard.inputs.push_back(identity);
-    }
-    return guard;
 }
 
 void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
@@ -94,20 +105,15 @@ void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
     }
 }
 
-// The work of a thread: the analysis, its rendering and, with -o, the report file.
-void Process(const Run& run, Job& job) {
+// The work of a thread: the analysis, its rendering and, with -o, the report in a temporary file
+// beside its name, which the emitter puts in place in the order of the inputs.
+void Process(const Run& run, Job& job, FolderCache* folders) {
     job.output.Clear();
     job.problem.clear();
     job.failed = false;
     job.checkFailed = false;
     if (!job.input.isBitmap) {
         job.problem = job.input.problem;
-        job.failed = true;
-        return;
-    }
-    if (job.collision) {
-        job.problem = "will not overwrite just-created '" + job.reportPath +
-                      "' with the report of '" + job.input.path + "'";
         job.failed = true;
         return;
     }
@@ -124,19 +130,82 @@ void Process(const Run& run, Job& job) {
     }
     if (job.reportPath.empty()) return;
 
-    const std::size_t cut = job.reportPath.find_last_of(kPathSeparator);
-    const bool text = run.arguments.format == Format::kText;
-    int error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
-                                job.input.path, run.guard);
-    if (error == ENOENT && cut != std::string::npos &&
-        MakeFolders(job.reportPath.substr(0, cut), &error)) {
-        error = WriteReportFile(job.reportPath, job.output.data(), job.output.size(), text,
-                                job.input.path, run.guard);
+    FolderProblem problem;
+    job.folder = folders->Enter(job.reportFolder, &problem);
+    if (!job.folder) {
+        job.problem = problem.path + ": " + problem.reason;
+        job.failed = true;
+        return;
     }
+    const bool text = run.arguments.format == Format::kText;
+    const int error = WriteTemporaryFile(*job.folder, job.output.data(), job.output.size(), text,
+                                         &job.temporary);
     if (error != 0) {
+        job.folder.reset();
         job.problem = job.reportPath + ": " + ErrorText(error);
         job.failed = true;
+        return;
     }
+    // In a run over earlier reports the look inside the one at the name is made here, on the
+    // worker; the emitter only checks that the name still leads to that file. In a first run the
+    // look would only slow the creations down.
+    job.seen = run.namesTaken.load(std::memory_order_relaxed)
+                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity)
+                   : NameHolds::kNothing;
+}
+
+// True when the file at the report's name is one that an earlier bitmap of this run put in place
+// there, under this name or another that leads to the same file.
+bool IsCollision(const Folder& folder, const FileIdentity& found, const ReportClaims& claims) {
+    const char* placedAs = claims.NameOf(found, folder.identity());
+    if (placedAs == nullptr) return false;
+    FileIdentity there;
+    return LookAtName(folder, placedAs, &there) != NameHolds::kNothing && there == found;
+}
+
+// The report's name is taken: only a report replaces a report, and never one that an
+// earlier bitmap of this run wrote. Returns the problem, empty when the report is in place.
+std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
+    const Folder& folder = *job.folder;
+    FileIdentity found;
+    NameHolds holds = job.seen;
+    if (holds == NameHolds::kNothing || !IdentifyName(folder, job.reportName, &found) ||
+        !(found == job.seenIdentity)) {
+        holds = LookAtName(folder, job.reportName, &found);  // something else is there now
+    }
+    if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
+        RemoveTemporaryFile(folder, job.temporary);
+        return "will not overwrite just-created '" + job.reportPath + "' with the report of '" +
+               job.input.path + "'";
+    }
+    if (holds != NameHolds::kNothing && holds != NameHolds::kReport) {
+        RemoveTemporaryFile(folder, job.temporary);
+        return job.reportPath + ": " + NotReplacedBecause(holds);
+    }
+    const int error = PutInPlace(folder, job.temporary, job.reportName);
+    return error == 0 ? std::string() : job.reportPath + ": " + ErrorText(error);
+}
+
+// On the emitter, in the order of the inputs, so that the first of two bitmaps with one report
+// name gets it.
+void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
+    if (!job.folder) return;
+    // Most names are free: then one rename, which fails if anything came there.
+    const int error = job.seen != NameHolds::kNothing
+                          ? EEXIST
+                          : PutInPlaceIfFree(*job.folder, job.temporary, job.reportName);
+    if (error == EEXIST) {
+        run.namesTaken.store(true, std::memory_order_relaxed);
+        job.problem = ReplaceOnlyAReport(job, claims);
+    } else if (error != 0) {
+        job.problem = job.reportPath + ": " + ErrorText(error);
+    }
+    if (job.problem.empty()) {
+        claims.Record(job.temporary.identity, job.folder->identity(), job.reportName);
+    } else {
+        job.failed = true;
+    }
+    job.folder.reset();
 }
 
 // Keeps at most `slots` jobs between the producer and the output. Workers take them in order
@@ -283,11 +352,19 @@ int RunBatch(const Arguments& arguments) {
     // and, unless told not to, every pixel.
     run.options.readDeclaredHeader = run.options.measureLength;
     run.options.decodePixels = run.options.readDeclaredHeader && !arguments.headersOnly;
-    if (arguments.toFolder) run.guard = GuardInputs(arguments);
 
     const bool progress = arguments.progress == ProgressMode::kOn ||
                           (arguments.progress == ProgressMode::kAuto && IsTerminal(2));
     Console console(progress, arguments.format == Format::kText && !arguments.check);
+    if (arguments.toFolder) {
+        // Before any work: a report folder that cannot be made fails the run with one message.
+        FolderProblem problem;
+        run.reportFolder = OpenNamedFolder(arguments.outputFolder, &problem);
+        if (!run.reportFolder) {
+            console.Problem(problem.path + ": " + problem.reason);
+            return 1;
+        }
+    }
     if (arguments.format == Format::kCsv && !arguments.toFolder && !arguments.check) {
         ReportText header;
         WriteCsvHeader(header);
@@ -305,20 +382,30 @@ int RunBatch(const Arguments& arguments) {
     }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
-    std::unique_ptr<ReportClaims> claims;
-    if (arguments.toFolder) claims = std::make_unique<ReportClaims>(slots);
+    ReportClaims claims;
+    if (arguments.toFolder) {
+        // A temporary file for every report in flight, and the folders they are in.
+        PrepareTemporaryFiles(slots + 1);
+        AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries + 64);
+    }
+    const auto newFolderCache = [&] {
+        return FolderCache(run.reportFolder, arguments.outputFolder);
+    };
 
-    // In input order, on the producing thread, so that the first of two bitmaps gets the report.
     const auto prepare = [&](Job& job, Input&& input) {
         job.input = std::move(input);
         job.reportPath.clear();
-        job.collision = false;
-        if (!job.input.isBitmap || !claims) return;
-        job.reportPath = JoinFolder(arguments.outputFolder, job.input.reportName + run.extension);
-        job.collision = !claims->Claim(job.reportPath);
+        if (!job.input.isBitmap || !arguments.toFolder) return;
+        const std::string& name = job.input.reportName;
+        job.reportPath = JoinFolder(arguments.outputFolder, name + run.extension);
+        std::size_t cut = name.size();
+        while (cut > 0 && !IsPathSeparator(name[cut - 1])) --cut;
+        job.reportFolder = name.substr(0, cut);
+        job.reportName = name.substr(cut) + run.extension;
     };
     uint64_t bitmaps = 0, failed = 0, problems = 0;
     const auto emit = [&](Job& job) {
+        PutReportInPlace(run, job, claims);
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
             // The report went to its file, or there is none.
@@ -335,9 +422,10 @@ int RunBatch(const Arguments& arguments) {
 
     if (jobs <= 1) {
         Job job;
+        FolderCache folders = newFolderCache();
         ProduceInputs(arguments, [&](Input&& input) {
             prepare(job, std::move(input));
-            Process(run, job);
+            Process(run, job, &folders);
             emit(job);
             console.Flush();  // a path list is a stream: each report as soon as it is made
             console.Progress(bitmaps, bitmaps);
@@ -354,10 +442,11 @@ int RunBatch(const Arguments& arguments) {
         std::vector<std::thread> workers;
         for (unsigned i = 0; i < jobs; ++i) {
             workers.emplace_back([&] {
+                FolderCache folders = newFolderCache();
                 uint64_t first = 0, last = 0;
                 while (window.Take(&first, &last)) {
                     for (uint64_t sequence = first; sequence < last; ++sequence) {
-                        Process(run, window.At(sequence));
+                        Process(run, window.At(sequence), &folders);
                     }
                     window.Finish(first, last);
                 }

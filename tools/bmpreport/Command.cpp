@@ -4,14 +4,19 @@
 
 #include "Arguments.h"
 #include "Batch.h"
-#include "render/Utf8.h"
-#include "bitmap/BitmapFile.h"
-#include "bitmap/BitmapHeaders.h"
+#include "ReportFile.h"
+#include "ReportFolder.h"
+#include "TemporaryFiles.h"
 #include "entry/ReportEntry.h"
+#include "entry/SameFile.h"
+#include "render/Utf8.h"
+#include "report/AnalyzeBitmap.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <unistd.h>
 #endif
 
 namespace bmpreport {
@@ -28,16 +33,9 @@ int Usage(const std::string& error) {
     return kExitUsage;
 }
 
-// A file that holds a bitmap is never taken for a report to replace.
-bool StartsWithBitmapMagic(const std::string& path) {
-    qbs::BitmapStream stream;
-    unsigned char magic[2];
-    return stream.Open(path.c_str()) && stream.Read(magic, 1, 2) == 2 &&
-           (magic[0] | magic[1] << 8) == qbs::kBitmapMagic;
-}
-
-// BITMAP REPORT: one call of the library, banner and error lines on standard output included.
-int WriteReportFile(const Arguments& arguments) {
+// BITMAP REPORT on a device or standard output: one call of the library, banner and error lines on
+// standard output included.
+int CallLibrary(const Arguments& arguments) {
 #if defined(_WIN32)
     const std::u16string bitmap = arguments.widePaths[0];
     const std::u16string report = arguments.widePaths[1];
@@ -48,6 +46,76 @@ int WriteReportFile(const Arguments& arguments) {
     const qbs::ReportOutcome outcome = qbs::WriteBitmapReport(bitmap.c_str(), report.c_str());
     std::fflush(stdout);
     return outcome == qbs::ReportOutcome::kFullReport ? kExitReport : kExitFailure;
+}
+
+std::FILE* OpenStream(int fd) {
+#if defined(_WIN32)
+    return _fdopen(fd, "w");
+#else
+    return fdopen(fd, "w");
+#endif
+}
+
+// BITMAP REPORT into a file: what the library writes and prints, but the report is made under a
+// temporary name and renamed over REPORT when whole, so that an earlier report stays whole when
+// this one fails. The narrow paths are those the library would convert the wide ones to.
+int WriteReportInPlace(const std::string& bitmap, const std::string& report) {
+    std::printf("\n");
+    std::printf("*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n");
+    const auto fail = [&](const char* start, const char* end) {
+        std::printf("%s%s%s", start, report.c_str(), end);
+        std::fflush(stdout);
+        return kExitFailure;
+    };
+    if (qbs::IsSameFile(bitmap.c_str(), report.c_str())) {
+        return fail("Error: Report file '", "' is the input file\n");
+    }
+    std::string leaf;
+    const FolderHandle folder = OpenFolderOf(report, &leaf);
+    TemporaryFile temporary;
+    int error = 0;
+    const int fd = folder && !leaf.empty() ? CreateTemporaryFile(*folder, true, &temporary, &error) : -1;
+    std::FILE* stream = fd >= 0 ? OpenStream(fd) : nullptr;
+    if (stream == nullptr) {
+        if (fd >= 0) {
+#if defined(_WIN32)
+            _close(fd);
+#else
+            close(fd);
+#endif
+            RemoveTemporaryFile(*folder, temporary);
+        }
+        return fail("Error: Cannot create report file '", "'\n");
+    }
+    // The report leaves in one write, as the library's does.
+    std::setvbuf(stream, nullptr, _IONBF, 0);
+    const qbs::DriverResult result = qbs::AnalyzeBitmap(bitmap.c_str(), stream);
+    const bool writeFailed = !result.complete || std::ferror(stream) != 0;
+    if (std::fclose(stream) != 0 || writeFailed) {
+        RemoveTemporaryFile(*folder, temporary);
+        return fail("Error: Cannot write report file '", "'\n");
+    }
+    if (PutInPlace(*folder, temporary, leaf) != 0) {
+        return fail("Error: Cannot write report file '", "'\n");
+    }
+    std::fflush(stdout);
+    return result.failure == qbs::Failure::kNone ? kExitReport : kExitFailure;
+}
+
+// What the second of two paths is: a place for the report, or a second bitmap.
+enum class SecondPath { kReportFile, kPlaceToWrite, kBitmap };
+
+SecondPath WhatSecondPathIs(const std::string& path) {
+    if (IsPlaceToWrite(path)) return SecondPath::kPlaceToWrite;
+    std::string leaf;
+    const FolderHandle folder = OpenFolderOf(path, &leaf);
+    if (!folder) return SecondPath::kReportFile;  // to be told that it cannot be created
+    FileIdentity identity;
+    switch (LookAtName(*folder, leaf, &identity)) {
+        case NameHolds::kNothing:
+        case NameHolds::kReport: return SecondPath::kReportFile;
+        default: return SecondPath::kBitmap;
+    }
 }
 
 }  // namespace
@@ -70,10 +138,17 @@ int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
     if (!arguments.batchOption && arguments.paths.size() == 2) {
         if (arguments.paths[1] == "-") {
             arguments.paths.pop_back();
-        } else if (!StartsWithBitmapMagic(arguments.paths[1])) {
-            return WriteReportFile(arguments);
+        } else {
+            switch (WhatSecondPathIs(arguments.paths[1])) {
+                case SecondPath::kPlaceToWrite: return CallLibrary(arguments);
+                case SecondPath::kReportFile:
+                    PrepareTemporaryFiles(1);
+                    return WriteReportInPlace(arguments.paths[0], arguments.paths[1]);
+                case SecondPath::kBitmap: break;
+            }
         }
-        // Else `bmpreport *.bmp` matched two bitmaps: both are reported, neither is replaced.
+        // Else the second is no report: when `bmpreport *.bmp` matched two files, both are
+        // reported and neither is replaced.
     }
 #if defined(_WIN32)
     // Reports and data leave as they are; the text report's CR LF is written by the command.

@@ -32,27 +32,12 @@ bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, int*
 // The folder path with every missing parent; false with the error of the first that fails.
 bool MakeFolders(const std::string& path, int* error);
 
-// A point in time as file modification times count it.
-using FileTime = int64_t;
-FileTime CurrentFileTime();
-// True when the file exists and was last written at or after time.
-bool WrittenSince(const std::string& path, FileTime time);
-
-// What may not be replaced by a report: the inputs of the run.
-struct ReplaceGuard {
-    std::vector<FileIdentity> inputs;  // named on the command line, and the path list
-};
-
-// Writes a report file whole: created, or a report of an earlier run replaced. A file that starts
-// with the bitmap magic, the bitmap itself and every guarded input are never replaced. Returns 0
-// or the errno-style error; kIsInput when the path names an input. A text file ends its lines in
-// CR LF on Windows, as the library's report files do.
-constexpr int kIsInput = -1;
-int WriteReportFile(const std::string& path, const char* data, std::size_t size, bool text,
-                    const std::string& bitmapPath, const ReplaceGuard& guard);
-
 // The system's message for an errno-style error.
 std::string ErrorText(int error);
+#if defined(_WIN32)
+// The errno-style error closest to a Windows error code.
+int ErrnoOfSystemError(unsigned long error);
+#endif
 
 // The separator that joins the parts of a path the command builds.
 #if defined(_WIN32)

@@ -1,16 +1,16 @@
-// Which report files this run has written, so that a second bitmap whose report would land on the
-// same file is a collision and the first report stays.
-//
-// The memory is fixed whatever the number of files: a Bloom filter of every report name, which
-// can only err by saying "maybe", settled exactly by the names still in flight (kept by the
-// caller's window) and, for older ones, by the file's own time: a report of this run was written
-// after the run began, one left by an earlier run before.
+// Which report files this run has put in place, known by what their names lead to: a second
+// bitmap whose report's name leads to one of them is a collision, and the first report stays.
+// The identity decides, not the spelling, so a folder that folds case (Windows, casefold) or a
+// file system with coarse times tells the same. The first report's own name is kept too: when
+// another process replaced that report, the system may give its file's number to a new file,
+// which is then no report of this run.
 #ifndef BMPREPORT_REPORT_CLAIMS_H
 #define BMPREPORT_REPORT_CLAIMS_H
 
+#include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "FileSystem.h"
@@ -19,21 +19,27 @@ namespace bmpreport {
 
 class ReportClaims {
 public:
-    // recent: how many of the latest names to keep exactly (the reports that may not be written yet).
-    explicit ReportClaims(std::size_t recent);
+    // The report, put in place as name in the folder.
+    void Record(const FileIdentity& report, const FileIdentity& folder, const std::string& name);
 
-    // Claims the report path for the next bitmap; false when an earlier bitmap of this run has it.
-    bool Claim(const std::string& path);
+    // The name under which this run put the file in place in that folder; null when it did not.
+    const char* NameOf(const FileIdentity& file, const FileIdentity& folder) const;
 
 private:
-    bool MaybeClaimed(uint64_t hash) const;
-    void Insert(uint64_t hash);
-
-    static constexpr std::size_t kFilterBits = std::size_t{1} << 23;  // 1 MiB
-    std::vector<uint64_t> filter_;
-    std::deque<std::string> recent_;
-    std::size_t recentLimit_;
-    FileTime start_;
+    struct Hash {
+        std::size_t operator()(const FileIdentity& identity) const {
+            return static_cast<std::size_t>(identity.file * 0x9E3779B97F4A7C15u ^ identity.device);
+        }
+    };
+    struct Placed {
+        uint32_t folder;   // in folders_
+        std::size_t name;  // where its NUL-terminated name starts in names_
+    };
+    // Some 80 bytes a report, the set's own included.
+    std::unordered_map<FileIdentity, Placed, Hash> placed_;
+    std::vector<FileIdentity> folders_;
+    std::unordered_map<FileIdentity, uint32_t, Hash> folderIndex_;
+    std::string names_;
 };
 
 }  // namespace bmpreport
