@@ -366,7 +366,7 @@ class Progress(unittest.TestCase):
         status, out, err = folder.run("--progress", "a.bmp", "b.bmp")
         self.assertEqual(status, 0)
         self.assertNotIn(b"bitmaps", out)
-        self.assertRegex(err, rb"^\rbmpreport: [0-2] of 2 bitmaps, [0-9]+/s, [0-9.]+ s")
+        self.assertRegex(err, rb"^\rbmpreport: [0-2] of 2 bitmaps \((0|50|100)%\)")
         self.assertTrue(err.endswith(b"\r") and err.rstrip(b"\r").endswith(b" "), err)
         self.assertEqual(folder.run("a.bmp", "b.bmp")[2], b"")  # standard error is a pipe
         if hasattr(os, "openpty"):

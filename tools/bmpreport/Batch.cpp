@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "ExitStatus.h"
 #include "FileSystem.h"
 #include "Formats.h"
 #include "Inputs.h"
@@ -175,8 +176,10 @@ public:
         published_.notify_all();
         finished_.notify_all();
     }
-    uint64_t Known() {
+    // The jobs produced so far, and whether that is all of them.
+    uint64_t Known(bool* final) {
         std::lock_guard<std::mutex> lock(mutex_);
+        *final = closed_;
         return produced_;
     }
 
@@ -300,8 +303,11 @@ int RunBatch(const Arguments& arguments) {
         job.reportPath = JoinFolder(arguments.outputFolder, job.input.reportName + run.extension);
         job.collision = !claims->Claim(job.reportPath);
     };
-    uint64_t bitmaps = 0, failed = 0, problems = 0;
+    uint64_t bitmaps = 0, failed = 0, problems = 0, emitted = 0;
+    // Named paths alone are counted before the first is read; a walk or a list only at its end.
+    const bool countedAhead = !arguments.recursive && !arguments.hasPathList;
     const auto emit = [&](Job& job) {
+        ++emitted;
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
             // The report went to its file, or there is none.
@@ -323,7 +329,7 @@ int RunBatch(const Arguments& arguments) {
             Process(run, job);
             emit(job);
             console.Flush();  // a path list is a stream: each report as soon as it is made
-            console.Progress(bitmaps, bitmaps);
+            console.Progress(emitted, countedAhead ? arguments.paths.size() : emitted, countedAhead);
         });
     } else {
         JobWindow window(slots, jobs);
@@ -346,9 +352,15 @@ int RunBatch(const Arguments& arguments) {
                 }
             });
         }
+        const auto drawProgress = [&] {
+            bool final = false;
+            const uint64_t found = window.Known(&final);
+            if (countedAhead) console.Progress(emitted, arguments.paths.size(), true);
+            else console.Progress(emitted, found, final);
+        };
         const auto idle = [&] {
             console.Flush();
-            console.Progress(bitmaps, window.Known());
+            drawProgress();
         };
         while (const uint64_t ready = window.Ready(idle)) {
             const uint64_t next = window.Emitted();
@@ -356,7 +368,7 @@ int RunBatch(const Arguments& arguments) {
                 emit(window.At(sequence));
             }
             window.Release(ready);
-            console.Progress(bitmaps, window.Known());
+            drawProgress();
         }
         producer.join();
         for (std::thread& worker : workers) worker.join();
@@ -368,7 +380,7 @@ int RunBatch(const Arguments& arguments) {
         console.Problem(std::to_string(failed) + " of " + std::to_string(bitmaps) +
                         (arguments.check ? " bitmaps are not ok" : " bitmaps failed"));
     }
-    return failed > 0 || problems > 0 ? 1 : 0;
+    return failed > 0 || problems > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace bmpreport

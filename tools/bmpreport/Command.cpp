@@ -4,6 +4,7 @@
 
 #include "Arguments.h"
 #include "Batch.h"
+#include "ExitStatus.h"
 #include "Utf8.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
@@ -16,10 +17,6 @@
 
 namespace bmpreport {
 namespace {
-
-constexpr int kExitReport = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "bmpreport: %s\n", error.c_str());
@@ -47,7 +44,7 @@ int WriteReportFile(const Arguments& arguments) {
 #endif
     const qbs::ReportOutcome outcome = qbs::WriteBitmapReport(bitmap.c_str(), report.c_str());
     std::fflush(stdout);
-    return outcome == qbs::ReportOutcome::kFullReport ? kExitReport : kExitFailure;
+    return outcome == qbs::ReportOutcome::kFullReport ? kExitOk : kExitFailed;
 }
 
 }  // namespace
@@ -59,12 +56,12 @@ int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
     if (arguments.help) {
         std::fputs(kUsage, stdout);
         std::fputs("\n", stdout);
-        std::fputs(kHelp, stdout);
-        return kExitReport;
+        std::fputs(HelpText().c_str(), stdout);
+        return kExitOk;
     }
     if (arguments.version) {
         std::printf("bmpreport (QuorlinBMPStats) %s\n", QBS_VERSION);
-        return kExitReport;
+        return kExitOk;
     }
 
     if (!arguments.batchOption && arguments.paths.size() == 2) {
