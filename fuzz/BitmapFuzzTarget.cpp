@@ -14,7 +14,7 @@
 #include <cstring>
 
 #include "ReportFrame.h"
-#include "Formats.h"
+#include "render/DataFormats.h"
 #include "report/AnalyzeBitmap.h"
 #include "report/SectionBlock.h"
 
@@ -88,9 +88,9 @@ void CheckRenderings() {
     options.measureLength = true;
     qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
     qbs::ReportText json, csv, check;
-    bmpreport::WriteJsonLine(json, analysis);
-    bmpreport::WriteCsvRow(csv, analysis);
-    bmpreport::WriteCheckLine(check, analysis);
+    qbs::WriteJsonLine(json, analysis);
+    qbs::WriteCsvRow(csv, analysis);
+    qbs::WriteCheckLine(check, analysis);
     if (json.failed() || csv.failed() || check.failed()) Fail("a rendering failed");
     const auto oneLine = [](const qbs::ReportText& text, const char* end) {
         const std::size_t endLength = std::strlen(end);

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "Utf8.h"
+#include "render/Utf8.h"
 #include "entry/NarrowPath.h"
 
 namespace {
@@ -22,9 +22,9 @@ std::u16string Escaped(unsigned byte) { return std::u16string(1, static_cast<cha
 TEST(FileNameBytes, EveryHighByteAloneIsEscapedAndComesBack) {
     for (unsigned byte = 0x80; byte <= 0xFF; ++byte) {
         const std::string name = std::string("a") + static_cast<char>(byte) + "z.bmp";
-        EXPECT_EQ(bmpreport::DecodeFileName(name), u"a" + Escaped(byte) + u"z.bmp") << byte;
+        EXPECT_EQ(qbs::DecodeFileName(name), u"a" + Escaped(byte) + u"z.bmp") << byte;
 #if !defined(_WIN32)
-        EXPECT_EQ(Narrow(bmpreport::DecodeFileName(name)), name) << byte;
+        EXPECT_EQ(Narrow(qbs::DecodeFileName(name)), name) << byte;
 #endif
     }
 }
@@ -40,7 +40,7 @@ void PrintTo(const Sequence& s, std::ostream* out) { *out << s.name; }
 class FileNameSequences : public testing::TestWithParam<Sequence> {};
 
 TEST_P(FileNameSequences, DecodeAsUtf8OrEscapeEachByte) {
-    EXPECT_EQ(bmpreport::DecodeFileName(GetParam().bytes), GetParam().decoded);
+    EXPECT_EQ(qbs::DecodeFileName(GetParam().bytes), GetParam().decoded);
 #if !defined(_WIN32)
     EXPECT_EQ(Narrow(GetParam().decoded), GetParam().bytes);
 #endif
@@ -77,7 +77,7 @@ TEST(FileNameBytes, EveryTwoByteNameComesBackUnchanged) {
     for (unsigned first = 1; first <= 0xFF; ++first) {
         for (unsigned second = 1; second <= 0xFF; ++second) {
             const std::string name = {static_cast<char>(first), static_cast<char>(second)};
-            ASSERT_EQ(Narrow(bmpreport::DecodeFileName(name)), name) << first << " " << second;
+            ASSERT_EQ(Narrow(qbs::DecodeFileName(name)), name) << first << " " << second;
         }
     }
 }

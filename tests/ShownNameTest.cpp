@@ -1,4 +1,4 @@
-#include "ShownName.h"
+#include "render/ShownName.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@ TEST(ShownName, EscapesEveryControlByteAndTheBackslash) {
         // Bytes above 0x7F pass as stored, UTF-8 or not.
         {"caf\xc3\xa9 \xff", "caf\xc3\xa9 \xff"},
     };
-    for (const auto& c : cases) EXPECT_EQ(bmpreport::ShownName(c.name), c.shown) << c.shown;
+    for (const auto& c : cases) EXPECT_EQ(qbs::ShownName(c.name), c.shown) << c.shown;
 }
 
 }  // namespace

@@ -11,7 +11,7 @@
 #include "Console.h"
 #include "ExitStatus.h"
 #include "FileSystem.h"
-#include "Formats.h"
+#include "render/DataFormats.h"
 #include "Inputs.h"
 #include "ReportClaims.h"
 #include "report/ReportSections.h"
@@ -24,6 +24,14 @@
 
 namespace bmpreport {
 namespace {
+
+using qbs::BitmapAnalysis;
+using qbs::PassesCheck;
+using qbs::ReportText;
+using qbs::WriteCheckLine;
+using qbs::WriteCsvHeader;
+using qbs::WriteCsvRow;
+using qbs::WriteJsonLine;
 
 // One bitmap (or one problem with a path) on its way through the run.
 struct Job {

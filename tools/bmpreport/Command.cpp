@@ -5,7 +5,7 @@
 #include "Arguments.h"
 #include "Batch.h"
 #include "ExitStatus.h"
-#include "Utf8.h"
+#include "render/Utf8.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
 #include "entry/ReportEntry.h"
@@ -39,8 +39,8 @@ int WriteReportFile(const Arguments& arguments) {
     const std::u16string bitmap = arguments.widePaths[0];
     const std::u16string report = arguments.widePaths[1];
 #else
-    const std::u16string bitmap = DecodeFileName(arguments.paths[0]);
-    const std::u16string report = DecodeFileName(arguments.paths[1]);
+    const std::u16string bitmap = qbs::DecodeFileName(arguments.paths[0]);
+    const std::u16string report = qbs::DecodeFileName(arguments.paths[1]);
 #endif
     const qbs::ReportOutcome outcome = qbs::WriteBitmapReport(bitmap.c_str(), report.c_str());
     std::fflush(stdout);

@@ -1,6 +1,6 @@
-#include "Utf8.h"
+#include "render/Utf8.h"
 
-namespace bmpreport {
+namespace qbs {
 
 std::size_t DecodeUtf8(const unsigned char* text, std::size_t available, uint32_t* codePoint) {
     if (available == 0) return 0;
@@ -66,4 +66,4 @@ std::u16string DecodeFileName(const std::string& bytes) {
     return out;
 }
 
-}  // namespace bmpreport
+}  // namespace qbs

@@ -1,12 +1,12 @@
 // UTF-8 as file names hold it: mostly well-formed, but on Linux any byte string is a name.
-#ifndef BMPREPORT_UTF8_H
-#define BMPREPORT_UTF8_H
+#ifndef QBS_UTF8_H
+#define QBS_UTF8_H
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
-namespace bmpreport {
+namespace qbs {
 
 // The length of the well-formed UTF-8 sequence at text (1 to 4), with its code point, or 0 when the
 // byte there does not start one: a stray continuation byte, an overlong form (C0, C1, E0 80..9F,
@@ -18,6 +18,6 @@ std::size_t DecodeUtf8(const unsigned char* text, std::size_t available, uint32_
 // that byte, so every name reaches the file system unchanged.
 std::u16string DecodeFileName(const std::string& bytes);
 
-}  // namespace bmpreport
+}  // namespace qbs
 
 #endif

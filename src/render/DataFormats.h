@@ -1,15 +1,12 @@
 // The renderings of one analysis besides the text report: a JSON Lines object, a CSV row and the
 // line of a check. Each is a view of the same record the text report is written from.
-#ifndef BMPREPORT_FORMATS_H
-#define BMPREPORT_FORMATS_H
+#ifndef QBS_DATA_FORMATS_H
+#define QBS_DATA_FORMATS_H
 
 #include "report/BitmapAnalysis.h"
 #include "report/ReportText.h"
 
-namespace bmpreport {
-
-using qbs::BitmapAnalysis;
-using qbs::ReportText;
+namespace qbs {
 
 // One compact object and a newline.
 void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis);
@@ -24,6 +21,6 @@ void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis);
 // A bitmap passes the check when it got a full report and no anomaly.
 bool PassesCheck(const BitmapAnalysis& analysis);
 
-}  // namespace bmpreport
+}  // namespace qbs
 
 #endif

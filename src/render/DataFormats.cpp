@@ -1,18 +1,15 @@
-#include "Formats.h"
+#include "render/DataFormats.h"
 
-#include <charconv>
 #include <cmath>
-#include <cstring>
+#include <string>
 #include <string_view>
 
-#include "Utf8.h"
+#include "render/CsvField.h"
+#include "render/JsonWriter.h"
 #include "report/ReportSections.h"
 
-namespace bmpreport {
+namespace qbs {
 namespace {
-
-using qbs::Anomaly;
-using qbs::Failure;
 
 const char* FailureKind(Failure failure) {
     switch (failure) {
@@ -28,7 +25,7 @@ const char* FailureKind(Failure failure) {
 // The error line of the text report without its newline: the same text in every rendering.
 std::string ErrorMessage(const BitmapAnalysis& analysis) {
     ReportText line;
-    qbs::WriteErrorLine(line, analysis);
+    WriteErrorLine(line, analysis);
     std::string message(line.data(), line.size());
     if (!message.empty() && message.back() == '\n') message.pop_back();
     return message;
@@ -44,7 +41,7 @@ std::string_view LabelledValue(const char* line) {
 }
 
 std::string_view CompressionName(uint32_t compression) {
-    std::string_view piece(qbs::CompressionPiece(compression));
+    std::string_view piece(CompressionPiece(compression));
     return piece.substr(2, piece.size() - 4);
 }
 
@@ -54,111 +51,7 @@ std::string_view WithoutNewline(const char* text) {
     return view;
 }
 
-// The shortest digits that read back as the same double; always with a point or an exponent, so
-// that a reader takes it as a floating-point number (and -0.0 keeps its sign).
-void AppendDouble(ReportText& out, double value) {
-    char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits - 2, value);
-    char* end = result.ptr;
-    if (std::memchr(digits, '.', static_cast<std::size_t>(end - digits)) == nullptr &&
-        std::memchr(digits, 'e', static_cast<std::size_t>(end - digits)) == nullptr) {
-        *end++ = '.';
-        *end++ = '0';
-    }
-    out.Append(digits, static_cast<std::size_t>(end - digits));
-}
-
-void AppendHexCode(ReportText& out, unsigned red, unsigned green, unsigned blue) {
-    out.Print("\"#%02X%02X%02X\"", red, green, blue);
-}
-
-// Writes a JSON object or array, putting the commas between members.
-class JsonWriter {
-public:
-    explicit JsonWriter(ReportText& out) : out_(out) {}
-
-    void Begin(char bracket) {
-        Separate();
-        out_.Append(&bracket, 1);
-        first_[++depth_] = true;
-    }
-    void End(char bracket) {
-        out_.Append(&bracket, 1);
-        --depth_;
-    }
-    void Key(const char* name) {
-        Separate();
-        out_.Print("\"%s\":", name);
-        afterKey_ = true;
-    }
-    void Null() { Raw("null"); }
-    void Bool(bool value) { Raw(value ? "true" : "false"); }
-    void Unsigned(uint64_t value) {
-        Separate();
-        out_.Print("%llu", static_cast<unsigned long long>(value));
-    }
-    void Signed(int64_t value) {
-        Separate();
-        out_.Print("%lld", static_cast<long long>(value));
-    }
-    void Double(double value) {
-        if (!std::isfinite(value)) return Null();
-        Separate();
-        AppendDouble(out_, value);
-    }
-    void HexCode(unsigned red, unsigned green, unsigned blue) {
-        Separate();
-        AppendHexCode(out_, red, green, blue);
-    }
-    // A byte that is not part of well-formed UTF-8 (a Linux file name may hold any) is written as
-    // the escape of its surrogate-escaped form, \udcXY, which os.fsencode turns back into the byte.
-    void String(std::string_view text) {
-        Separate();
-        out_.Append("\"", 1);
-        const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
-        std::size_t i = 0;
-        while (i < text.size()) {
-            uint32_t codePoint = 0;
-            const std::size_t length = DecodeUtf8(bytes + i, text.size() - i, &codePoint);
-            if (length == 0) {
-                out_.Print("\\udc%02x", unsigned{bytes[i]});
-                ++i;
-                continue;
-            }
-            if (codePoint == '"' || codePoint == '\\') {
-                const char escaped[2] = {'\\', static_cast<char>(codePoint)};
-                out_.Append(escaped, 2);
-            } else if (codePoint < 0x20 || codePoint == 0x7F) {
-                out_.Print("\\u%04x", static_cast<unsigned>(codePoint));
-            } else {
-                out_.Append(text.data() + i, length);
-            }
-            i += length;
-        }
-        out_.Append("\"", 1);
-    }
-
-private:
-    void Raw(const char* text) {
-        Separate();
-        out_.Put(text);
-    }
-    void Separate() {
-        if (afterKey_) {
-            afterKey_ = false;
-            return;
-        }
-        if (depth_ >= 0 && !first_[depth_]) out_.Append(",", 1);
-        if (depth_ >= 0) first_[depth_] = false;
-    }
-
-    ReportText& out_;
-    bool first_[8] = {};
-    int depth_ = -1;
-    bool afterKey_ = false;
-};
-
-void WriteFileHeader(JsonWriter& json, const qbs::FileHeader& file) {
+void WriteFileHeader(JsonWriter& json, const FileHeader& file) {
     json.Key("file_header");
     json.Begin('{');
     json.Key("magic"); json.Unsigned(file.magic);
@@ -169,7 +62,7 @@ void WriteFileHeader(JsonWriter& json, const qbs::FileHeader& file) {
     json.End('}');
 }
 
-void WriteInfoHeader(JsonWriter& json, const qbs::InfoHeader& info) {
+void WriteInfoHeader(JsonWriter& json, const InfoHeader& info) {
     json.Key("info_header");
     json.Begin('{');
     json.Key("size"); json.Unsigned(info.headerSize);
@@ -188,8 +81,8 @@ void WriteInfoHeader(JsonWriter& json, const qbs::InfoHeader& info) {
 
 // The glosses the header sections print beside the stored fields.
 void WriteGlosses(JsonWriter& json, const BitmapAnalysis& analysis) {
-    const qbs::HeaderFigures& figures = analysis.figures;
-    const qbs::InfoHeader& info = analysis.info;
+    const HeaderFigures& figures = analysis.figures;
+    const InfoHeader& info = analysis.info;
     json.Key("glosses");
     json.Begin('{');
     json.Key("file_size_kb"); json.Double(figures.fileSizeKilobytes);
@@ -205,7 +98,7 @@ void WriteGlosses(JsonWriter& json, const BitmapAnalysis& analysis) {
     json.End('}');
 }
 
-void WriteImage(JsonWriter& json, const qbs::HeaderFigures& figures) {
+void WriteImage(JsonWriter& json, const HeaderFigures& figures) {
     json.Key("image");
     json.Begin('{');
     json.Key("total_pixels"); json.Unsigned(figures.totalPixels);
@@ -218,8 +111,8 @@ void WriteImage(JsonWriter& json, const qbs::HeaderFigures& figures) {
 }
 
 void WriteColorDepth(JsonWriter& json, const BitmapAnalysis& analysis) {
-    const qbs::HeaderFigures& figures = analysis.figures;
-    const qbs::ColorTypeLines* lines = qbs::FindColorTypeLines(analysis.info.bitsPerPixel);
+    const HeaderFigures& figures = analysis.figures;
+    const ColorTypeLines* lines = FindColorTypeLines(analysis.info.bitsPerPixel);
     json.Key("color_depth");
     json.Begin('{');
     json.Key("bytes_per_pixel"); json.Unsigned(figures.bytesPerPixel);
@@ -236,7 +129,7 @@ void WriteColorDepth(JsonWriter& json, const BitmapAnalysis& analysis) {
 void WritePalette(JsonWriter& json, const BitmapAnalysis& analysis) {
     json.Key("palette");
     if (!analysis.hasPalette) return json.Null();
-    const qbs::PaletteFacts& palette = analysis.palette;
+    const PaletteFacts& palette = analysis.palette;
     json.Begin('{');
     json.Key("entries"); json.Unsigned(palette.entries);
     json.Key("size_bytes"); json.Unsigned(analysis.figures.paletteBytes);
@@ -245,7 +138,7 @@ void WritePalette(JsonWriter& json, const BitmapAnalysis& analysis) {
     json.Begin('[');
     // The report lists the entries only when the read returned some.
     for (uint32_t i = 0; palette.read != 0 && i < palette.listed; ++i) {
-        const qbs::PaletteEntry& entry = palette.list[i];
+        const PaletteEntry& entry = palette.list[i];
         json.Begin('{');
         json.Key("red"); json.Unsigned(entry.red);
         json.Key("green"); json.Unsigned(entry.green);
@@ -274,7 +167,7 @@ void WriteRange(JsonWriter& json, const char* key, uint8_t minimum, uint8_t maxi
     json.End(']');
 }
 
-void WriteSample(JsonWriter& json, const qbs::SampleFacts& sample) {
+void WriteSample(JsonWriter& json, const SampleFacts& sample) {
     json.Key("sample");
     if (!sample.taken) return json.Null();
     json.Begin('{');
@@ -294,10 +187,10 @@ void WriteSample(JsonWriter& json, const qbs::SampleFacts& sample) {
 }
 
 void WriteStructure(JsonWriter& json, const BitmapAnalysis& analysis) {
-    const qbs::HeaderFigures& figures = analysis.figures;
+    const HeaderFigures& figures = analysis.figures;
     json.Key("structure");
     json.Begin('{');
-    json.Key("file_header_bytes"); json.Unsigned(qbs::kFileHeaderBytes);
+    json.Key("file_header_bytes"); json.Unsigned(kFileHeaderBytes);
     json.Key("info_header_bytes"); json.Unsigned(analysis.info.headerSize);
     json.Key("palette_bytes"); json.Unsigned(figures.paletteBytes);
     json.Key("pixel_data_bytes"); json.Unsigned(figures.pixelDataBytes);
@@ -308,25 +201,11 @@ void WriteStructure(JsonWriter& json, const BitmapAnalysis& analysis) {
 }
 
 template <typename Each>
-void ForEachAnomaly(qbs::AnomalySet anomalies, Each each) {
-    for (uint32_t i = 0; i < qbs::kAnomalyCount; ++i) {
+void ForEachAnomaly(AnomalySet anomalies, Each each) {
+    for (uint32_t i = 0; i < kAnomalyCount; ++i) {
         const Anomaly anomaly = static_cast<Anomaly>(i);
-        if (qbs::Contains(anomalies, anomaly)) each(qbs::AnomalyCode(anomaly));
+        if (Contains(anomalies, anomaly)) each(AnomalyCode(anomaly));
     }
-}
-
-// RFC 4180: a field with a comma, a quote or a line break is quoted, its quotes doubled.
-void AppendCsvField(ReportText& out, std::string_view text) {
-    if (text.find_first_of(",\"\r\n") == std::string_view::npos) {
-        out.Append(text.data(), text.size());
-        return;
-    }
-    out.Append("\"", 1);
-    for (const char c : text) {
-        if (c == '"') out.Append("\"", 1);
-        out.Append(&c, 1);
-    }
-    out.Append("\"", 1);
 }
 
 }  // namespace
@@ -385,10 +264,10 @@ void WriteCsvHeader(ReportText& out) {
 
 void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     const bool ok = analysis.failure == Failure::kNone;
-    const qbs::InfoHeader& info = analysis.info;
-    const qbs::FileHeader& file = analysis.file;
-    const qbs::HeaderFigures& figures = analysis.figures;
-    const qbs::SampleFacts& sample = analysis.sample;
+    const InfoHeader& info = analysis.info;
+    const FileHeader& file = analysis.file;
+    const HeaderFigures& figures = analysis.figures;
+    const SampleFacts& sample = analysis.sample;
     const bool taken = ok && sample.taken;
     // Each cell follows a comma but the first; an empty cell is a value that does not exist.
     bool first = true;
@@ -488,4 +367,4 @@ void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
     out.Append("\n", 1);
 }
 
-}  // namespace bmpreport
+}  // namespace qbs

@@ -1,6 +1,6 @@
-#include "ShownName.h"
+#include "render/ShownName.h"
 
-namespace bmpreport {
+namespace qbs {
 
 std::string ShownName(std::string_view path) {
     static const char kHex[] = "0123456789abcdef";
@@ -26,4 +26,4 @@ std::string ShownName(std::string_view path) {
     return shown;
 }
 
-}  // namespace bmpreport
+}  // namespace qbs

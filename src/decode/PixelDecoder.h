@@ -1,0 +1,96 @@
+// The streaming pixel decoder: one pass over the pixel data as a decoder that follows the header
+// reads it, with memory bounded by a few rows whatever the picture's size. It yields what the
+// picture holds (how many pixels are set, their colors, a hash of the whole picture) and the faults
+// a decoder meets on the way (an index past the palette, RLE codes that leave the picture).
+#ifndef QBS_PIXEL_DECODER_H
+#define QBS_PIXEL_DECODER_H
+
+#include <cstdint>
+
+#include "bitmap/BitmapFile.h"
+
+namespace qbs {
+
+// How the pixel data is stored, as the header declares it; the caller maps each header version's
+// compression codes onto these (an OS/2 header's 3 is Huffman 1D and its 4 is RLE24).
+enum class PixelEncoding : uint8_t {
+    kUncompressed,  // palette indices (1, 2, 4, 8 bits), 24-bit BGR, or 16 and 32 bits with masks
+    kBitFields,     // 16 or 32 bits with the masks given (bit fields, alpha bit fields)
+    kRle8,
+    kRle4,
+    kRle24,
+    kJpeg,
+    kPng,
+    kHuffman1D,
+    kUnsupported,  // an unknown compression, or a depth that does not match the compression
+};
+
+struct PaletteColor {
+    uint8_t red;
+    uint8_t green;
+    uint8_t blue;
+};
+
+constexpr uint32_t kMaxPaletteColors = 256;
+
+// What the decoder needs of the header as declared.
+struct PixelFormat {
+    int32_t width;   // a negative width is not decoded
+    int32_t height;  // negative: rows top-down; -2^31 is not decoded
+    uint16_t bitsPerPixel;
+    PixelEncoding encoding;
+    // For 16 and 32 bits: the masks of the header, or the defaults of uncompressed data
+    // (0x7C00/0x03E0/0x001F, 0xFF0000/0xFF00/0xFF), filled in by the caller. alphaMask 0: opaque.
+    uint32_t redMask, greenMask, blueMask, alphaMask;
+    // The palette as a decoder takes it: entries that fit before the pixel data and are in the file.
+    uint32_t paletteColors;
+    PaletteColor palette[kMaxPaletteColors];
+    uint32_t pixelDataOffset;
+    uint64_t fileLength;  // the bitmap's real length: the RLE stream runs to its end
+};
+
+enum class DecodeStatus : uint8_t { kComplete, kPartial, kNotDecoded };
+
+// Pictures larger than this are decoded and counted but not hashed.
+constexpr uint64_t kMaxHashedPixels = uint64_t{1} << 28;
+
+struct DecodedFacts {
+    DecodeStatus status;
+    const char* reason;  // null, or a short text: why the picture is not decoded or only partial
+    uint64_t pixelsSet;
+    uint64_t pixelsUnset;     // never set by any RLE code, or past the end of the file
+    uint64_t distinctColors;  // exact, of the set pixels' RGB
+    bool alphaUsed;           // a set pixel has alpha below 255
+    // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
+    double averageRed, averageGreen, averageBlue, averageAlpha;
+    // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
+    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels.
+    bool hashed;
+    uint64_t hashHigh, hashLow;
+    // Faults met on the way.
+    bool paletteIndexOutOfRange;  // an index past paletteColors (decoded as 0, 0, 0, 255)
+    bool rleRunPastRow;           // a pixel dropped past the row's stored size, padding included
+    bool rlePastLastRow;          // a pixel dropped above the last row
+    bool rleStreamTruncated;      // the stream ended before an end of bitmap
+    bool rlePixelsUnset;          // some pixels never set: a jump or an early end
+};
+
+// Receives the decoded picture a row at a time, bottom row first (the hash's order); y counts
+// rows from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0).
+class RowSink {
+public:
+    virtual void Row(uint32_t y, const uint8_t* rgba, uint32_t width) = 0;
+
+protected:
+    ~RowSink() = default;
+};
+
+// Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
+DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
+
+// The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".
+const char* DecodeStatusName(DecodeStatus status);
+
+}  // namespace qbs
+
+#endif
