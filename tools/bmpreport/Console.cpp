@@ -122,6 +122,11 @@ Console::Console(bool progress, bool textLineEnds)
       start_(std::chrono::steady_clock::now()),
       lastDraw_(start_ - std::chrono::seconds(1)) {
     buffer_.reserve(kOutBuffer);
+#if !defined(_WIN32)
+    // A closed pipe would end the process inside write(), the progress line still shown. As a
+    // failed write it is erased first, and StopOnClosedPipe then ends the process by the signal.
+    if (progress_) std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 Console::~Console() { EndProgress(); }
