@@ -1,5 +1,5 @@
 # Install rules: the shared library with its SONAME links, the public header, bmpreport and its
-# manual page, a CMake package and a pkg-config file, all under the GNU directory layout.
+# manual page, the output formats' documentation and schema, a CMake package and a pkg-config file, all under the GNU directory layout.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -23,7 +23,12 @@ if(TARGET bmpreport)
 
   # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package
   # is reproducible); a system without gzip gets the plain page.
+  # The page lists the anomaly codes from docs/formats.md and names the folder it is installed in.
   set(qbs_manpage ${PROJECT_BINARY_DIR}/bmpreport.1)
+  include(${CMAKE_CURRENT_LIST_DIR}/AnomalyTable.cmake)
+  qbs_anomaly_table_roff(${PROJECT_SOURCE_DIR}/docs/formats.md QBS_MAN_ANOMALIES)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/formats.md)
+  set(QBS_MAN_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
   configure_file(${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1.in ${qbs_manpage} @ONLY)
   find_program(QBS_GZIP gzip)
   if(QBS_GZIP)
@@ -36,6 +41,10 @@ if(TARGET bmpreport)
     install(FILES ${qbs_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
   endif()
 endif()
+
+# What the manual page points to: the output formats with every anomaly code, and the JSON schema.
+install(FILES ${PROJECT_SOURCE_DIR}/docs/formats.md ${PROJECT_SOURCE_DIR}/docs/bmpreport.schema.json
+  DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 install(EXPORT QuorlinBMPStatsTargets
   NAMESPACE QuorlinBMPStats::

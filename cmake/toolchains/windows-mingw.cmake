@@ -25,5 +25,10 @@ if(NOT QBS_WINE)
   find_program(QBS_WINE NAMES ${QBS_WINE_LOADER} NO_CACHE)
 endif()
 if(QBS_WINE)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${QBS_WINE})
+  # Every program of the build, test discovery included, runs in the build's own prefix with the
+  # settings of scripts/lib/wine.sh, however CTest is started. The DLL overrides are spelt without
+  # a ';', which would cut the list (no Mono or Gecko prompts, no desktop menu entries).
+  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+      WINEARCH=${QBS_WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d
+      ${QBS_WINE})
 endif()

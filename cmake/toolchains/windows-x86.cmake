@@ -6,4 +6,5 @@ set(CMAKE_SYSTEM_PROCESSOR x86)
 set(QBS_TARGET_TRIPLET i686-w64-mingw32)
 # wine32's loader; wine64's cannot start a 32-bit program in a 32-bit prefix.
 set(QBS_WINE_LOADER wine)
+set(QBS_WINE_ARCH win32)
 include(${CMAKE_CURRENT_LIST_DIR}/windows-mingw.cmake)

@@ -5,7 +5,8 @@
 # WINEARCH, WINEPREFIX (BUILD_DIR/wineprefix) and the quiet settings; creates the prefix when there
 # is none or when the one there does not start, and starts a persistent wineserver for it, so that
 # each later program starts in a fraction of a second instead of seconds. wine_teardown stops every
-# server that wine_setup started.
+# server that wine_setup started. The Windows builds' CTest runs do the same through
+# scripts/lib/wine-server, around all their tests.
 
 wine_started=()
 
@@ -33,21 +34,27 @@ wine_create_prefix() {
   return 1
 }
 
-wine_setup() {
-  local build_dir=$1 candidates candidate
-  case $2 in
+# wine_setup_loader win64|win32: sets WINE and WINESERVER.
+wine_setup_loader() {
+  local candidates candidate
+  case $1 in
     win64) candidates=(/usr/lib/wine/wine64 "$(command -v wine64 || true)" "$(command -v wine || true)") ;;
     # Debian's wine32 (wine32:i386) installs the 32-bit loader as /usr/lib/wine/wine.
     win32) candidates=(/usr/lib/wine/wine "$(command -v wine || true)") ;;
-    *) echo "wine_setup: expected win64 or win32, not '$2'" >&2; return 2 ;;
+    *) echo "wine_setup: expected win64 or win32, not '$1'" >&2; return 2 ;;
   esac
   WINE=""
   for candidate in "${candidates[@]}"; do
     if [ -n "$candidate" ] && [ -x "$candidate" ]; then WINE=$candidate; break; fi
   done
-  [ -n "$WINE" ] || { echo "wine: no $2 loader (install wine64, or wine32:i386)" >&2; return 1; }
+  [ -n "$WINE" ] || { echo "wine: no $1 loader (install wine64, or wine32:i386)" >&2; return 1; }
   WINESERVER=$(dirname "$WINE")/wineserver
   [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+}
+
+wine_setup() {
+  local build_dir=$1
+  wine_setup_loader "$2" || return
   mkdir -p "$build_dir"
   export WINE WINESERVER
   export WINEARCH=$2
@@ -70,9 +77,15 @@ wine_setup() {
   wine_starts || { echo "wine: the new prefix $WINEPREFIX does not start" >&2; return 1; }
 }
 
+# A server that a program starts for itself lives only as long as the programs: Debian's wineserver
+# wrapper passes -p0, so it exits the moment the last one ends, and a program that connects while it
+# exits dies with "wine client error:0: recvmsg: Connection reset by peer". Tests that start many
+# short programs side by side meet that moment again and again, and every new server restarts the
+# prefix's services too. So whatever server runs is replaced by one that stays until it is killed.
 wine_persistent_server() {
-  # Already running for this prefix is fine too.
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || true
+  "$WINESERVER" -k 2>/dev/null || true
+  "$WINESERVER" -w 2>/dev/null || true
+  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || echo "wine: no persistent wineserver started" >&2
   wine_started+=("$WINESERVER|$WINEPREFIX")
 }
 

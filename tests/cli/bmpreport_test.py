@@ -7,6 +7,7 @@ Every case runs the command in a fresh folder of bitmaps written here and checks
 and both output streams. A report on standard output must be byte for byte the report file that
 the two-path form (one call of the library) writes for the same bitmap.
 """
+import itertools
 import os
 import signal
 import subprocess
@@ -311,18 +312,22 @@ class ClosedPipe(unittest.TestCase):
         folder = Folder(self)
         for i in range(200):
             folder.write("many/%03d.bmp" % i, BITMAPS["a.bmp"])
-        for ignore_pipe in (False, True):
-            with self.subTest(sigpipe_ignored=ignore_pipe):
+        for ignore_pipe, progress in itertools.product((False, True), ([], ["--progress"])):
+            with self.subTest(sigpipe_ignored=ignore_pipe, progress=progress):
                 preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore_pipe \
                     else None
-                process = subprocess.Popen(EMULATOR + [BMPREPORT, "-r", "many"], cwd=folder.path,
-                                           stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                                           preexec_fn=preexec)
+                process = subprocess.Popen(EMULATOR + [BMPREPORT, *progress, "-r", "many"],
+                                           cwd=folder.path, stdout=subprocess.PIPE,
+                                           stderr=subprocess.PIPE, preexec_fn=preexec)
                 process.stdout.read(100)
                 process.stdout.close()
                 err = process.stderr.read()
                 self.assertEqual(process.wait(timeout=30), -signal.SIGPIPE)
-                self.assertEqual(err, b"")
+                if progress:
+                    # Shown or not yet, it is not left on the line.
+                    self.assertTrue(err == b"" or err.endswith(b" \r"), err)
+                else:
+                    self.assertEqual(err, b"")
 
 
 class Usage(unittest.TestCase):
@@ -371,7 +376,7 @@ class Progress(unittest.TestCase):
         status, out, err = folder.run("--progress", "a.bmp", "b.bmp")
         self.assertEqual(status, 0)
         self.assertNotIn(b"bitmaps", out)
-        self.assertRegex(err, rb"^\rbmpreport: [0-2] of 2 bitmaps, [0-9]+/s, [0-9.]+ s")
+        self.assertRegex(err, rb"^\rbmpreport: [0-2] of 2 bitmaps \((0|50|100)%\)")
         self.assertTrue(err.endswith(b"\r") and err.rstrip(b"\r").endswith(b" "), err)
         self.assertEqual(folder.run("a.bmp", "b.bmp")[2], b"")  # standard error is a pipe
         if hasattr(os, "openpty"):

@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace bmpreport {
 
@@ -43,32 +44,10 @@ const char kHelp[] =
     "A file that cannot be opened or is not a bitmap gets a report of one error line\n"
     "instead.\n"
     "\n"
-    "Options:\n"
-    "  -o, --output-dir DIR   write one report per bitmap into DIR (created if\n"
-    "                         missing), named after the bitmap with .txt, .json or\n"
-    "                         .csv appended; a folder named on the command line is\n"
-    "                         mirrored below DIR\n"
-    "  -r, --recursive        walk folders, reporting the files named *.bmp, *.dib\n"
-    "                         and *.rle (any case)\n"
-    "  -L, --follow           follow symbolic links to folders while walking\n"
-    "      --files-from FILE  read the paths from FILE ('-': standard input), one a\n"
-    "                         line\n"
-    "  -0, --null             the paths in FILE end with a NUL byte (find -print0)\n"
-    "  -j, --jobs N           make reports on N threads (default: one per processor)\n"
-    "      --format FORMAT    text (the default), json (JSON Lines) or csv\n"
-    "      --check            instead of reports, one line per bitmap: PATH: ok,\n"
-    "                         PATH: warning: or PATH: error: and the anomalies\n"
-    "                         found, or PATH: failed: and why\n"
-    "      --fail-on LEVEL    with --check, exit 1 for a bitmap with an anomaly of\n"
-    "                         LEVEL or worse: error (the default) or warning\n"
-    "      --headers-only     with --format json or csv or --check, read the headers\n"
-    "                         but do not decode the pixels\n"
-    "      --progress         show progress on standard error even when it is not a\n"
-    "                         terminal\n"
-    "      --no-progress      never show progress\n"
-    "  -q, --quiet            no summary of failed bitmaps at the end\n"
-    "  -h, --help             show this help and exit\n"
-    "  -V, --version          show the version and exit\n"
+    "Options:\n";
+
+// After the options, which come from their table.
+const char kHelpEnd[] =
     "  --                     end the options (for names that start with '-')\n"
     "\n"
     "Exit status:\n"
@@ -81,20 +60,73 @@ const char kHelp[] =
 
 namespace {
 
+// Every option, once: the parser reads its forms from here and the help its lines.
 struct Option {
     char letter;  // 0: no short form
     const char* name;
     bool takesValue;
+    const char* valueName;  // in the help
+    const char* help;       // its lines, each after the first indented by the help
 };
 
 constexpr Option kOptions[] = {
-    {'o', "--output-dir", true}, {'r', "--recursive", false},   {'L', "--follow", false},
-    {0, "--files-from", true},   {'0', "--null", false},        {'j', "--jobs", true},
-    {0, "--format", true},       {0, "--check", false},         {0, "--fail-on", true},
-    {0, "--headers-only", false}, {0, "--progress", false},
-    {0, "--no-progress", false}, {'q', "--quiet", false},       {'h', "--help", false},
-    {'V', "--version", false},
+    {'o', "--output-dir", true, "DIR",
+     "write one report per bitmap into DIR (created if\n"
+     "missing), named after the bitmap with .txt, .json or\n"
+     ".csv appended; a folder named on the command line is\n"
+     "mirrored below DIR"},
+    {'r', "--recursive", false, nullptr,
+     "walk folders, reporting the files named *.bmp, *.dib\n"
+     "and *.rle (any case)"},
+    {'L', "--follow", false, nullptr, "follow symbolic links to folders while walking"},
+    {0, "--files-from", true, "FILE",
+     "read the paths from FILE ('-': standard input), one a\n"
+     "line"},
+    {'0', "--null", false, nullptr, "the paths in FILE end with a NUL byte (find -print0)"},
+    {'j', "--jobs", true, "N", "make reports on N threads (default: one per processor)"},
+    {0, "--format", true, "FORMAT", "text (the default), json (JSON Lines) or csv"},
+    {0, "--check", false, nullptr,
+     "instead of reports, one line per bitmap: PATH: ok,\n"
+     "PATH: warning: or PATH: error: and the anomalies\n"
+     "found, or PATH: failed: and why"},
+    {0, "--fail-on", true, "LEVEL",
+     "with --check, exit 1 for a bitmap with an anomaly of\n"
+     "LEVEL or worse: error (the default) or warning"},
+    {0, "--headers-only", false, nullptr,
+     "with --format json or csv or --check, read the headers\n"
+     "but do not decode the pixels"},
+    {0, "--progress", false, nullptr,
+     "show progress on standard error even when it is not a\n"
+     "terminal"},
+    {0, "--no-progress", false, nullptr, "never show progress"},
+    {'q', "--quiet", false, nullptr, "no summary of failed bitmaps at the end"},
+    {'h', "--help", false, nullptr, "show this help and exit"},
+    {'V', "--version", false, nullptr, "show the version and exit"},
 };
+
+// The column where the descriptions start.
+constexpr std::size_t kHelpColumn = 25;
+
+void AppendOptionHelp(const Option& option, std::string& help) {
+    std::string forms = option.letter != 0 ? std::string("  -") + option.letter + ", " : "      ";
+    forms += option.name;
+    if (option.takesValue) forms += std::string(" ") + (option.valueName ? option.valueName : "VALUE");
+    help += forms;
+    const char* text = option.help != nullptr ? option.help : "";
+    if (*text == 0) {
+        help += '\n';
+        return;
+    }
+    help.append(forms.size() + 2 <= kHelpColumn ? kHelpColumn - forms.size() : 2, ' ');
+    for (const char* line = text; *line != 0;) {
+        const char* end = std::strchr(line, '\n');
+        if (end == nullptr) end = line + std::strlen(line);
+        if (line != text) help.append(kHelpColumn, ' ');
+        help.append(line, static_cast<std::size_t>(end - line));
+        help += '\n';
+        line = *end != 0 ? end + 1 : end;
+    }
+}
 
 bool ParseJobs(const char* text, unsigned* jobs) {
     char* end = nullptr;
@@ -177,6 +209,12 @@ const Option* FindOption(const std::string& name, char letter) {
 }
 
 }  // namespace
+
+std::string HelpText() {
+    std::string help = kHelp;
+    for (const Option& option : kOptions) AppendOptionHelp(option, help);
+    return help + kHelpEnd;
+}
 
 bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wide,
                     Arguments& arguments, std::string& error) {

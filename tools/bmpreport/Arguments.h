@@ -42,7 +42,8 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
                     Arguments& arguments, std::string& error);
 
 extern const char kUsage[];
-extern const char kHelp[];
+// What --help shows after the usage: the examples, the forms, the options and the exit statuses.
+std::string HelpText();
 
 }  // namespace bmpreport
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "Console.h"
+#include "ExitStatus.h"
 #include "FileSystem.h"
 #include "render/DataFormats.h"
 #include "Inputs.h"
@@ -253,8 +254,10 @@ public:
         published_.notify_all();
         finished_.notify_all();
     }
-    uint64_t Known() {
+    // The jobs produced so far, and whether that is all of them.
+    uint64_t Known(bool* final) {
         std::lock_guard<std::mutex> lock(mutex_);
+        *final = closed_;
         return produced_;
     }
 
@@ -383,9 +386,11 @@ int RunBatch(const Arguments& arguments) {
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
     ReportClaims claims;
+    // An interrupt removes the temporary files in flight and leaves no progress line behind.
+    SetInterruptHook(EraseProgressLineNow);
+    if (arguments.toFolder || progress) PrepareTemporaryFiles(arguments.toFolder ? slots + 1 : 1);
     if (arguments.toFolder) {
-        // A temporary file for every report in flight, and the folders they are in.
-        PrepareTemporaryFiles(slots + 1);
+        // A descriptor for every report in flight, and the folders they are in.
         AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries + 64);
     }
     const auto newFolderCache = [&] {
@@ -403,9 +408,12 @@ int RunBatch(const Arguments& arguments) {
         job.reportFolder = name.substr(0, cut);
         job.reportName = name.substr(cut) + run.extension;
     };
-    uint64_t bitmaps = 0, failed = 0, problems = 0;
+    uint64_t bitmaps = 0, failed = 0, problems = 0, emitted = 0;
+    // Named paths alone are counted before the first is read; a walk or a list only at its end.
+    const bool countedAhead = !arguments.recursive && !arguments.hasPathList;
     const auto emit = [&](Job& job) {
         PutReportInPlace(run, job, claims);
+        ++emitted;
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
             // The report went to its file, or there is none.
@@ -428,7 +436,7 @@ int RunBatch(const Arguments& arguments) {
             Process(run, job, &folders);
             emit(job);
             console.Flush();  // a path list is a stream: each report as soon as it is made
-            console.Progress(bitmaps, bitmaps);
+            console.Progress(emitted, countedAhead ? arguments.paths.size() : emitted, countedAhead);
         });
     } else {
         JobWindow window(slots, jobs);
@@ -452,9 +460,15 @@ int RunBatch(const Arguments& arguments) {
                 }
             });
         }
+        const auto drawProgress = [&] {
+            bool final = false;
+            const uint64_t found = window.Known(&final);
+            if (countedAhead) console.Progress(emitted, arguments.paths.size(), true);
+            else console.Progress(emitted, found, final);
+        };
         const auto idle = [&] {
             console.Flush();
-            console.Progress(bitmaps, window.Known());
+            drawProgress();
         };
         while (const uint64_t ready = window.Ready(idle)) {
             const uint64_t next = window.Emitted();
@@ -462,7 +476,7 @@ int RunBatch(const Arguments& arguments) {
                 emit(window.At(sequence));
             }
             window.Release(ready);
-            console.Progress(bitmaps, window.Known());
+            drawProgress();
         }
         producer.join();
         for (std::thread& worker : workers) worker.join();
@@ -474,7 +488,7 @@ int RunBatch(const Arguments& arguments) {
         console.Problem(std::to_string(failed) + " of " + std::to_string(bitmaps) +
                         (arguments.check ? " bitmaps are not ok" : " bitmaps failed"));
     }
-    return failed > 0 || problems > 0 ? 1 : 0;
+    return failed > 0 || problems > 0 ? kExitFailed : kExitOk;
 }
 
 }  // namespace bmpreport

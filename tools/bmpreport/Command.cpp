@@ -4,6 +4,7 @@
 
 #include "Arguments.h"
 #include "Batch.h"
+#include "ExitStatus.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "TemporaryFiles.h"
@@ -21,10 +22,6 @@
 
 namespace bmpreport {
 namespace {
-
-constexpr int kExitReport = 0;
-constexpr int kExitFailure = 1;
-constexpr int kExitUsage = 2;
 
 int Usage(const std::string& error) {
     std::fprintf(stderr, "bmpreport: %s\n", error.c_str());
@@ -45,7 +42,7 @@ int CallLibrary(const Arguments& arguments) {
 #endif
     const qbs::ReportOutcome outcome = qbs::WriteBitmapReport(bitmap.c_str(), report.c_str());
     std::fflush(stdout);
-    return outcome == qbs::ReportOutcome::kFullReport ? kExitReport : kExitFailure;
+    return outcome == qbs::ReportOutcome::kFullReport ? kExitOk : kExitFailed;
 }
 
 std::FILE* OpenStream(int fd) {
@@ -65,7 +62,7 @@ int WriteReportInPlace(const std::string& bitmap, const std::string& report) {
     const auto fail = [&](const char* start, const char* end) {
         std::printf("%s%s%s", start, report.c_str(), end);
         std::fflush(stdout);
-        return kExitFailure;
+        return kExitFailed;
     };
     if (qbs::IsSameFile(bitmap.c_str(), report.c_str())) {
         return fail("Error: Report file '", "' is the input file\n");
@@ -99,7 +96,7 @@ int WriteReportInPlace(const std::string& bitmap, const std::string& report) {
         return fail("Error: Cannot write report file '", "'\n");
     }
     std::fflush(stdout);
-    return result.failure == qbs::Failure::kNone ? kExitReport : kExitFailure;
+    return result.failure == qbs::Failure::kNone ? kExitOk : kExitFailed;
 }
 
 // What the second of two paths is: a place for the report, or a second bitmap.
@@ -127,12 +124,12 @@ int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
     if (arguments.help) {
         std::fputs(kUsage, stdout);
         std::fputs("\n", stdout);
-        std::fputs(kHelp, stdout);
-        return kExitReport;
+        std::fputs(HelpText().c_str(), stdout);
+        return kExitOk;
     }
     if (arguments.version) {
         std::printf("bmpreport (QuorlinBMPStats) %s\n", QBS_VERSION);
-        return kExitReport;
+        return kExitOk;
     }
 
     if (!arguments.batchOption && arguments.paths.size() == 2) {

@@ -1,5 +1,7 @@
 #include "Console.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -15,10 +17,30 @@
 #include <unistd.h>
 #endif
 
+#include "ExitStatus.h"
+
 namespace bmpreport {
 namespace {
 
 constexpr std::size_t kOutBuffer = 1 << 16;
+constexpr std::size_t kProgressWidth = 100;  // at most, which no line of ProgressLine reaches
+
+// The bytes that erase the progress line shown: a carriage return, blanks over the line and a
+// carriage return. A signal handler may only write what was prepared before it ran, so each new
+// width is written into the buffer not in use, and one store makes it the one in use:
+// gEraseState holds its length times two plus its index, 0 when no line is shown.
+char gEraseBytes[2][kProgressWidth + 2];
+volatile std::sig_atomic_t gEraseState = 0;
+
+void PrepareErase(std::size_t width) {
+    const int next = (gEraseState & 1) ^ 1;
+    char* bytes = gEraseBytes[next];
+    bytes[0] = '\r';
+    std::memset(bytes + 1, ' ', width);
+    bytes[width + 1] = '\r';
+    std::atomic_signal_fence(std::memory_order_release);
+    gEraseState = static_cast<std::sig_atomic_t>((width + 2) * 2 + static_cast<std::size_t>(next));
+}
 
 int WriteAll(int fd, const char* data, std::size_t size) {
     while (size > 0) {
@@ -46,7 +68,7 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
     std::raise(SIGPIPE);
 #endif
-    std::_Exit(1);
+    std::_Exit(kExitFailed);
 }
 
 #if defined(__EMSCRIPTEN__)
@@ -57,6 +79,43 @@ EM_JS(int, NodeIsTerminal, (int fd), {
 #endif
 
 }  // namespace
+
+void EraseProgressLineNow() {
+    const std::sig_atomic_t state = gEraseState;
+    if (state == 0) return;
+    std::atomic_signal_fence(std::memory_order_acquire);
+    const char* bytes = gEraseBytes[state & 1];
+    const std::size_t size = static_cast<std::size_t>(state / 2);
+#if defined(_WIN32)
+    (void)_write(2, bytes, static_cast<unsigned>(size));
+#else
+    (void)write(2, bytes, size);
+#endif
+    gEraseState = 0;
+}
+
+std::string ProgressLine(uint64_t done, uint64_t found, bool final, double elapsedSeconds) {
+    if (found < 2) return "";
+    const auto count = [](uint64_t value) { return static_cast<unsigned long long>(value); };
+    const double rate = elapsedSeconds > 0 ? static_cast<double>(done) / elapsedSeconds : 0.0;
+    char line[kProgressWidth];
+    int length;
+    if (!final) {
+        length = std::snprintf(line, sizeof line, "bmpreport: %llu done, %llu found so far, %.0f/s",
+                               count(done), count(found), rate);
+    } else if (done == 0 || rate <= 0) {
+        length = std::snprintf(line, sizeof line, "bmpreport: %llu of %llu bitmaps (%llu%%)",
+                               count(done), count(found), count(done * 100 / found));
+    } else {
+        // The share is rounded down, so 100% is only ever shown when all are done.
+        const double left = static_cast<double>(found - done) / rate;
+        length = std::snprintf(line, sizeof line,
+                               "bmpreport: %llu of %llu bitmaps (%llu%%), %.0f/s, %.0f s left",
+                               count(done), count(found), count(done * 100 / found), rate, left);
+    }
+    if (length <= 0) return "";
+    return std::string(line, std::min(static_cast<std::size_t>(length), sizeof line - 1));
+}
 
 bool IsTerminal(int fd) {
 #if defined(__EMSCRIPTEN__)
@@ -75,6 +134,11 @@ Console::Console(bool progress, bool textLineEnds)
       start_(std::chrono::steady_clock::now()),
       lastDraw_(start_ - std::chrono::seconds(1)) {
     buffer_.reserve(kOutBuffer);
+#if !defined(_WIN32)
+    // A closed pipe would end the process inside write(), the progress line still shown. As a
+    // failed write it is erased first, and StopOnClosedPipe then ends the process by the signal.
+    if (progress_) std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 Console::~Console() { EndProgress(); }
@@ -106,15 +170,15 @@ void Console::Flush() {
 void Console::WriteOut(const char* data, std::size_t size) {
     const int error = WriteAll(1, data, size);
     if (error == 0) return;
+    EraseProgress();
 #if defined(_WIN32)
     // A pipe whose reader has gone fails with one of these, as no signal tells it there.
     if (error == EPIPE || error == EINVAL) StopOnClosedPipe();
 #else
     if (error == EPIPE) StopOnClosedPipe();
 #endif
-    EraseProgress();
     std::fprintf(stderr, "bmpreport: standard output: %s\n", std::strerror(error));
-    std::_Exit(1);
+    std::_Exit(kExitFailed);
 }
 
 void Console::Problem(const std::string& message) {
@@ -125,32 +189,26 @@ void Console::Problem(const std::string& message) {
 
 void Console::EraseProgress() {
     if (progressWidth_ == 0) return;
-    std::string blank = "\r";
-    blank.append(progressWidth_, ' ');
-    blank += '\r';
-    (void)WriteAll(2, blank.data(), blank.size());
+    EraseProgressLineNow();
     progressWidth_ = 0;
 }
 
-void Console::Progress(uint64_t done, uint64_t known) {
-    if (!progress_ || known < 2) return;
+void Console::Progress(uint64_t done, uint64_t found, bool final) {
+    if (!progress_) return;
     const auto now = std::chrono::steady_clock::now();
     if (now - lastDraw_ < std::chrono::milliseconds(100)) return;
-    lastDraw_ = now;
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    char line[160];
-    const int length = std::snprintf(line, sizeof line, "\rbmpreport: %llu of %llu bitmaps, %.0f/s, %.1f s",
-                                     static_cast<unsigned long long>(done),
-                                     static_cast<unsigned long long>(known),
-                                     elapsed > 0 ? static_cast<double>(done) / elapsed : 0.0,
-                                     elapsed);
-    if (length <= 1) return;
-    std::string text(line, static_cast<std::size_t>(length));
-    const std::size_t width = text.size() - 1;
+    const std::string line = ProgressLine(done, found, final, elapsed);
+    if (line.empty()) return;
+    lastDraw_ = now;
+    std::string text = "\r" + line;
     // Blanks over what is left of a longer line before.
-    if (width < progressWidth_) text.append(progressWidth_ - width, ' ');
+    if (line.size() < progressWidth_) text.append(progressWidth_ - line.size(), ' ');
+    if (line.size() > progressWidth_) {
+        progressWidth_ = line.size();
+        PrepareErase(progressWidth_);
+    }
     (void)WriteAll(2, text.data(), text.size());
-    progressWidth_ = width > progressWidth_ ? width : progressWidth_;
 }
 
 void Console::EndProgress() { EraseProgress(); }

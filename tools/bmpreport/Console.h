@@ -24,8 +24,9 @@ public:
     // "bmpreport: " and the message, on a line of standard error.
     void Problem(const std::string& message);
 
-    // The progress line, redrawn at most ten times a second; known counts the bitmaps found so far.
-    void Progress(uint64_t done, uint64_t known);
+    // The progress line, redrawn at most ten times a second: done of the found so far, and
+    // whether that count is final (the walks and lists are all read).
+    void Progress(uint64_t done, uint64_t found, bool final);
     void EndProgress();
 
 private:
@@ -43,6 +44,15 @@ private:
 
 // True when the stream is a terminal.
 bool IsTerminal(int fd);
+
+// The text of the progress line, without its leading carriage return; empty when none is shown,
+// as for a run of one bitmap. With a final count it tells the share done and the time left, from
+// the rate so far; before, what is done and what is found.
+std::string ProgressLine(uint64_t done, uint64_t found, bool final, double elapsedSeconds);
+
+// Erases the progress line, if one is shown, with bytes prepared when it was drawn and one write:
+// safe to call from a signal handler, before the process ends by the signal.
+void EraseProgressLineNow();
 
 }  // namespace bmpreport
 

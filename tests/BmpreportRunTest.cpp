@@ -1,0 +1,155 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "BmpreportRun.h"
+#include "Console.h"
+#include "TestSupport.h"
+#include "support/BitmapBuilder.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qbs_test::RunBmpreport;
+
+// ok1.bmp, ok2.bmp: full reports; odd.bmp: a full report with an anomaly (a reserved field set);
+// text.bmp: not a bitmap; folder/: a folder with one bitmap.
+class Outcomes : public ::testing::Test {
+protected:
+    void SetUp() override {
+        qbs_test::Bitmap bitmap = qbs_test::SolidBitmap(2, 2, 24, 10, 20, 30);
+        qbs_test::WriteFile(dir_.File("ok1.bmp"), bitmap.Bytes());
+        qbs_test::WriteFile(dir_.File("ok2.bmp"), bitmap.Bytes());
+        // Set reserved fields are a warning, two color planes an error.
+        bitmap.reserved1 = 7;
+        qbs_test::WriteFile(dir_.File("warned.bmp"), bitmap.Bytes());
+        bitmap.reserved1 = 0;
+        bitmap.colorPlanes = 2;
+        qbs_test::WriteFile(dir_.File("odd.bmp"), bitmap.Bytes());
+        qbs_test::WriteFile(dir_.File("text.bmp"), std::string("plain text, no bitmap\n"));
+        fs::create_directories(fs::u8path(dir_.File("folder")));
+        qbs_test::WriteFile(dir_.File("folder/in.bmp"), bitmap.Bytes());
+        // A report that cannot be written: a folder stands where it goes.
+        fs::create_directories(fs::u8path(dir_.File("blocked/ok2.bmp.txt")));
+    }
+    qbs_test::TempDir dir_;
+};
+
+TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string errHas;  // "" for an empty standard error
+        bool summary;        // the last line of standard error is this summary
+        std::string summaryLine;
+    } cases[] = {
+        {{"ok1.bmp", "ok2.bmp", "odd.bmp"}, 0, "", false, ""},
+        {{"-j", "1024", "ok1.bmp", "ok2.bmp"}, 0, "", false, ""},
+        // Two paths and no option are the library's form, BITMAP REPORT: an option keeps both bitmaps.
+        {{"--no-progress", "ok1.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
+        {{"ok1.bmp", "text.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 2 of 3 bitmaps failed\n"},
+        {{"-j", "1", "text.bmp", "ok1.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
+        // One bitmap: its report tells it all, with no count.
+        {{"missing.bmp"}, 1, "", false, ""},
+        {{"-q", "ok1.bmp", "missing.bmp"}, 1, "", false, ""},
+        {{"--quiet", "text.bmp", "missing.bmp"}, 1, "", false, ""},
+        // A path that is no bitmap is a problem of its own, not a failed bitmap.
+        {{"-j", "2", "ok1.bmp", "folder"}, 1, "bmpreport: folder: Is a directory (use -r to walk it)\n", false, ""},
+        {{"-r", "ok1.bmp", "folder"}, 0, "", false, ""},
+        {{"-r", "ok1.bmp", "no-such-folder/"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
+        {{"--check", "ok1.bmp", "ok2.bmp"}, 0, "", false, ""},
+        {{"--check", "ok1.bmp", "odd.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps are not ok\n"},
+        {{"--check", "-q", "ok1.bmp", "odd.bmp"}, 1, "", false, ""},
+        {{"--check", "ok1.bmp", "warned.bmp"}, 0, "", false, ""},
+        {{"--check", "--fail-on", "warning", "ok1.bmp", "warned.bmp"}, 1, "", true,
+         "bmpreport: 1 of 2 bitmaps are not ok\n"},
+        {{"--check", "ok1.bmp", "text.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps are not ok\n"},
+        {{"--format", "json", "ok1.bmp", "odd.bmp"}, 0, "", false, ""},
+        {{"--format", "csv", "ok1.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
+        {{"-o", "blocked", "ok1.bmp", "ok2.bmp"}, 1, "ok2.bmp.txt: ", true,
+         "bmpreport: 1 of 2 bitmaps failed\n"},
+        {{"--bogus", "ok1.bmp"}, 2, "bmpreport: unknown option '--bogus'\nUsage: ", false, ""},
+        {{}, 2, "bmpreport: no bitmap given\n", false, ""},
+    };
+    for (const auto& c : cases) {
+        const std::string shown = ::testing::PrintToString(c.args);
+        const qbs_test::CommandRun run = RunBmpreport(c.args, dir_.File(""));
+        EXPECT_EQ(run.status, c.status) << shown << "\n" << run.err;
+        if (c.errHas.empty() && !c.summary) EXPECT_EQ(run.err, "") << shown;
+        if (!c.errHas.empty()) EXPECT_NE(run.err.find(c.errHas), std::string::npos) << shown << "\n" << run.err;
+        const bool endsWithSummary =
+            run.err.size() >= c.summaryLine.size() &&
+            run.err.compare(run.err.size() - c.summaryLine.size(), c.summaryLine.size(), c.summaryLine) == 0;
+        if (c.summary) EXPECT_TRUE(endsWithSummary) << shown << "\n" << run.err;
+        if (!c.summary) {
+            EXPECT_EQ(run.err.find(" bitmaps failed"), std::string::npos) << shown << "\n" << run.err;
+            EXPECT_EQ(run.err.find(" are not ok"), std::string::npos) << shown << "\n" << run.err;
+        }
+    }
+}
+
+TEST(Progress, NeverShownForOneBitmap) {
+    qbs_test::TempDir dir;
+    const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
+    fs::create_directories(fs::u8path(dir.File("one")));
+    fs::create_directories(fs::u8path(dir.File("two")));
+    qbs_test::WriteFile(dir.File("a.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("one/a.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("two/a.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("two/b.bmp"), bitmap);
+    const std::vector<std::string> single[] = {
+        {"--progress", "a.bmp"},
+        {"--progress", "-j", "4", "a.bmp"},
+        {"--progress", "-r", "one"},
+        {"--progress", "-r", "-j", "1", "one"},
+        {"--progress", "-r", "-j", "4", "one"},
+        {"--progress", "--check", "a.bmp"},
+        {"--progress", "-o", "out", "a.bmp"},
+    };
+    for (const std::vector<std::string>& args : single) {
+        const qbs_test::CommandRun run = RunBmpreport(args, dir.File(""));
+        EXPECT_EQ(run.status, 0) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.err, "") << ::testing::PrintToString(args);
+    }
+    // Two are enough for it, and it is erased at the end: the last bytes blank it out.
+    const qbs_test::CommandRun two = RunBmpreport({"--progress", "-j", "1", "a.bmp", "one/a.bmp"},
+                                                  dir.File(""));
+    EXPECT_EQ(two.status, 0);
+    EXPECT_EQ(two.err.compare(0, 12, "\rbmpreport: "), 0) << two.err;
+    EXPECT_NE(two.err.find(" of 2 bitmaps ("), std::string::npos) << two.err;
+    ASSERT_GE(two.err.size(), 2u);
+    EXPECT_EQ(two.err.back(), '\r');
+    EXPECT_EQ(two.err[two.err.size() - 2], ' ');
+}
+
+TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
+    const struct {
+        uint64_t done, found;
+        bool final;
+        double elapsed;
+        std::string line;
+    } cases[] = {
+        {0, 0, false, 0, ""},
+        {0, 1, false, 0, ""},
+        {1, 1, false, 2, ""},
+        {0, 1, true, 0, ""},
+        {1, 1, true, 1, ""},
+        {0, 2, false, 0, "bmpreport: 0 done, 2 found so far, 0/s"},
+        {40, 900, false, 2, "bmpreport: 40 done, 900 found so far, 20/s"},
+        {0, 2, true, 0.5, "bmpreport: 0 of 2 bitmaps (0%)"},
+        {1, 3, true, 0, "bmpreport: 1 of 3 bitmaps (33%)"},
+        {1, 3, true, 2, "bmpreport: 1 of 3 bitmaps (33%), 0/s, 4 s left"},
+        {250, 1000, true, 5, "bmpreport: 250 of 1000 bitmaps (25%), 50/s, 15 s left"},
+        // The share is never rounded up to all.
+        {999, 1000, true, 10, "bmpreport: 999 of 1000 bitmaps (99%), 100/s, 0 s left"},
+        {1000, 1000, true, 10, "bmpreport: 1000 of 1000 bitmaps (100%), 100/s, 0 s left"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(bmpreport::ProgressLine(c.done, c.found, c.final, c.elapsed), c.line)
+            << c.done << " " << c.found << " " << c.final;
+    }
+}
+
+}  // namespace
