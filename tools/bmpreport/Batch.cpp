@@ -384,11 +384,12 @@ int RunBatch(const Arguments& arguments) {
         jobs = static_cast<unsigned>(arguments.paths.size());
     }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
-    const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
+    const std::size_t slots =
+        std::min<std::size_t>(16 * std::size_t{jobs} + 16, kMaxTemporaryFiles - 1);
     ReportClaims claims;
     // An interrupt removes the temporary files in flight and leaves no progress line behind.
     SetInterruptHook(EraseProgressLineNow);
-    if (arguments.toFolder || progress) PrepareTemporaryFiles(arguments.toFolder ? slots + 1 : 1);
+    if (arguments.toFolder || progress) PrepareTemporaryFiles();
     if (arguments.toFolder) {
         // A descriptor for every report in flight, and the folders they are in.
         AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries + 64);

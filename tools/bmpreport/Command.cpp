@@ -139,7 +139,7 @@ int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
             switch (WhatSecondPathIs(arguments.paths[1])) {
                 case SecondPath::kPlaceToWrite: return CallLibrary(arguments);
                 case SecondPath::kReportFile:
-                    PrepareTemporaryFiles(1);
+                    PrepareTemporaryFiles();
                     return WriteReportInPlace(arguments.paths[0], arguments.paths[1]);
                 case SecondPath::kBitmap: break;
             }

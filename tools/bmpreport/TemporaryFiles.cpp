@@ -22,10 +22,9 @@ struct Slot {
     char name[kTemporaryNameSize] = {};
 };
 
-// Set once, before the handlers are installed, and never freed: a handler may read them at any
-// moment until the process ends.
-Slot* g_slots = nullptr;
-std::size_t g_capacity = 0;
+// A fixed table, never moved or freed: a handler may read it at any moment until the process ends.
+Slot g_slots[kMaxTemporaryFiles];
+constexpr std::size_t g_capacity = kMaxTemporaryFiles;
 std::atomic<std::size_t> g_hint{0};
 std::atomic<bool> g_interrupted{false};
 std::atomic<void (*)()> g_hook{nullptr};
@@ -94,13 +93,9 @@ void WaitForTheEnd(std::size_t slot) {
 
 }  // namespace
 
-void PrepareTemporaryFiles(std::size_t capacity) {
-    if (capacity <= g_capacity) return;
-    // A table from an earlier, smaller call stays where a handler may still look at it.
-    Slot* slots = new Slot[capacity];
-    g_slots = slots;
-    g_capacity = capacity;
-    InstallHandlers();
+void PrepareTemporaryFiles() {
+    static std::atomic<bool> installed{false};
+    if (!installed.exchange(true)) InstallHandlers();
 }
 
 void SetInterruptHook(void (*hook)()) { g_hook.store(hook); }

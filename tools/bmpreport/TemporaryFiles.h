@@ -15,9 +15,12 @@ namespace bmpreport {
 // The longest temporary name tracked, its NUL included.
 constexpr std::size_t kTemporaryNameSize = 48;
 
-// Makes room for `capacity` files at once and installs the handlers; a signal that the parent
-// process set to be ignored (nohup) stays ignored. Call before the first file is tracked.
-void PrepareTemporaryFiles(std::size_t capacity);
+// The most files tracked at once: a full window of reports in flight, and one more.
+constexpr std::size_t kMaxTemporaryFiles = 1025;
+
+// Installs the handlers, once; a signal that the parent process set to be ignored (nohup) stays
+// ignored. Call before the first file is tracked.
+void PrepareTemporaryFiles();
 
 // Code that the handler runs first, such as erasing the progress line: it must be
 // async-signal-safe (write(2), no locks, no allocation). Null for none.
