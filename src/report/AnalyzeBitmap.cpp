@@ -1,5 +1,7 @@
 #include "report/AnalyzeBitmap.h"
 
+#include <cerrno>
+
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -8,8 +10,23 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.path = path;
     BitmapStream bitmap;
     // fopen(NULL) is undefined; a missing path is reported like one that does not open.
-    if (path == nullptr || !bitmap.Open(path)) {
+    if (path == nullptr) {
         analysis.failure = Failure::kCannotOpen;
+        return;
+    }
+    int error = 0;
+    bool opened;
+    if (options.dashIsStandardInput && path[0] == '-' && path[1] == 0) {
+        opened = bitmap.OpenStandardInput(&error);
+    } else if (options.regularFilesOnly) {
+        opened = bitmap.OpenRegularFile(path, &error);
+    } else {
+        opened = bitmap.Open(path);
+        error = opened ? 0 : errno;
+    }
+    if (!opened) {
+        analysis.failure = Failure::kCannotOpen;
+        analysis.openError = error;
         return;
     }
     if (options.measureLength) analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);

@@ -80,6 +80,8 @@ struct SampleFacts {
 struct BitmapAnalysis {
     const char* path;  // as given; not owned, and may be null
     Failure failure;
+    // With kCannotOpen: the errno-style error of the open, or kNotRegularFile; 0 when unknown.
+    int openError;
     bool hasFileHeader;  // file is valid
     bool hasInfoHeader;  // info, figures, palette and sample are valid
     FileHeader file;
@@ -97,6 +99,12 @@ struct BitmapAnalysis {
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
+    // The command's reads: only a regular file is read, opened without waiting (a FIFO or device
+    // in its place is kCannotOpen with kNotRegularFile). The library's own report reads whatever
+    // the path opens.
+    bool regularFilesOnly = false;
+    // The path "-" is the process's standard input, read as a pipe is.
+    bool dashIsStandardInput = false;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
