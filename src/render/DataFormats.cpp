@@ -6,6 +6,7 @@
 
 #include "render/CsvField.h"
 #include "render/JsonWriter.h"
+#include "render/ShownName.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -348,8 +349,9 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
 }
 
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    const char* path = analysis.path != nullptr ? analysis.path : "";
-    out.Put(path);
+    // One line per bitmap, whatever its name holds.
+    const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
+    out.Append(path.data(), path.size());
     if (analysis.failure != Failure::kNone) {
         out.Put(": error: ");
         const std::string message = ErrorMessage(analysis);

@@ -20,7 +20,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import threading
 import unittest
 
 try:
@@ -150,8 +149,8 @@ def corpus_paths():
                   for name in names if name.lower().endswith(".bmp"))
 
 
-def json_lines(paths):
-    status, out = run(["--format", "json", "-j", "2"] + paths)
+def json_lines(paths, stdin=None):
+    status, out = run(["--format", "json", "-j", "2"] + paths, stdin=stdin)
     lines = out.decode("utf-8").split("\n")
     assert lines[-1] == "", "the output does not end in a newline"
     return status, [json.loads(line) for line in lines[:-1]]
@@ -325,23 +324,14 @@ class Formats(unittest.TestCase):
 
     def test_every_json_line_validates(self):
         paths = self.paths + corpus_paths()
+        piped = None
         if not WINDOWS:
-            # A pipe has no length: the size anomalies are skipped and file_length is null.
-            fifo = os.path.join(WORK, "fifo.bmp")
-            if os.path.exists(fifo):
-                os.remove(fifo)
-            os.mkfifo(fifo)
-            data = dict(table())["rgb24.bmp"]
-
-            def feed():
-                with open(fifo, "wb") as f:
-                    f.write(data)
-            writer = threading.Thread(target=feed, daemon=True)
-            writer.start()
-            paths.append(fifo)
-        status, lines = json_lines(paths)  # the table holds failures: status 1
+            # A pipe has no length: the size anomalies are skipped and file_length is null. A
+            # FIFO among the paths would be refused; "-" reads one.
+            piped = dict(table())["rgb24.bmp"]
+            paths.append("-")
+        status, lines = json_lines(paths, stdin=piped)  # the table holds failures: status 1
         if not WINDOWS:
-            writer.join(timeout=60)
             self.assertIsNone(lines[-1]["file_length"])
         self.assertEqual(status, 1)
         self.assertEqual([line["path"] for line in lines], paths)
@@ -447,7 +437,9 @@ class Formats(unittest.TestCase):
                 line = json.loads(out.decode("utf-8"))  # strict: the line is UTF-8
                 self.assertEqual(os.fsencode(line["path"]), path)
                 check = subprocess.run(BMPREPORT + [b"--check", path], stdout=subprocess.PIPE)
-                self.assertEqual(check.stdout, path + b": ok\n")
+                # A control character is escaped in a check line, every other byte kept.
+                shown = path.replace(b"\t", b"\\t").replace(b"\x7f", b"\\x7f")
+                self.assertEqual(check.stdout, shown + b": ok\n")
 
     def test_check_lines_and_exit_status(self):
         folder = os.path.join(WORK, "check")

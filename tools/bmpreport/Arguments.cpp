@@ -25,6 +25,7 @@ const char kHelp[] =
     "                                       library function BMPReport writes it\n"
     "\n"
     "With one BITMAP, or several, the reports go to standard output in the order given.\n"
+    "A BITMAP of '-' is standard input.\n"
     "Two paths and no option write the report on the first into the file named by the\n"
     "second (created or replaced), show the library's banner on standard output and\n"
     "tell a failure there with a line that starts with \"Error: \" -- unless the second\n"
@@ -50,9 +51,11 @@ const char kHelp[] =
     "                         mirrored below DIR\n"
     "  -r, --recursive        walk folders, reporting the files named *.bmp, *.dib\n"
     "                         and *.rle (any case)\n"
-    "  -L, --follow           follow symbolic links to folders while walking\n"
+    "  -L, --follow           follow symbolic links found while walking (to files and\n"
+    "                         folders); without it they are left out\n"
     "      --files-from FILE  read the paths from FILE ('-': standard input), one a\n"
-    "                         line\n"
+    "                         line (a CR before the newline is dropped); may be\n"
+    "                         given more than once\n"
     "  -0, --null             the paths in FILE end with a NUL byte (find -print0)\n"
     "  -j, --jobs N           make reports on N threads (default: one per processor)\n"
     "      --format FORMAT    text (the default), json (JSON Lines) or csv\n"
@@ -124,7 +127,7 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
         arguments.followLinks = true;
     } else if (name == "--files-from") {
         arguments.hasPathList = true;
-        arguments.pathList = value;
+        arguments.pathLists.push_back(value);
     } else if (name == "--null") {
         arguments.nulSeparated = true;
     } else if (name == "--jobs") {
@@ -133,6 +136,7 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
             return false;
         }
     } else if (name == "--format") {
+        arguments.formatGiven = true;
         if (!ParseFormat(value, &arguments.format)) {
             error = "unknown format '" + std::string(value) + "' (text, json or csv)";
             return false;
@@ -217,12 +221,25 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
         error = "--check writes no reports, so it takes no -o";
         return false;
     }
+    if (arguments.check && arguments.formatGiven) {
+        error = "--check writes its own lines, so it takes no --format";
+        return false;
+    }
     if (arguments.nulSeparated && !arguments.hasPathList) {
         error = "-0 goes with --files-from";
         return false;
     }
     if (arguments.paths.empty() && !arguments.hasPathList) {
         error = "no bitmap given";
+        return false;
+    }
+    int standardInputs = 0;
+    for (const std::string& list : arguments.pathLists) standardInputs += list == "-";
+    if (arguments.batchOption || arguments.paths.size() != 2) {
+        for (const std::string& path : arguments.paths) standardInputs += path == "-";
+    }
+    if (standardInputs > 1) {
+        error = "standard input ('-') can be read only once";
         return false;
     }
     return true;

@@ -13,6 +13,8 @@
 #include "render/DataFormats.h"
 #include "Inputs.h"
 #include "ReportClaims.h"
+#include "render/ShownName.h"
+#include "report/FailureReason.h"
 #include "report/ReportSections.h"
 
 #if defined(_WIN32)
@@ -73,9 +75,10 @@ ReplaceGuard GuardInputs(const Arguments& arguments) {
     for (const std::string& path : arguments.paths) {
         if (qbs::IdentifyFile(path.c_str(), &identity)) guard.inputs.push_back(identity);
     }
-    if (arguments.hasPathList && arguments.pathList != "-" &&
-        qbs::IdentifyFile(arguments.pathList.c_str(), &identity)) {
-        guard.inputs.push_back(identity);
+    for (const std::string& list : arguments.pathLists) {
+        if (list != "-" && qbs::IdentifyFile(list.c_str(), &identity)) {
+            guard.inputs.push_back(identity);
+        }
     }
     return guard;
 }
@@ -106,18 +109,24 @@ void Process(const Run& run, Job& job) {
         return;
     }
     if (job.collision) {
-        job.problem = "will not overwrite just-created '" + job.reportPath +
-                      "' with the report of '" + job.input.path + "'";
+        job.problem = "will not overwrite just-created '" + qbs::ShownName(job.reportPath) +
+                      "' with the report of '" + qbs::ShownName(job.input.path) + "'";
         job.failed = true;
         return;
     }
     BitmapAnalysis analysis;
-    qbs::AnalyzeBitmapFile(job.input.path.c_str(), run.options, analysis);
+    qbs::AnalysisOptions options = run.options;
+    options.dashIsStandardInput = job.input.standardInput;
+    qbs::AnalyzeBitmapFile(job.input.path.c_str(), options, analysis);
     Render(run, analysis, job.output);
     job.failed = analysis.failure != qbs::Failure::kNone;
     job.checkFailed = !PassesCheck(analysis);
+    // A check line tells its own failure.
+    if (job.failed && !run.arguments.check && !run.arguments.quiet) {
+        job.problem = qbs::ShownName(job.input.path) + ": " + qbs::FailureReason(analysis);
+    }
     if (job.output.failed()) {
-        job.problem = job.input.path + ": out of memory";
+        job.problem = qbs::ShownName(job.input.path) + ": out of memory";
         job.failed = true;
         return;
     }
@@ -133,7 +142,7 @@ void Process(const Run& run, Job& job) {
                                 job.input.path, run.guard);
     }
     if (error != 0) {
-        job.problem = job.reportPath + ": " + ErrorText(error);
+        job.problem = qbs::ShownName(job.reportPath) + ": " + ErrorText(error);
         job.failed = true;
     }
 }
@@ -278,6 +287,7 @@ int RunBatch(const Arguments& arguments) {
     Run run{arguments, {}, ExtensionOf(arguments.format), {}};
     // The length of the file is needed for the anomalies, which only the data formats show.
     run.options.measureLength = arguments.check || arguments.format != Format::kText;
+    run.options.regularFilesOnly = true;
     if (arguments.toFolder) run.guard = GuardInputs(arguments);
 
     const bool progress = arguments.progress == ProgressMode::kOn ||
@@ -372,9 +382,15 @@ int RunBatch(const Arguments& arguments) {
     console.Flush();
     console.EndProgress();
 
-    if (bitmaps > 1 && failed > 0 && !arguments.quiet) {
-        console.Problem(std::to_string(failed) + " of " + std::to_string(bitmaps) +
-                        (arguments.check ? " bitmaps are not ok" : " bitmaps failed"));
+    // Once a run has told more than one thing, the last line sums up all it told.
+    if (failed + problems > 0 && bitmaps + problems > 1 && !arguments.quiet) {
+        std::string summary = std::to_string(failed) + " of " + std::to_string(bitmaps) +
+                              (arguments.check ? " bitmaps are not ok" : " bitmaps failed");
+        if (problems > 0) {
+            summary += "; " + std::to_string(problems) +
+                       (problems == 1 ? " other problem" : " other problems");
+        }
+        console.Problem(summary);
     }
     return failed > 0 || problems > 0 ? 1 : 0;
 }

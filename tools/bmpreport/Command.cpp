@@ -1,9 +1,11 @@
 #include "Command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "Arguments.h"
 #include "Batch.h"
+#include "StandardStreams.h"
 #include "render/Utf8.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
@@ -50,22 +52,23 @@ int WriteReportFile(const Arguments& arguments) {
     return outcome == qbs::ReportOutcome::kFullReport ? kExitReport : kExitFailure;
 }
 
+// The help and the version are all the command has to say: one that cannot be written is a failure.
+int Say(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitReport;
+    std::perror("bmpreport: standard output");
+    return kExitFailure;
+}
+
 }  // namespace
 
 int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
+    ReopenClosedStandardStreams();
     Arguments arguments;
     std::string error;
     if (!ParseArguments(argc, argv, wide, arguments, error)) return Usage(error);
-    if (arguments.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(kHelp, stdout);
-        return kExitReport;
-    }
-    if (arguments.version) {
-        std::printf("bmpreport (QuorlinBMPStats) %s\n", QBS_VERSION);
-        return kExitReport;
-    }
+    if (arguments.help) return Say((std::string(kUsage) + "\n" + kHelp).c_str());
+    if (arguments.version) return Say("bmpreport (QuorlinBMPStats) " QBS_VERSION "\n");
 
     if (!arguments.batchOption && arguments.paths.size() == 2) {
         if (arguments.paths[1] == "-") {
