@@ -87,6 +87,7 @@ bool BitmapStream::Open(const char* path) {
     fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     position_ = 0;
     seekable_ = true;
+    lengthKnown_ = false;
     return fd_ >= 0;
 }
 
@@ -96,6 +97,7 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
     fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     position_ = 0;
     seekable_ = true;
+    lengthKnown_ = false;
     if (fd_ < 0) {
         *error = errno;
         return false;
@@ -106,6 +108,8 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
         *error = kNotRegularFile;
         return false;
     }
+    lengthKnown_ = true;
+    length_ = static_cast<uint64_t>(status.st_size);
     return true;
 }
 
@@ -115,6 +119,7 @@ bool BitmapStream::OpenStandardInput(int* error) {
     fd_ = fcntl(0, F_DUPFD_CLOEXEC, 0);
     position_ = 0;
     seekable_ = true;
+    lengthKnown_ = false;
     if (fd_ < 0) {
         *error = errno;
         return false;
@@ -161,6 +166,10 @@ void BitmapStream::SeekFromStart(uint32_t offset) {
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (lengthKnown_) {
+        *length = length_;
+        return true;
+    }
     struct stat status;
     if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     *length = static_cast<uint64_t>(status.st_size);

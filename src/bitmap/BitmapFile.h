@@ -51,6 +51,9 @@ private:
     int fd_ = -1;
     uint64_t position_ = 0;
     bool seekable_ = true;
+    // The length the open's own check found, so that asking for it costs no second call.
+    bool lengthKnown_ = false;
+    uint64_t length_ = 0;
 #endif
 };
 

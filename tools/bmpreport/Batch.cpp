@@ -1,10 +1,10 @@
 #include "Batch.h"
 
 #include <algorithm>
-#include <condition_variable>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "FileSystem.h"
 #include "render/DataFormats.h"
 #include "Inputs.h"
+#include "JobWindow.h"
 #include "ReportClaims.h"
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
@@ -147,131 +148,6 @@ void Process(const Run& run, Job& job) {
     }
 }
 
-// Keeps at most `slots` jobs between the producer and the output. Workers take them in order
-// and finish them in any order; the emitter hands them on strictly in order, so the output is the
-// same whatever the number of threads, and memory is bounded whatever the number of files.
-//
-// A report takes a few tens of microseconds, and a thread that has to wait for the lock or for
-// work costs a system call and a trip through the scheduler, so the threads meet rarely: workers
-// take runs of jobs, the emitter hands on every job that is done in one go, the producer waits for
-// a quarter of the window to be free, and each side wakes another only when it waits.
-class JobWindow {
-public:
-    // A slot is made when it is first used: a short run pays for no more than it needs.
-    explicit JobWindow(std::size_t slots, unsigned workers)
-        : jobs_(slots), done_(slots, false), workers_(workers) {}
-
-    Job& At(uint64_t sequence) { return *jobs_[sequence % jobs_.size()]; }
-
-    // The producer: the slot to fill next, then Publish.
-    Job& Acquire() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (produced_ - emitted_ == jobs_.size()) {
-            producerWaiting_ = true;
-            freed_.wait(lock, [&] { return produced_ - emitted_ <= jobs_.size() * 3 / 4; });
-            producerWaiting_ = false;
-        }
-        std::unique_ptr<Job>& slot = jobs_[produced_ % jobs_.size()];
-        if (!slot) slot.reset(new Job);
-        return *slot;
-    }
-    void Publish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_[produced_ % jobs_.size()] = false;
-        ++produced_;
-        if (idleWorkers_ > 0) {
-            lock.unlock();
-            published_.notify_one();
-        }
-    }
-    void Close() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-        }
-        published_.notify_all();
-        finished_.notify_all();
-    }
-    uint64_t Known() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return produced_;
-    }
-
-    // A worker: a run of jobs [*first, *last) to process, false once every job is taken and no
-    // more will come. The run is short enough to leave work for the other workers.
-    bool Take(uint64_t* first, uint64_t* last) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++idleWorkers_;
-        published_.wait(lock, [&] { return taken_ < produced_ || closed_; });
-        --idleWorkers_;
-        if (taken_ == produced_) return false;
-        const uint64_t waiting = produced_ - taken_;
-        const uint64_t run = std::clamp<uint64_t>(waiting / (2 * workers_), 1, 16);
-        *first = taken_;
-        *last = taken_ += run;
-        // More left: another worker may be idle.
-        if (taken_ < produced_ && idleWorkers_ > 0) {
-            lock.unlock();
-            published_.notify_one();
-        }
-        return true;
-    }
-    void Finish(uint64_t first, uint64_t last) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (uint64_t sequence = first; sequence < last; ++sequence) {
-            done_[sequence % jobs_.size()] = true;
-        }
-        if (emitterWaiting_ && first <= emitted_ && emitted_ < last) {
-            lock.unlock();
-            finished_.notify_one();
-        }
-    }
-
-    // The emitter: how many jobs from the next one on are done, waiting for at least one; 0 at
-    // the end of the run. Calls idle before it waits, and at least ten times a second while it does.
-    template <typename Idle>
-    uint64_t Ready(Idle idle) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            uint64_t ready = 0;
-            while (emitted_ + ready < produced_ && done_[(emitted_ + ready) % jobs_.size()]) ++ready;
-            if (ready > 0 || (closed_ && emitted_ == produced_)) return ready;
-            lock.unlock();
-            idle();
-            lock.lock();
-            emitterWaiting_ = true;
-            finished_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return (emitted_ < produced_ && done_[emitted_ % jobs_.size()]) ||
-                       (closed_ && emitted_ == produced_);
-            });
-            emitterWaiting_ = false;
-        }
-    }
-    uint64_t Emitted() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return emitted_;
-    }
-    void Release(uint64_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        emitted_ += count;
-        if (producerWaiting_ && produced_ - emitted_ <= jobs_.size() * 3 / 4) {
-            lock.unlock();
-            freed_.notify_one();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<Job>> jobs_;
-    std::vector<bool> done_;
-    const unsigned workers_;
-    std::mutex mutex_;
-    std::condition_variable published_, finished_, freed_;
-    uint64_t produced_ = 0, taken_ = 0, emitted_ = 0;
-    unsigned idleWorkers_ = 0;
-    bool producerWaiting_ = false, emitterWaiting_ = false;
-    bool closed_ = false;
-};
-
 }  // namespace
 
 unsigned OnlineProcessors() {
@@ -305,7 +181,7 @@ int RunBatch(const Arguments& arguments) {
         jobs = static_cast<unsigned>(arguments.paths.size());
     }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
-    const std::size_t slots = std::min<std::size_t>(16 * std::size_t{jobs} + 16, 1024);
+    const std::size_t slots = std::min<std::size_t>(64 * std::size_t{jobs} + 64, 2048);
     std::unique_ptr<ReportClaims> claims;
     if (arguments.toFolder) claims = std::make_unique<ReportClaims>(slots);
 
@@ -334,49 +210,90 @@ int RunBatch(const Arguments& arguments) {
         else if (job.failed || (arguments.check && job.checkFailed)) ++failed;
     };
 
-    if (jobs <= 1) {
-        Job job;
-        ProduceInputs(arguments, [&](Input&& input) {
-            prepare(job, std::move(input));
-            Process(run, job);
-            emit(job);
-            console.Flush();  // a path list is a stream: each report as soon as it is made
-            console.Progress(bitmaps, bitmaps);
-        });
-    } else {
-        JobWindow window(slots, jobs);
-        std::thread producer([&] {
-            ProduceInputs(arguments, [&](Input&& input) {
-                prepare(window.Acquire(), std::move(input));
-                window.Publish();
-            });
-            window.Close();
-        });
-        std::vector<std::thread> workers;
-        for (unsigned i = 0; i < jobs; ++i) {
-            workers.emplace_back([&] {
-                uint64_t first = 0, last = 0;
-                while (window.Take(&first, &last)) {
-                    for (uint64_t sequence = first; sequence < last; ++sequence) {
-                        Process(run, window.At(sequence));
-                    }
-                    window.Finish(first, last);
+    // A run starts on this thread alone, a report at a time: most runs are short, and threads
+    // cost more to start and to end than a short run can win back. One that lasts takes on a
+    // producer of its own (this thread), an emitter and, one at a time, the workers its jobs keep
+    // busy.
+    const auto start = std::chrono::steady_clock::now();
+    const auto switchAfter = std::chrono::milliseconds(10);
+    bool threaded = false;
+    Job single;
+    JobWindow window(slots);
+    std::vector<std::unique_ptr<Job>> jobSlots(window.Slots());
+    const auto slot = [&](uint64_t sequence) -> Job& {
+        std::unique_ptr<Job>& job = jobSlots[sequence % jobSlots.size()];
+        if (!job) job.reset(new Job);  // made when first used: a short run pays for no more
+        return *job;
+    };
+    std::vector<std::thread> workers;
+    const auto grow = [&](bool wanted) {
+        if (!wanted || workers.size() >= jobs) return;
+        window.AddWorker();
+        workers.emplace_back([&] {
+            window.Arrive();
+            uint64_t first = 0, last = 0;
+            while (window.Take(&first, &last)) {
+                for (uint64_t sequence = first; sequence < last; ++sequence) {
+                    Process(run, slot(sequence));
                 }
-            });
-        }
+                window.Finish(first, last);
+            }
+        });
+    };
+    // What is written waits in the console's buffer until it fills, or until the input may keep
+    // us waiting: a path list from a pipe sees each report as soon as it is made.
+    std::atomic<bool> inputWaits{false};
+    auto lastFlush = start;
+    const auto emitter = [&] {
         const auto idle = [&] {
-            console.Flush();
+            const auto now = std::chrono::steady_clock::now();
+            if (inputWaits.load(std::memory_order_relaxed) ||
+                now - lastFlush >= std::chrono::milliseconds(100)) {
+                console.Flush();
+                lastFlush = now;
+            }
             console.Progress(bitmaps, window.Known());
         };
         while (const uint64_t ready = window.Ready(idle)) {
             const uint64_t next = window.Emitted();
             for (uint64_t sequence = next; sequence < next + ready; ++sequence) {
-                emit(window.At(sequence));
+                emit(slot(sequence));
             }
             window.Release(ready);
             console.Progress(bitmaps, window.Known());
         }
-        producer.join();
+    };
+    std::thread emitting;
+
+    ProduceInputs(
+        arguments,
+        [&](Input&& input) {
+            if (threaded) {
+                const uint64_t sequence = window.Acquire();
+                prepare(slot(sequence), std::move(input));
+                grow(window.Publish());
+                return;
+            }
+            prepare(single, std::move(input));
+            Process(run, single);
+            emit(single);
+            console.Progress(bitmaps, bitmaps);
+            if (jobs > 1 && std::chrono::steady_clock::now() - start >= switchAfter) {
+                threaded = true;
+                emitting = std::thread(emitter);
+            }
+        },
+        [&](bool waits) {
+            if (!threaded) {
+                if (waits) console.Flush();
+                return;
+            }
+            inputWaits.store(waits, std::memory_order_relaxed);
+            if (waits) grow(window.Hurry());
+        });
+    if (threaded) {
+        grow(window.Close());
+        emitting.join();
         for (std::thread& worker : workers) worker.join();
     }
     console.Flush();

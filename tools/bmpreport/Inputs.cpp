@@ -132,14 +132,15 @@ int OpenPathList(const std::string& path, int* error) {
 }
 
 void ProducePathList(const Arguments& arguments, const std::string& listPath,
-                     const std::function<void(Input&&)>& take) {
+                     const std::function<void(Input&&)>& take,
+                     const std::function<void(bool)>& waits) {
     int error = 0;
     const int fd = OpenPathList(listPath, &error);
     if (fd < 0) {
         Problem(take, listPath, ErrorText(error));
         return;
     }
-    PathList list(fd, arguments.nulSeparated ? '\0' : '\n', LongestPath());
+    PathList list(fd, arguments.nulSeparated ? '\0' : '\n', LongestPath(), waits);
     const auto where = [&] { return listPath + ":" + std::to_string(list.Number()); };
     std::string path;
     for (bool more = true; more;) {
@@ -202,7 +203,8 @@ std::string FileNameOf(const std::string& path) {
 
 std::string FolderLabelOf(const std::string& path) { return FileNameOf(path); }
 
-void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take) {
+void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take,
+                   const std::function<void(bool)>& waits) {
     for (const std::string& path : arguments.paths) {
         if (path == "-") {
             Input input;
@@ -214,7 +216,7 @@ void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)
         }
         ProducePath(arguments, path, take);
     }
-    for (const std::string& list : arguments.pathLists) ProducePathList(arguments, list, take);
+    for (const std::string& list : arguments.pathLists) ProducePathList(arguments, list, take, waits);
 }
 
 }  // namespace bmpreport

@@ -19,7 +19,10 @@ struct Input {
 };
 
 // Calls take for each input in order, as soon as it is known: a path list is read as a stream.
-void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take);
+// Calls waits(true) before each read of a path list, which may wait for a writer, and waits(false)
+// after it.
+void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take,
+                   const std::function<void(bool)>& waits);
 
 // Whether a file found in a walk is reported: its name ends in .bmp, .dib or .rle, in any case.
 bool HasBitmapExtension(const std::string& name);

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #if defined(_WIN32)
 #include <io.h>
@@ -20,19 +21,22 @@ std::size_t LongestPath() {
 #endif
 }
 
-PathList::PathList(int fd, char end, std::size_t longestPath)
-    : fd_(fd), end_(end), longestPath_(longestPath) {}
+PathList::PathList(int fd, char end, std::size_t longestPath, std::function<void(bool)> waits)
+    : fd_(fd), end_(end), longestPath_(longestPath), waits_(std::move(waits)) {}
 
 bool PathList::Fill(int* error) {
     if (ended_) return false;
     for (;;) {
+        if (waits_) waits_(true);
 #if defined(_WIN32)
         const int got = _read(fd_, buffer_, sizeof buffer_);
 #else
         const ssize_t got = read(fd_, buffer_, sizeof buffer_);
 #endif
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) *error = errno;
+        const int readError = errno;
+        if (waits_) waits_(false);
+        if (got < 0 && readError == EINTR) continue;
+        if (got < 0) *error = readError;
         if (got <= 0) {
             ended_ = true;
             return false;

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 namespace bmpreport {
@@ -15,8 +16,9 @@ std::size_t LongestPath();
 
 class PathList {
 public:
-    // end: the byte that ends a record, '\n' or '\0'. The descriptor stays the caller's.
-    PathList(int fd, char end, std::size_t longestPath);
+    // end: the byte that ends a record, '\n' or '\0'. The descriptor stays the caller's. waits,
+    // when given, is called with true before each read and with false after it.
+    PathList(int fd, char end, std::size_t longestPath, std::function<void(bool)> waits = {});
 
     enum class Record {
         kPath,       // a path in the string
@@ -40,6 +42,7 @@ private:
     int fd_;
     char end_;
     std::size_t longestPath_;
+    std::function<void(bool)> waits_;
     char buffer_[1 << 16];
     std::size_t start_ = 0, size_ = 0;
     bool ended_ = false;
