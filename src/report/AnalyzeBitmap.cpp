@@ -55,7 +55,7 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.figures = ComputeHeaderFigures(analysis.file, analysis.info);
     analysis.hasPalette = HasPalette(analysis.info);
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
-    SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
+    if (options.sampleStatistics) SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     analysis.anomalies = FindAnomalies(analysis.file, analysis.info,
                                        analysis.lengthKnown ? &analysis.length : nullptr);
 }

@@ -105,6 +105,9 @@ struct AnalysisOptions {
     bool regularFilesOnly = false;
     // The path "-" is the process's standard input, read as a pipe is.
     bool dashIsStandardInput = false;
+    // The color statistics of the pixel sample, most of an analysis's time; a caller that shows
+    // none of them leaves them out (the sample is then not taken).
+    bool sampleStatistics = true;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and

@@ -164,6 +164,8 @@ int RunBatch(const Arguments& arguments) {
     // The length of the file is needed for the anomalies, which only the data formats show.
     run.options.measureLength = arguments.check || arguments.format != Format::kText;
     run.options.regularFilesOnly = true;
+    // A check line shows none of the color statistics.
+    run.options.sampleStatistics = !arguments.check;
     if (arguments.toFolder) run.guard = GuardInputs(arguments);
 
     const bool progress = arguments.progress == ProgressMode::kOn ||
