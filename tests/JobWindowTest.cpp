@@ -63,7 +63,10 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
         }
     });
     for (uint64_t sequence = 0; sequence < jobs; ++sequence) {
-        const uint64_t acquired = window.Acquire();
+        uint64_t acquired;
+        while ((acquired = window.Acquire(started.size() < workers)) == JobWindow::kStartWorker) {
+            grow(true);
+        }
         EXPECT_EQ(acquired, sequence);
         Slot& slot = slots[acquired % slots.size()];
         slot.sequence = acquired;

@@ -217,7 +217,7 @@ int RunBatch(const Arguments& arguments) {
     // producer of its own (this thread), an emitter and, one at a time, the workers its jobs keep
     // busy.
     const auto start = std::chrono::steady_clock::now();
-    const auto switchAfter = std::chrono::milliseconds(10);
+    const auto switchAfter = std::chrono::milliseconds(4);
     bool threaded = false;
     Job single;
     JobWindow window(slots);
@@ -271,7 +271,10 @@ int RunBatch(const Arguments& arguments) {
         arguments,
         [&](Input&& input) {
             if (threaded) {
-                const uint64_t sequence = window.Acquire();
+                uint64_t sequence;
+                while ((sequence = window.Acquire(workers.size() < jobs)) == JobWindow::kStartWorker) {
+                    grow(true);
+                }
                 prepare(slot(sequence), std::move(input));
                 grow(window.Publish());
                 return;

@@ -20,11 +20,11 @@ bool JobWindow::WakeWorker(std::unique_lock<std::mutex>& lock, uint64_t atLeast)
     return false;
 }
 
-uint64_t JobWindow::Acquire() {
+uint64_t JobWindow::Acquire(bool mayStart) {
     std::unique_lock<std::mutex> lock(mutex_);
     if (produced_ - emitted_ == done_.size()) {
         hurried_ = true;
-        WakeWorker(lock, 1);
+        if (WakeWorker(lock, 1) && mayStart) return kStartWorker;
         if (!lock.owns_lock()) lock.lock();
         producerWaiting_ = true;
         freed_.wait(lock, [&] { return produced_ - emitted_ <= done_.size() * 3 / 4; });

@@ -33,8 +33,11 @@ public:
 
     // The producer: the number of the slot to fill next (waiting while the window is full), then
     // Publish. Publish returns true when the published jobs wait for a worker that is not there:
-    // the caller may start one (and calls AddWorker before it runs).
-    uint64_t Acquire();
+    // the caller may start one (and calls AddWorker before it runs). With mayStart, a full window
+    // whose every worker is busy returns kStartWorker instead of waiting: the caller starts one
+    // and asks again.
+    static constexpr uint64_t kStartWorker = ~uint64_t{0};
+    uint64_t Acquire(bool mayStart);
     bool Publish();
     // Before the producer waits for its input: every published job is handed to the workers
     // now. True, as Publish, when a worker is missing.
