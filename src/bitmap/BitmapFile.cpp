@@ -19,6 +19,7 @@ namespace qbs {
 #if defined(_WIN32)
 
 bool BitmapStream::Open(const char* path) {
+    seekable_ = true;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
     // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
@@ -50,6 +51,8 @@ bool BitmapStream::OpenStandardInput(int* error) {
         return false;
     }
     std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    struct _stat64 status;
+    seekable_ = _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
     return true;
 }
 
@@ -63,7 +66,7 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
-    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+    if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {

@@ -47,6 +47,8 @@ private:
 #if defined(_WIN32)
     std::FILE* file_ = nullptr;
     char buffer_[64];
+    // A seek on a pipe can drop what the stream had buffered: a pipe is read on instead.
+    bool seekable_ = true;
 #else
     int fd_ = -1;
     uint64_t position_ = 0;

@@ -33,7 +33,12 @@ NUL_MESSAGE = b"contains a NUL byte: is the list NUL-separated? use -0\n"
 def run(args, cwd, stdin=None, timeout=60, preexec=None):
     done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
                           cwd=cwd, timeout=timeout, preexec_fn=preexec)
-    return done.returncode, done.stdout, done.stderr
+    return done.returncode, fold(done.stdout), fold(done.stderr)
+
+
+def fold(data):
+    """Windows text mode writes CR LF; the lines compare with LF."""
+    return data.replace(b"\r\n", b"\n") if ON_WINDOWS else data
 
 
 class Folder:
@@ -165,6 +170,7 @@ class PathLists(unittest.TestCase):
                 for line, start in zip(err, told):
                     self.assertTrue(line.startswith(b"bmpreport: " + start), line)
 
+    @POSIX_ONLY
     def test_nul_separated_lists_keep_every_byte_but_nul(self):
         self.folder.write("a\r.bmp", GOOD)
         self.folder.write("list", b"a.bmp\0a\r.bmp\0\0b.bmp")
@@ -280,7 +286,8 @@ class StandardInput(unittest.TestCase):
         with open(folder.join("a.bmp"), "rb") as redirected:
             done = subprocess.run(EMULATOR + [BMPREPORT, "--check", "a.bmp", "-"], stdin=redirected,
                                   capture_output=True, cwd=folder.path, timeout=60)
-        self.assertEqual((done.returncode, done.stdout, done.stderr), (0, b"a.bmp: ok\n-: ok\n", b""))
+        self.assertEqual((done.returncode, fold(done.stdout), fold(done.stderr)),
+                         (0, b"a.bmp: ok\n-: ok\n", b""))
         self.assertEqual(folder.run("-", stdin=SHORT),
                          (1, b"Error: Cannot read BMP file header\n",
                           b"bmpreport: -: Cannot read BMP file header\n"))
@@ -315,7 +322,7 @@ class Told(unittest.TestCase):
                     done = subprocess.run(EMULATOR + [BMPREPORT, option], stdout=full,
                                           stderr=subprocess.PIPE, cwd=folder.path, timeout=60)
                 self.assertEqual(done.returncode, 1)
-                self.assertEqual(done.stderr,
+                self.assertEqual(fold(done.stderr),
                                  b"bmpreport: standard output: No space left on device\n")
 
 
