@@ -38,7 +38,7 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
             uint64_t first = 0, last = 0;
             while (window.Take(&first, &last)) {
                 for (uint64_t sequence = first; sequence < last; ++sequence) {
-                    Slot& slot = slots[sequence % slots.size()];
+                    Slot& slot = slots[window.SlotOf(sequence)];
                     // Uneven work, so that workers finish out of order.
                     if ((sequence + id) % 7 == 0) std::this_thread::sleep_for(std::chrono::microseconds(50));
                     slot.result = slot.sequence * 3 + 1;
@@ -52,7 +52,7 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
         while (const uint64_t ready = window.Ready([] {})) {
             const uint64_t next = window.Emitted();
             for (uint64_t sequence = next; sequence < next + ready; ++sequence) {
-                Slot& slot = slots[sequence % slots.size()];
+                Slot& slot = slots[window.SlotOf(sequence)];
                 if (slot.sequence != sequence || slot.result != sequence * 3 + 1 ||
                     slot.processed.exchange(0) != 1) {
                     wrongSlot = true;
@@ -68,7 +68,7 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
             grow(true);
         }
         EXPECT_EQ(acquired, sequence);
-        Slot& slot = slots[acquired % slots.size()];
+        Slot& slot = slots[window.SlotOf(acquired)];
         slot.sequence = acquired;
         slot.result = 0;
         grow(window.Publish());

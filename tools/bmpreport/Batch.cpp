@@ -223,7 +223,7 @@ int RunBatch(const Arguments& arguments) {
     JobWindow window(slots);
     std::vector<std::unique_ptr<Job>> jobSlots(window.Slots());
     const auto slot = [&](uint64_t sequence) -> Job& {
-        std::unique_ptr<Job>& job = jobSlots[sequence % jobSlots.size()];
+        std::unique_ptr<Job>& job = jobSlots[window.SlotOf(sequence)];
         if (!job) job.reset(new Job);  // made when first used: a short run pays for no more
         return *job;
     };

@@ -35,7 +35,7 @@ uint64_t JobWindow::Acquire(bool mayStart) {
 
 bool JobWindow::Publish() {
     std::unique_lock<std::mutex> lock(mutex_);
-    done_[produced_ % done_.size()] = false;
+    done_[SlotOf(produced_)] = false;
     ++produced_;
     hurried_ = false;
     return WakeWorker(lock, batch_);
@@ -102,7 +102,7 @@ bool JobWindow::Take(uint64_t* first, uint64_t* last) {
 void JobWindow::Finish(uint64_t first, uint64_t last) {
     std::unique_lock<std::mutex> lock(mutex_);
     for (uint64_t sequence = first; sequence < last; ++sequence) {
-        done_[sequence % done_.size()] = true;
+        done_[SlotOf(sequence)] = true;
     }
     if (emitterWaiting_ && first <= emitted_ && emitted_ < last) {
         lock.unlock();
@@ -112,17 +112,16 @@ void JobWindow::Finish(uint64_t first, uint64_t last) {
 
 uint64_t JobWindow::Ready(const std::function<void()>& idle) {
     std::unique_lock<std::mutex> lock(mutex_);
-    const std::size_t slots = done_.size();
     for (;;) {
         uint64_t ready = 0;
-        while (emitted_ + ready < produced_ && done_[(emitted_ + ready) % slots]) ++ready;
+        while (emitted_ + ready < produced_ && done_[SlotOf(emitted_ + ready)]) ++ready;
         if (ready > 0 || (closed_ && emitted_ == produced_)) return ready;
         lock.unlock();
         idle();
         lock.lock();
         emitterWaiting_ = true;
         finished_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-            return (emitted_ < produced_ && done_[emitted_ % slots]) ||
+            return (emitted_ < produced_ && done_[SlotOf(emitted_)]) ||
                    (closed_ && emitted_ == produced_);
         });
         emitterWaiting_ = false;

@@ -30,6 +30,10 @@ public:
     explicit JobWindow(std::size_t slots);
 
     std::size_t Slots() const { return done_.size(); }
+    // The slot of a job: the remainder is below the slot count, which is a size_t.
+    std::size_t SlotOf(uint64_t sequence) const {
+        return static_cast<std::size_t>(sequence % done_.size());
+    }
 
     // The producer: the number of the slot to fill next (waiting while the window is full), then
     // Publish. Publish returns true when the published jobs wait for a worker that is not there:
