@@ -5,6 +5,8 @@
 // as on a file on disk (fmemopen would refuse such seeks). Besides the sanitizers, every run checks
 // what any input must give: section blocks within their bounds and a report that is either complete
 // or exactly one error line, and the JSON, CSV and check renderings of the same record are whole.
+// The pixel decoder reads every input too, as its header declares it: its counts must add up to
+// the picture and agree with what it handed its sink.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -13,7 +15,10 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "DeclaredFormat.h"
 #include "ReportFrame.h"
+#include "bitmap/BitmapFile.h"
+#include "decode/PixelDecoder.h"
 #include "render/DataFormats.h"
 #include "report/AnalyzeBitmap.h"
 #include "report/SectionBlock.h"
@@ -86,6 +91,8 @@ void CheckRenderings() {
     qbs::BitmapAnalysis analysis;
     qbs::AnalysisOptions options;
     options.measureLength = true;
+    options.readDeclaredHeader = true;
+    options.decodePixels = true;
     qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
     qbs::ReportText json, csv, check;
     qbs::WriteJsonLine(json, analysis);
@@ -100,6 +107,65 @@ void CheckRenderings() {
     if (!oneLine(json, "}\n") || json.data()[0] != '{') Fail("JSON is not one object on one line");
     if (!oneLine(csv, "\r\n")) Fail("CSV is not one row");
     if (!oneLine(check, "\n")) Fail("the check is not one line");
+}
+
+// Counts the pixels the sink gets and checks they come in order, each row whole before the next.
+class CountingSink : public qbs::RowSink {
+public:
+    CountingSink(uint64_t width, uint64_t height) : width_(width), height_(height) {}
+    void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
+        if (y >= height_ || height_ - 1 - y != row_ || x != x_ || x + uint64_t{count} > width_) {
+            Fail("the sink's pieces are out of order");
+        }
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* p = rgba + 4 * std::size_t{i};
+            if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) ++unset;
+        }
+        pixels += count;
+        x_ += count;
+        if (x_ == width_) {
+            x_ = 0;
+            ++row_;
+        }
+    }
+    uint64_t pixels = 0;
+    uint64_t unset = 0;  // (0, 0, 0, 0): unset, or a set pixel of that color
+
+private:
+    uint64_t width_, height_;
+    uint64_t row_ = 0, x_ = 0;
+};
+
+void CheckDecoding(const uint8_t* data, std::size_t size) {
+    qbs::PixelFormat format;
+    if (!qbs_test::DeclaredFormat(data, size, size, &format)) return;
+    qbs::BitmapStream bitmap;
+    if (!bitmap.Open(bitmapPath)) Fail("cannot reopen the bitmap");
+    const uint64_t width = format.width < 0 ? 0 : static_cast<uint32_t>(format.width);
+    const uint64_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
+                                              : static_cast<uint32_t>(format.height);
+    // The sink sees every pixel, unset ones too: only for pictures a run can afford.
+    CountingSink sink(width, height);
+    const bool watched = width * height <= (uint64_t{1} << 22);
+    const qbs::DecodedFacts facts = qbs::DecodePixels(bitmap, format, watched ? &sink : nullptr);
+    if (facts.status == qbs::DecodeStatus::kNotDecoded) {
+        if (facts.reason == nullptr || facts.pixelsSet != 0 || facts.hashed) Fail("not decoded, yet facts");
+        return;
+    }
+    if (facts.pixelsSet + facts.pixelsUnset != width * height) Fail("pixels do not add up");
+    if (facts.distinctColors > facts.pixelsSet || facts.distinctColors > (1u << 24)) {
+        Fail("more colors than pixels");
+    }
+    if ((facts.status == qbs::DecodeStatus::kPartial) != (facts.reason != nullptr)) {
+        Fail("a reason without a partial picture, or none with one");
+    }
+    if (facts.pixelsSet > 0 && !(facts.averageRed >= 0 && facts.averageRed <= 255 &&
+                                 facts.averageAlpha >= 0 && facts.averageAlpha <= 255)) {
+        Fail("an average outside 0 to 255");
+    }
+    if (watched && facts.hashed && (sink.pixels != width * height || sink.unset < facts.pixelsUnset)) {
+        Fail("the sink did not get the whole picture");
+    }
 }
 
 }  // namespace
@@ -120,5 +186,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (use.peakBytes >= kHeapLimit) Fail("section blocks exceed 64 KiB");
     CheckReport();
     CheckRenderings();
+    CheckDecoding(data, size);
     return 0;
 }

@@ -12,7 +12,7 @@ seconds=$1
 cd "$(dirname "$0")/.."
 source scripts/lib/apt.sh
 source scripts/lib/corpus.sh
-ensure_packages clang-14 libclang-rt-14-dev cmake ninja-build
+ensure_packages clang-14 libclang-rt-14-dev cmake ninja-build libxxhash-dev
 
 # Not build/fuzz: that is where the default build keeps its fuzz/ folder.
 build=build/fuzzer

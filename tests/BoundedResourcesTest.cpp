@@ -126,9 +126,10 @@ bool WriteSparseFile(const std::string& path, uint64_t length, const std::vector
     const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     if (fd < 0) return false;
     bool ok = ftruncate(fd, static_cast<off_t>(length)) == 0;
-    ok = ok && pwrite(fd, header.data(), 54, 0) == 54;
-    ok = ok && pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)) ==
-                   static_cast<ssize_t>(bytes.size());
+    // Seek and write rather than pwrite: emscripten's pwrite takes a signed 32-bit offset.
+    ok = ok && write(fd, header.data(), 54) == 54;
+    ok = ok && lseek(fd, static_cast<off_t>(offset), SEEK_SET) == static_cast<off_t>(offset) &&
+         write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
     return close(fd) == 0 && ok;
 #endif
 }

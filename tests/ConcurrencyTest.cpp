@@ -39,6 +39,9 @@ std::vector<std::vector<uint8_t>> MixedBitmaps() {
 }
 
 TEST(Concurrency, ParallelCallsGiveTheSingleThreadedReports) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
     TempDir dir;
     const std::vector<std::vector<uint8_t>> bitmaps = MixedBitmaps();
     std::vector<std::u16string> bitmapPaths;

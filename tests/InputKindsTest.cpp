@@ -81,6 +81,8 @@ std::string AfterFileLine(const std::string& report) {
 TEST(SpecialBitmapPaths, PipeGivesTheFileReportForDataAtByte54) {
 #if defined(_WIN32)
     GTEST_SKIP() << "no path names a pipe's end on Windows";
+#elif defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, /proc/self/fd names node's descriptors, not the module's";
 #else
     Bitmap eightBit;
     eightBit.bitsPerPixel = 8;

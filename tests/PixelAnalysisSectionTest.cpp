@@ -159,19 +159,19 @@ TEST(PixelAnalysisSection, FourthByteOfThirtyTwoBitPixelsIsIgnored) {
 TEST(PixelAnalysisSection, CategoryBoundsAreExclusiveAbove) {
     struct Bound { double value; const char* brightness; const char* color; };
     const Bound bounds[] = {
-        {0.0, "Very Dark\n", "Grayscale/Monochrome\n"},
-        {std::nextafter(0.1, 0.0), "Very Dark\n", "Grayscale/Monochrome\n"},
-        {0.1, "Very Dark\n", "Desaturated\n"},
-        {std::nextafter(0.2, 0.0), "Very Dark\n", "Desaturated\n"},
-        {0.2, "Dark\n", "Desaturated\n"},
-        {0.3, "Dark\n", "Normal\n"},
-        {0.4, "Medium\n", "Normal\n"},
-        {0.6, "Light\n", "Normal\n"},
-        {std::nextafter(0.7, 0.0), "Light\n", "Normal\n"},
-        {0.7, "Light\n", "Highly Saturated\n"},
-        {std::nextafter(0.8, 0.0), "Light\n", "Highly Saturated\n"},
-        {0.8, "Very Light\n", "Highly Saturated\n"},
-        {1.0, "Very Light\n", "Highly Saturated\n"},
+        {0.0, "Very Dark", "Grayscale/Monochrome"},
+        {std::nextafter(0.1, 0.0), "Very Dark", "Grayscale/Monochrome"},
+        {0.1, "Very Dark", "Desaturated"},
+        {std::nextafter(0.2, 0.0), "Very Dark", "Desaturated"},
+        {0.2, "Dark", "Desaturated"},
+        {0.3, "Dark", "Normal"},
+        {0.4, "Medium", "Normal"},
+        {0.6, "Light", "Normal"},
+        {std::nextafter(0.7, 0.0), "Light", "Normal"},
+        {0.7, "Light", "Highly Saturated"},
+        {std::nextafter(0.8, 0.0), "Light", "Highly Saturated"},
+        {0.8, "Very Light", "Highly Saturated"},
+        {1.0, "Very Light", "Highly Saturated"},
     };
     for (const Bound& b : bounds) {
         EXPECT_STREQ(qbs::BrightnessCategory(b.value), b.brightness) << b.value;

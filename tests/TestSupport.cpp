@@ -21,6 +21,10 @@
 #include <unistd.h>
 #endif
 
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace qbs_test {
@@ -102,15 +106,39 @@ std::FILE* OpenTempFile() {
 #endif
 }
 
+namespace {
+
+#if defined(__EMSCRIPTEN__)
+// Under node, emscripten's dup and dup2 do not reach the host's descriptors; the stream of
+// descriptor 1 is pointed at the capture file's host descriptor instead, and back after.
+EM_JS(int, RedirectStdout, (int fd), {
+    var out = FS.getStream(1);
+    var was = out.nfd;
+    out.nfd = FS.getStream(fd).nfd;
+    return was;
+});
+EM_JS(void, RestoreStdout, (int saved), { FS.getStream(1).nfd = saved; });
+#else
+int RedirectStdout(int fd) {
+    const int saved = dup(fileno(stdout));
+    dup2(fd, fileno(stdout));
+    return saved;
+}
+void RestoreStdout(int saved) {
+    dup2(saved, fileno(stdout));
+    close(saved);
+}
+#endif
+
+}  // namespace
+
 std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::fflush(stdout);
     std::FILE* capture = OpenTempFile();
-    const int saved = dup(fileno(stdout));
-    dup2(fileno(capture), fileno(stdout));
+    const int saved = RedirectStdout(fileno(capture));
     fn(context);
     std::fflush(stdout);
-    dup2(saved, fileno(stdout));
-    close(saved);
+    RestoreStdout(saved);
     const std::string text = ReadWholeStream(capture);
     std::fclose(capture);
     return FoldLineEnds(text);

@@ -4,7 +4,7 @@ set -euo pipefail
 source scripts/lib/corpus.sh
 corpus_present "skipped" || exit 0
 source scripts/lib/apt.sh
-ensure_packages cmake g++ ninja-build valgrind
+ensure_packages cmake g++ ninja-build libxxhash-dev valgrind
 cmake -S . -B build >/dev/null
 cmake --build build -j4 --target bmpreport
 # Exit status 1 of bmpreport means an error line in the report, which some corpus files get;

@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The library built and tested on 32- and 64-bit ARM, 32-bit x86 Linux, and 64- and 32-bit
-# Windows, and the same reports on each of them as on the native build.
+# The library built and tested on 32- and 64-bit ARM, 32-bit x86 Linux, 64- and 32-bit Windows and
+# WebAssembly (under node), and the same reports on each of them as on the native build.
 set -euo pipefail
 bash scripts/test-targets

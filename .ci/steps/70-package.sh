@@ -4,8 +4,8 @@
 # the machine as it was.
 set -euo pipefail
 source scripts/lib/apt.sh
-# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies.
-ensure_packages dpkg-dev file
+# dpkg-shlibdeps (dpkg-dev) and file work out the package's dependencies. The build needs xxhash.h.
+ensure_packages dpkg-dev file libxxhash-dev
 
 cmake -S . -B build && cmake --build build -j4
 (cd build && rm -f quorlinbmpstats_*.deb && cpack -G DEB)

@@ -1,12 +1,13 @@
-// Header fields that contradict each other or the file: the patterns that make other decoders
-// overread, over-allocate or overflow. The report shows every field as stored; these name what is
-// wrong with them.
+// Header fields that contradict each other or the file, and pixel data that a decoder following
+// the header misreads: the patterns that make other decoders overread, over-allocate or overflow.
+// The report shows every field as stored; these name what is wrong with them.
 #ifndef QBS_ANOMALIES_H
 #define QBS_ANOMALIES_H
 
 #include <cstdint>
 
 #include "bitmap/BitmapHeaders.h"
+#include "bitmap/DeclaredHeader.h"
 
 namespace qbs {
 
@@ -32,11 +33,28 @@ enum class Anomaly : uint32_t {
     kPixelDataBeyondEof,
     kPixelDataTruncated,
     kPaletteTruncated,
+    kResolutionImplausible,
+    kBitfieldsZeroMask,
+    kBitfieldsOverlap,
+    kBitfieldsNotContiguous,
+    kBitfieldsBeyondDepth,
+    kEmbeddedPayloadMismatch,
+    kProfileOutsideFile,
+    kPaletteIndexOutOfRange,
+    kRleRunPastRow,
+    kRlePastLastRow,
+    kRleStreamTruncated,
+    kRlePixelsUnset,
 };
-constexpr uint32_t kAnomalyCount = static_cast<uint32_t>(Anomaly::kPaletteTruncated) + 1;
+constexpr uint32_t kAnomalyCount = static_cast<uint32_t>(Anomaly::kRlePixelsUnset) + 1;
 
 // One bit per Anomaly.
 using AnomalySet = uint32_t;
+static_assert(kAnomalyCount <= 32, "one bit per anomaly");
+
+// An error: a decoder that follows the header misreads, overflows or reads outside the data. A
+// warning: a contradiction that common decoders ignore. kOk is a bitmap without either.
+enum class Severity : uint8_t { kOk, kWarning, kError };
 
 constexpr bool Contains(AnomalySet set, Anomaly anomaly) {
     return (set >> static_cast<uint32_t>(anomaly) & 1u) != 0;
@@ -44,10 +62,32 @@ constexpr bool Contains(AnomalySet set, Anomaly anomaly) {
 
 // The code that names an anomaly, such as "size_wraps".
 const char* AnomalyCode(Anomaly anomaly);
+Severity AnomalySeverity(Anomaly anomaly);
+// The worst severity among the set; kOk for none.
+Severity WorstSeverity(AnomalySet anomalies);
+// "ok", "warning", "error".
+const char* SeverityName(Severity severity);
 
-// Tests every condition on the two records as stored, in exact arithmetic. The size checks
-// compare with the file's real length and are skipped when length is null (a pipe, say).
-AnomalySet FindAnomalies(const FileHeader& file, const InfoHeader& info, const uint64_t* length);
+// What was read past the headers. A fact that was not looked at leaves its codes out.
+struct ContentFacts {
+    // For a JPEG or PNG payload: whether its first bytes were looked at, and whether they hold
+    // the signature of the compression's format.
+    bool payloadChecked = false;
+    bool payloadSignatureFound = false;
+    // What the decoder met; decoded is false when the pixels were not decoded.
+    bool decoded = false;
+    bool paletteIndexOutOfRange = false;
+    bool rleRunPastRow = false;
+    bool rlePastLastRow = false;
+    bool rleStreamTruncated = false;
+    bool rlePixelsUnset = false;
+};
+
+// Tests every condition on the file header and the info header as declared, in exact arithmetic.
+// The size checks compare with the file's real length and are skipped when length is null (a
+// pipe, say).
+AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
+                         const uint64_t* length, const ContentFacts& content);
 
 }  // namespace qbs
 

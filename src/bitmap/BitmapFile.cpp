@@ -69,6 +69,10 @@ void BitmapStream::SeekFromStart(uint32_t offset) {
     if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
+void BitmapStream::SeekTo(uint64_t offset) {
+    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+}
+
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
@@ -130,6 +134,21 @@ bool BitmapStream::OpenStandardInput(int* error) {
     return true;
 }
 
+namespace {
+
+ssize_t ReadAt(int fd, void* out, std::size_t size, off_t offset) {
+#if defined(__EMSCRIPTEN__)
+    // Emscripten's pread passes the offset on as a signed 32-bit number, so an offset of 2 GiB or
+    // more would read from the wrong place; its seek takes all 64 bits.
+    if (lseek(fd, offset, SEEK_SET) < 0) return -1;
+    return read(fd, out, size);
+#else
+    return pread(fd, out, size, offset);
+#endif
+}
+
+}  // namespace
+
 void BitmapStream::Close() {
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
@@ -142,8 +161,8 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
     std::size_t done = 0;
     // Positional reads where the file allows them: one system call for each of the report's reads.
     while (done < wanted) {
-        const ssize_t got = seekable_ ? pread(fd_, out + done, wanted - done,
-                                              static_cast<off_t>(position_ + done))
+        const ssize_t got = seekable_ ? ReadAt(fd_, out + done, wanted - done,
+                                               static_cast<off_t>(position_ + done))
                                       : read(fd_, out + done, wanted - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
@@ -165,6 +184,10 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (seekable_) position_ = offset;
+}
+
+void BitmapStream::SeekTo(uint64_t offset) {
     if (seekable_) position_ = offset;
 }
 

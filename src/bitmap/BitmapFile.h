@@ -38,6 +38,8 @@ public:
     // where long is 32 bits. A stream that cannot seek (a pipe) is deliberately read on from where
     // it stands, without a word.
     void SeekFromStart(uint32_t offset);
+    // The same for any offset of a file larger than 4 GiB (rows of pixel data read in reverse).
+    void SeekTo(uint64_t offset);
 
     // The length of a regular file; false for anything else (a pipe, a device), whose length
     // cannot be told before it is read.

@@ -1,7 +1,11 @@
 // The streaming pixel decoder: one pass over the pixel data as a decoder that follows the header
-// reads it, with memory bounded by a few rows whatever the picture's size. It yields what the
-// picture holds (how many pixels are set, their colors, a hash of the whole picture) and the faults
-// a decoder meets on the way (an index past the palette, RLE codes that leave the picture).
+// reads it, with memory bounded whatever the picture's size. It yields what the picture holds (how
+// many pixels are set, their colors, a hash of the whole picture) and the faults a decoder meets on
+// the way (an index past the palette, RLE codes that leave the picture).
+//
+// Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
+// in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
+// bitset for a picture of more than 16,384 distinct colors.
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
@@ -64,7 +68,10 @@ struct DecodedFacts {
     // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
-    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels.
+    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels. Top-down
+    // RLE places the top row first: it is counted in one pass and hashed after in bands of rows
+    // (1 MiB of RGBA each), one more pass over the stream for each band from the bottom up; one
+    // that needs more than 64 bands (over 16 million pixels) is counted but not hashed.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -75,17 +82,24 @@ struct DecodedFacts {
     bool rlePixelsUnset;          // some pixels never set: a jump or an early end
 };
 
-// Receives the decoded picture a row at a time, bottom row first (the hash's order); y counts
-// rows from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0).
+// Receives the decoded picture in pieces of rows, in the hash's order: bottom row first, each row
+// left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
+// from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
+// come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
+// A top-down RLE picture comes in whole rows, from its bands (see hashed below).
 class RowSink {
 public:
-    virtual void Row(uint32_t y, const uint8_t* rgba, uint32_t width) = 0;
+    virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;
 
 protected:
     ~RowSink() = default;
 };
 
 // Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
+// Uncompressed rows are read forward from the pixel data offset without a seek, so a stream that
+// cannot seek reads right; top-down uncompressed rows are read in reverse and need a seekable one.
+// The reasons are short fixed texts; out of memory (a buffer of the decoder's few hundred
+// kilobytes not had) is not decoded too.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".

@@ -32,26 +32,6 @@ std::string ErrorMessage(const BitmapAnalysis& analysis) {
     return message;
 }
 
-// The report's own texts without their layout: a labelled line from column 28 to its newline, a
-// compression piece without " (" and ")\n", a category without its newline.
-std::string_view LabelledValue(const char* line) {
-    std::string_view text(line);
-    text.remove_prefix(27);
-    text.remove_suffix(1);
-    return text;
-}
-
-std::string_view CompressionName(uint32_t compression) {
-    std::string_view piece(CompressionPiece(compression));
-    return piece.substr(2, piece.size() - 4);
-}
-
-std::string_view WithoutNewline(const char* text) {
-    std::string_view view(text);
-    view.remove_suffix(1);
-    return view;
-}
-
 void WriteFileHeader(JsonWriter& json, const FileHeader& file) {
     json.Key("file_header");
     json.Begin('{');
@@ -77,6 +57,90 @@ void WriteInfoHeader(JsonWriter& json, const InfoHeader& info) {
     json.Key("y_pixels_per_meter"); json.Signed(info.verticalResolution);
     json.Key("colors_used"); json.Unsigned(info.colorsUsed);
     json.Key("important_colors"); json.Unsigned(info.importantColors);
+    json.End('}');
+}
+
+void WriteMasks(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("masks");
+    if (header.maskSource == MaskSource::kNone) return json.Null();
+    json.Begin('{');
+    json.Key("source"); json.String(MaskSourceName(header.maskSource));
+    json.Key("red"); json.Unsigned(header.masks.red);
+    json.Key("green"); json.Unsigned(header.masks.green);
+    json.Key("blue"); json.Unsigned(header.masks.blue);
+    json.Key("alpha"); json.Unsigned(header.masks.alpha);
+    json.End('}');
+}
+
+void WriteDeclaredPalette(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("palette");
+    if (header.bitsPerPixel > 8) return json.Null();
+    json.Begin('{');
+    json.Key("offset"); json.Unsigned(header.headersEnd);
+    json.Key("entry_bytes"); json.Unsigned(header.paletteEntryBytes);
+    json.Key("declared_colors"); json.Unsigned(header.paletteDeclaredColors);
+    json.Key("colors"); json.Unsigned(header.paletteColors);
+    json.End('}');
+}
+
+void WriteV4Fields(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("v4");
+    if ((header.version != HeaderVersion::kV4 && header.version != HeaderVersion::kV5) ||
+        header.streamed) {
+        return json.Null();
+    }
+    json.Begin('{');
+    json.Key("color_space_type"); json.Unsigned(header.colorSpaceType);
+    json.Key("endpoints");
+    json.Begin('[');
+    for (const CieXyz& endpoint : header.endpoints) {
+        json.Begin('[');
+        json.Signed(endpoint.x);
+        json.Signed(endpoint.y);
+        json.Signed(endpoint.z);
+        json.End(']');
+    }
+    json.End(']');
+    json.Key("gamma");
+    json.Begin('[');
+    json.Unsigned(header.gammaRed);
+    json.Unsigned(header.gammaGreen);
+    json.Unsigned(header.gammaBlue);
+    json.End(']');
+    json.End('}');
+}
+
+void WriteV5Fields(JsonWriter& json, const DeclaredHeader& header) {
+    json.Key("v5");
+    if (header.version != HeaderVersion::kV5 || header.streamed) return json.Null();
+    json.Begin('{');
+    json.Key("intent"); json.Unsigned(header.intent);
+    json.Key("profile_offset"); json.Unsigned(header.profileOffset);
+    json.Key("profile_size"); json.Unsigned(header.profileSize);
+    json.End('}');
+}
+
+void WriteDeclaredHeader(JsonWriter& json, const BitmapAnalysis& analysis) {
+    json.Key("header");
+    if (!analysis.hasDeclaredHeader) return json.Null();
+    const DeclaredHeader& header = analysis.declared;
+    json.Begin('{');
+    json.Key("version"); json.String(HeaderVersionName(header.version));
+    json.Key("size"); json.Unsigned(header.size);
+    json.Key("width"); json.Signed(header.width);
+    json.Key("height"); json.Signed(header.height);
+    json.Key("planes"); json.Unsigned(header.planes);
+    json.Key("bits_per_pixel"); json.Unsigned(header.bitsPerPixel);
+    json.Key("compression"); json.Unsigned(header.compression);
+    json.Key("image_size"); json.Unsigned(header.imageSize);
+    json.Key("x_pixels_per_meter"); json.Signed(header.xPixelsPerMeter);
+    json.Key("y_pixels_per_meter"); json.Signed(header.yPixelsPerMeter);
+    json.Key("colors_used"); json.Unsigned(header.colorsUsed);
+    json.Key("important_colors"); json.Unsigned(header.importantColors);
+    WriteDeclaredPalette(json, header);
+    WriteMasks(json, header);
+    WriteV4Fields(json, header);
+    WriteV5Fields(json, header);
     json.End('}');
 }
 
@@ -113,14 +177,14 @@ void WriteImage(JsonWriter& json, const HeaderFigures& figures) {
 
 void WriteColorDepth(JsonWriter& json, const BitmapAnalysis& analysis) {
     const HeaderFigures& figures = analysis.figures;
-    const ColorTypeLines* lines = FindColorTypeLines(analysis.info.bitsPerPixel);
+    const ColorDepthGloss* gloss = FindColorDepthGloss(analysis.info.bitsPerPixel);
     json.Key("color_depth");
     json.Begin('{');
     json.Key("bytes_per_pixel"); json.Unsigned(figures.bytesPerPixel);
     json.Key("color_type");
-    if (lines != nullptr) json.String(LabelledValue(lines->colorType)); else json.Null();
+    if (gloss != nullptr) json.String(gloss->colorType); else json.Null();
     json.Key("max_colors");
-    if (lines != nullptr) json.String(LabelledValue(lines->maxColors)); else json.Null();
+    if (gloss != nullptr) json.String(gloss->maxColors); else json.Null();
     json.Key("row_size"); json.Unsigned(figures.rowSize);
     json.Key("calculated_image_size"); json.Unsigned(figures.calculatedImageSize);
     json.Key("calculated_image_size_kb"); json.Double(figures.calculatedImageSizeKilobytes);
@@ -182,8 +246,54 @@ void WriteSample(JsonWriter& json, const SampleFacts& sample) {
     WriteRange(json, "blue_range", sample.minimumBlue, sample.maximumBlue);
     json.Key("brightness"); json.Double(sample.averageBrightness);
     json.Key("saturation"); json.Double(sample.averageSaturation);
-    json.Key("brightness_category"); json.String(WithoutNewline(sample.brightnessCategory));
-    json.Key("color_category"); json.String(WithoutNewline(sample.colorCategory));
+    json.Key("brightness_category"); json.String(sample.brightnessCategory);
+    json.Key("color_category"); json.String(sample.colorCategory);
+    json.End('}');
+}
+
+// XXH3-128 as 32 lower-case hex digits, the high 64 bits first.
+std::string HashDigits(const DecodedFacts& facts) {
+    static const char kHex[] = "0123456789abcdef";
+    std::string digits(32, '0');
+    for (int i = 0; i < 16; ++i) {
+        const int shift = 60 - 4 * i;
+        digits[static_cast<std::size_t>(i)] = kHex[(facts.hashHigh >> shift) & 0xF];
+        digits[static_cast<std::size_t>(16 + i)] = kHex[(facts.hashLow >> shift) & 0xF];
+    }
+    return digits;
+}
+
+// Without decoding (--headers-only) every value is null; the report's failure makes the whole
+// object null instead.
+void WriteDecoded(JsonWriter& json, const BitmapAnalysis& analysis) {
+    const DecodedFacts& facts = analysis.decoded;
+    const bool known = analysis.hasDecoded;
+    const bool averaged = known && facts.pixelsSet > 0;
+    const auto count = [&](const char* key, uint64_t value) {
+        json.Key(key);
+        if (known) json.Unsigned(value); else json.Null();
+    };
+    const auto average = [&](const char* key, double value) {
+        json.Key(key);
+        if (averaged) json.Double(value); else json.Null();
+    };
+    json.Key("decoded");
+    json.Begin('{');
+    json.Key("status");
+    if (known) json.String(DecodeStatusName(facts.status)); else json.Null();
+    json.Key("reason");
+    if (known && facts.reason != nullptr) json.String(facts.reason); else json.Null();
+    count("pixels_set", facts.pixelsSet);
+    count("pixels_unset", facts.pixelsUnset);
+    count("distinct_colors", facts.distinctColors);
+    json.Key("alpha_used");
+    if (known) json.Bool(facts.alphaUsed); else json.Null();
+    average("average_red", facts.averageRed);
+    average("average_green", facts.averageGreen);
+    average("average_blue", facts.averageBlue);
+    average("average_alpha", facts.averageAlpha);
+    json.Key("rgba_xxh128");
+    if (known && facts.hashed) json.String(HashDigits(facts)); else json.Null();
     json.End('}');
 }
 
@@ -211,8 +321,8 @@ void ForEachAnomaly(AnomalySet anomalies, Each each) {
 
 }  // namespace
 
-bool PassesCheck(const BitmapAnalysis& analysis) {
-    return analysis.failure == Failure::kNone && analysis.anomalies == 0;
+bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
+    return analysis.failure == Failure::kNone && WorstSeverity(analysis.anomalies) < failOn;
 }
 
 void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
@@ -234,20 +344,28 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
     if (analysis.hasFileHeader) WriteFileHeader(json, analysis.file);
     if (ok) {
         WriteInfoHeader(json, analysis.info);
+        WriteDeclaredHeader(json, analysis);
         WriteGlosses(json, analysis);
         WriteImage(json, analysis.figures);
         WriteColorDepth(json, analysis);
         WritePalette(json, analysis);
         WritePixelData(json, analysis);
         WriteSample(json, analysis.sample);
+        WriteDecoded(json, analysis);
         WriteStructure(json, analysis);
         json.Key("file_length");
         if (analysis.lengthKnown) json.Unsigned(analysis.length); else json.Null();
+    }
+    if (!ok) {
+        json.Key("decoded");
+        json.Null();
     }
     json.Key("anomalies");
     json.Begin('[');
     ForEachAnomaly(analysis.anomalies, [&json](const char* code) { json.String(code); });
     json.End(']');
+    json.Key("severity");
+    if (ok) json.String(SeverityName(WorstSeverity(analysis.anomalies))); else json.Null();
     json.End('}');
     out.Append("\n", 1);
 }
@@ -260,7 +378,13 @@ void WriteCsvHeader(ReportText& out) {
             "x_pixels_per_meter,y_pixels_per_meter,important_colors,compression_name,total_pixels,"
             "megapixels,aspect_ratio,top_down,bytes_per_pixel,row_size,calculated_image_size,"
             "palette_entries,palette_bytes,pixel_data_bytes,average_rgb,red_min,red_max,"
-            "green_min,green_max,blue_min,blue_max,file_length\r\n");
+            "green_min,green_max,blue_min,blue_max,file_length,"
+            "severity,header_version,header_width,header_height,header_planes,"
+            "header_bits_per_pixel,header_compression,palette_colors,red_mask,green_mask,"
+            "blue_mask,alpha_mask,color_space_type,intent,profile_offset,profile_size,"
+            "decoded_status,decoded_reason,pixels_set,pixels_unset,distinct_colors,alpha_used,"
+            "decoded_average_red,decoded_average_green,decoded_average_blue,"
+            "decoded_average_alpha,rgba_xxh128\r\n");
 }
 
 void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
@@ -305,8 +429,8 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     real(taken, sample.averageBlue);
     real(taken, sample.averageBrightness);
     real(taken, sample.averageSaturation);
-    text(taken ? WithoutNewline(sample.brightnessCategory) : "");
-    text(taken ? WithoutNewline(sample.colorCategory) : "");
+    text(taken ? sample.brightnessCategory : "");
+    text(taken ? sample.colorCategory : "");
     std::string codes;
     ForEachAnomaly(analysis.anomalies, [&codes](const char* code) {
         if (!codes.empty()) codes += ';';
@@ -345,20 +469,64 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     number(taken, sample.minimumBlue);
     number(taken, sample.maximumBlue);
     number(ok && analysis.lengthKnown, analysis.length);
+
+    const DeclaredHeader& header = analysis.declared;
+    const bool declared = ok && analysis.hasDeclaredHeader;
+    const bool masked = declared && header.maskSource != MaskSource::kNone;
+    const bool v4 = declared && !header.streamed &&
+                    (header.version == HeaderVersion::kV4 || header.version == HeaderVersion::kV5);
+    const bool v5 = declared && !header.streamed && header.version == HeaderVersion::kV5;
+    text(ok ? SeverityName(WorstSeverity(analysis.anomalies)) : "");
+    text(declared ? HeaderVersionName(header.version) : "");
+    signedNumber(declared, header.width);
+    signedNumber(declared, header.height);
+    number(declared, header.planes);
+    number(declared, header.bitsPerPixel);
+    number(declared, header.compression);
+    number(declared && header.bitsPerPixel <= 8, header.paletteColors);
+    number(masked, header.masks.red);
+    number(masked, header.masks.green);
+    number(masked, header.masks.blue);
+    number(masked, header.masks.alpha);
+    number(v4, header.colorSpaceType);
+    number(v5, header.intent);
+    number(v5, header.profileOffset);
+    number(v5, header.profileSize);
+
+    const DecodedFacts& facts = analysis.decoded;
+    const bool decoded = ok && analysis.hasDecoded;
+    const bool averaged = decoded && facts.pixelsSet > 0;
+    text(decoded ? DecodeStatusName(facts.status) : "");
+    text(decoded && facts.reason != nullptr ? facts.reason : "");
+    number(decoded, facts.pixelsSet);
+    number(decoded, facts.pixelsUnset);
+    number(decoded, facts.distinctColors);
+    text(!decoded ? "" : facts.alphaUsed ? "true" : "false");
+    real(averaged, facts.averageRed);
+    real(averaged, facts.averageGreen);
+    real(averaged, facts.averageBlue);
+    real(averaged, facts.averageAlpha);
+    text(decoded && facts.hashed ? HashDigits(facts) : std::string());
     out.Append("\r\n", 2);
 }
 
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    // One line per bitmap, whatever its name holds.
     const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
     out.Append(path.data(), path.size());
     if (analysis.failure != Failure::kNone) {
-        out.Put(": error: ");
-        const std::string message = ErrorMessage(analysis);
-        out.Append(message.data(), message.size());
+        out.Put(": failed: ");
+        // The message of a path that does not open holds the path, which must stay on the line.
+        const std::string error = ErrorMessage(analysis);
+        std::string_view message = error;
+        constexpr std::string_view kPrefix = "Error: ";
+        if (message.substr(0, kPrefix.size()) == kPrefix) message.remove_prefix(kPrefix.size());
+        const std::string shown = ShownName(message);
+        out.Append(shown.data(), shown.size());
     } else if (analysis.anomalies == 0) {
         out.Put(": ok");
     } else {
+        out.Put(": ");
+        out.Put(SeverityName(WorstSeverity(analysis.anomalies)));
         const char* separator = ": ";
         ForEachAnomaly(analysis.anomalies, [&](const char* code) {
             out.Put(separator);

@@ -4,12 +4,13 @@
 #include <cstring>
 
 #include "render/Utf8.h"
+#include "report/DoubleChars.h"
 
 namespace qbs {
 
 void AppendDouble(ReportText& out, double value) {
     char digits[32];
-    const std::to_chars_result result = std::to_chars(digits, digits + sizeof digits - 2, value);
+    const std::to_chars_result result = ShortestDoubleChars(digits, digits + sizeof digits - 2, value);
     char* end = result.ptr;
     if (std::memchr(digits, '.', static_cast<std::size_t>(end - digits)) == nullptr &&
         std::memchr(digits, 'e', static_cast<std::size_t>(end - digits)) == nullptr) {

@@ -29,7 +29,10 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
         analysis.openError = error;
         return;
     }
-    if (options.measureLength) analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);
+    // The deeper reading tells a regular file from a pipe by its length.
+    if (options.measureLength || options.readDeclaredHeader) {
+        analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);
+    }
 
     // Both records in one read: the file header is there if at least its 14 bytes came back, the
     // info header if all 54 did, as reading them one after the other would find.
@@ -56,8 +59,10 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.hasPalette = HasPalette(analysis.info);
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
     if (options.sampleStatistics) SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
-    analysis.anomalies = FindAnomalies(analysis.file, analysis.info,
-                                       analysis.lengthKnown ? &analysis.length : nullptr);
+    if (options.readDeclaredHeader) {
+        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options.decodePixels,
+                              analysis);
+    }
 }
 
 void WriteTitleBlock(ReportText& report, const char* path) {

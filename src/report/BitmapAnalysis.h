@@ -7,6 +7,8 @@
 #include "bitmap/Anomalies.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
+#include "bitmap/DeclaredHeader.h"
+#include "decode/PixelDecoder.h"
 
 namespace qbs {
 
@@ -73,7 +75,7 @@ struct SampleFacts {
     uint8_t minimumBlue, maximumBlue;
     double averageBrightness;
     double averageSaturation;
-    const char* brightnessCategory;  // the report's text, newline included
+    const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
 };
 
@@ -95,10 +97,18 @@ struct BitmapAnalysis {
     bool lengthKnown;
     uint64_t length;
     AnomalySet anomalies;
+    // The deeper reading of the data formats (never of the text report): the header as its size
+    // declares it, and the picture as a decoder that follows it reads it.
+    bool hasDeclaredHeader;
+    DeclaredHeader declared;
+    bool hasDecoded;
+    DecodedFacts decoded;
 };
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
+    bool readDeclaredHeader = false;  // the declared header and its anomalies; measures the length
+    bool decodePixels = false;        // with the declared header: one pass over the pixel data
     // The command's reads: only a regular file is read, opened without waiting (a FIFO or device
     // in its place is kCannotOpen with kNotRegularFile). The library's own report reads whatever
     // the path opens.
@@ -119,6 +129,17 @@ HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& inf
 void ReadPalette(BitmapStream& bitmap, const InfoHeader& info, PaletteFacts& palette);
 void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader& info,
                   SampleFacts& sample);
+
+// The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
+// payload, and with decode the pixels; then the anomalies of all of them. infoBytes are the 40
+// bytes the report read after the file header: all that is known of a bitmap that is no regular
+// file (a pipe), which cannot be read again from the start.
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
+                           BitmapAnalysis& analysis);
+// What the decoder takes of the declared header, its palette left empty (paletteColors 0).
+// length is the file's real length, or null where it is not known.
+PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
+                          const uint64_t* length);
 
 }  // namespace qbs
 

@@ -10,43 +10,7 @@ namespace {
 // A resolution in pixels per meter, shown in dots per inch (signed: negative stays negative).
 double DotsPerInch(int32_t pixelsPerMeter) { return static_cast<double>(pixelsPerMeter) * 0.0254; }
 
-constexpr ColorTypeLines kMonochrome = {
-    "Color Type:                1-bit Monochrome (2 colors)\n", "Max Colors:                2\n"};
-constexpr ColorTypeLines kIndexed4 = {
-    "Color Type:                4-bit Indexed (16 colors)\n", "Max Colors:                16\n"};
-constexpr ColorTypeLines kIndexed8 = {
-    "Color Type:                8-bit Indexed (256 colors)\n", "Max Colors:                256\n"};
-constexpr ColorTypeLines kRgb24 = {
-    "Color Type:                24-bit RGB\n",
-    "Max Colors:                16,777,216 (24-bit True Color)\n"};
-constexpr ColorTypeLines kArgb32 = {
-    "Color Type:                32-bit ARGB (with Alpha Channel)\n",
-    "Max Colors:                4,294,967,296 (32-bit with transparency)\n"};
-
 }  // namespace
-
-const char* CompressionPiece(uint32_t compression) {
-    switch (compression) {
-        case 0: return " (BI_RGB - No Compression)\n";
-        case 1: return " (BI_RLE8 - RLE 8-bit)\n";
-        case 2: return " (BI_RLE4 - RLE 4-bit)\n";
-        case 3: return " (BI_BITFIELDS - Bitfields)\n";
-        case 4: return " (BI_JPEG - JPEG)\n";
-        case 5: return " (BI_PNG - PNG)\n";
-        default: return " (Unknown)\n";
-    }
-}
-
-const ColorTypeLines* FindColorTypeLines(uint16_t bitsPerPixel) {
-    switch (bitsPerPixel) {
-        case 1: return &kMonochrome;
-        case 4: return &kIndexed4;
-        case 8: return &kIndexed8;
-        case 24: return &kRgb24;
-        case 32: return &kArgb32;
-        default: return nullptr;
-    }
-}
 
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info) {
     HeaderFigures figures{};
@@ -95,8 +59,9 @@ void WriteInfoHeaderSection(ReportText& report, const BitmapAnalysis& analysis) 
     report.Print("Number of Color Planes:    %u\n", unsigned{info.colorPlanes});
     report.Print("Bits Per Pixel:            %u\n", unsigned{info.bitsPerPixel});
 
-    report.Print("Compression Method:        %u", info.compression);
-    report.Put(CompressionPiece(info.compression));
+    report.Print("Compression Method:        %u (", info.compression);
+    report.Put(CompressionName(info.compression));
+    report.Put(")\n");
 
     report.Print("Image Size (raw):          %u bytes", info.imageSize);
     if (info.imageSize != 0) {
@@ -137,9 +102,12 @@ void WriteColorDepthSection(ReportText& report, const BitmapAnalysis& analysis) 
     report.Put("\n--- COLOR DEPTH INFORMATION ---\n");
     report.Print("Bits Per Pixel:            %u\n", unsigned{analysis.info.bitsPerPixel});
     report.Print("Bytes Per Pixel:           %u\n", figures.bytesPerPixel);
-    if (const ColorTypeLines* lines = FindColorTypeLines(analysis.info.bitsPerPixel)) {
-        report.Put(lines->colorType);
-        report.Put(lines->maxColors);
+    if (const ColorDepthGloss* gloss = FindColorDepthGloss(analysis.info.bitsPerPixel)) {
+        report.Put("Color Type:                ");
+        report.Put(gloss->colorType);
+        report.Put("\nMax Colors:                ");
+        report.Put(gloss->maxColors);
+        report.Put("\n");
     }
     report.Print("Row Size (padded):         %u bytes\n", figures.rowSize);
     report.Print("Calculated Image Size:     %u bytes (%.2f KB)\n", figures.calculatedImageSize,

@@ -66,22 +66,6 @@ uint8_t Highest(const bool (&seen)[256]) {
 
 }  // namespace
 
-// Each bound is exclusive at the top: a value equal to the next bound falls in the next category.
-const char* BrightnessCategory(double brightness) {
-    if (brightness < 0.2) return "Very Dark\n";
-    if (brightness < 0.4) return "Dark\n";
-    if (brightness < 0.6) return "Medium\n";
-    if (brightness < 0.8) return "Light\n";
-    return "Very Light\n";
-}
-
-const char* ColorCategory(double saturation) {
-    if (saturation < 0.1) return "Grayscale/Monochrome\n";
-    if (saturation < 0.3) return "Desaturated\n";
-    if (saturation < 0.7) return "Normal\n";
-    return "Highly Saturated\n";
-}
-
 void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader& info,
                   SampleFacts& sample) {
     sample.taken = false;
@@ -160,8 +144,9 @@ void WritePixelAnalysisSection(ReportText& report, const BitmapAnalysis& analysi
                  sample.averageSaturation);
     report.Put("Brightness Category:      ");
     report.Put(sample.brightnessCategory);
-    report.Put("Color Category:           ");
+    report.Put("\nColor Category:           ");
     report.Put(sample.colorCategory);
+    report.Put("\n");
 }
 
 }  // namespace qbs

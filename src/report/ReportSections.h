@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "report/BitmapAnalysis.h"
+#include "report/Glosses.h"
 #include "report/ReportText.h"
 
 namespace qbs {
@@ -24,19 +25,6 @@ void WriteErrorLine(ReportText& report, const BitmapAnalysis& analysis);
 
 // The whole report: the error line, or the title block, every section and the closing rule.
 void WriteTextReport(ReportText& report, const BitmapAnalysis& analysis);
-
-// The report's own texts, for renderings that show them without the layout around them.
-// The compression piece, such as " (BI_RGB - No Compression)\n".
-const char* CompressionPiece(uint32_t compression);
-// The two color depth lines, for the depths that have them; null for every other depth.
-struct ColorTypeLines {
-    const char* colorType;  // "Color Type:                24-bit RGB\n"
-    const char* maxColors;  // "Max Colors:                16,777,216 (24-bit True Color)\n"
-};
-const ColorTypeLines* FindColorTypeLines(uint16_t bitsPerPixel);
-// The texts that name an average brightness and an average saturation, each ending in a newline.
-const char* BrightnessCategory(double brightness);
-const char* ColorCategory(double saturation);
 
 // Sizes shown in KB: the unsigned byte count times 1/1024, which is exact in a double.
 inline double Kilobytes(uint32_t bytes) { return static_cast<double>(bytes) * 0.0009765625; }

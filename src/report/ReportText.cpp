@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "report/DoubleChars.h"
+
 namespace qbs {
 
 ReportText::~ReportText() { std::free(heap_); }
@@ -122,9 +124,8 @@ void ReportText::Print(const char* format, ...) {
                 break;
             }
             case 'f':
-                result = std::to_chars(digits, digits + sizeof digits, va_arg(arguments, double),
-                                       std::chars_format::fixed,
-                                       conversion.precision >= 0 ? conversion.precision : 6);
+                result = FixedDoubleChars(digits, digits + sizeof digits, va_arg(arguments, double),
+                                          conversion.precision >= 0 ? conversion.precision : 6);
                 break;
             default:
                 failed_ = true;

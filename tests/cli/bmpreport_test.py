@@ -24,6 +24,8 @@ BMPREPORT = os.path.abspath(sys.argv[1])
 WORK_DIR = os.path.abspath(sys.argv[2])
 EMULATOR = [arg for arg in sys.argv[3:] if arg]
 ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not this script
+# A wasm32 build under node: no signals, blocking FIFO reads, file names as UTF-8 strings.
+UNDER_NODE = BMPREPORT.endswith(".js")
 SEP = "\\" if ON_WINDOWS else "/"  # between the parts of a path bmpreport builds
 RULE = b"=" * 80
 
@@ -170,6 +172,7 @@ class Folders(unittest.TestCase):
                          (0, folder.report_file("scans/not-chosen.txt"), b""))
 
     @unittest.skipIf(ON_WINDOWS or not hasattr(os, "mkfifo"), "no FIFOs for Windows programs")
+    @unittest.skipIf(UNDER_NODE, "node opens a FIFO with a blocking call")
     def test_a_fifo_never_stalls_the_run(self):
         folder = Folder(self)
         self.make_tree(folder)
@@ -311,6 +314,7 @@ class Threads(unittest.TestCase):
 
 
 @unittest.skipIf(ON_WINDOWS or not hasattr(signal, "SIGPIPE"), "no closed-pipe signal here")
+@unittest.skipIf(UNDER_NODE, "a wasm32 program raises no signal")
 class ClosedPipe(unittest.TestCase):
     def test_a_pipe_closed_early_ends_the_run_quietly(self):
         folder = Folder(self)
@@ -350,6 +354,7 @@ class Usage(unittest.TestCase):
 
 
 @unittest.skipIf(ON_WINDOWS or sys.platform == "win32", "file names are UTF-16 on Windows")
+@unittest.skipIf(UNDER_NODE, "node hands a wasm32 program its file names as UTF-8 strings")
 class FileNameBytes(unittest.TestCase):
     def test_a_latin1_name_is_opened_and_shown_as_stored(self):
         folder = Folder(self)

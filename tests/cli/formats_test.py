@@ -33,9 +33,11 @@ import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
 # Set by main().
 BMPREPORT = []
 SCHEMA = None
+SCHEMA_PATH = ""
 WORK = ""
 CORPUS = ""
 WINDOWS = False
+NODE = False  # a wasm32 build under node, which reaches file names as UTF-8 strings
 
 RULE = "=" * 80
 CSV_FIRST_COLUMNS = ("path,status,error,file_size,width,height,bits_per_pixel,compression,"
@@ -116,6 +118,19 @@ def table():
         # Characters that a Windows file name cannot hold, and a CSV field must quote.
         files.append(('quote"and\nnewline.bmp', rgb24))
     return files
+
+
+def anomaly_table():
+    """The code and severity columns of docs/formats.md's anomaly table, in its order."""
+    docs = os.path.join(os.path.dirname(SCHEMA_PATH), "formats.md")
+    with open(docs, encoding="utf-8") as f:
+        text = f.read()
+    rows = text.split("<!-- anomaly-table:", 1)[1].split("\n\n", 1)[0].splitlines()[3:]
+    table = []
+    for row in rows:
+        cells = [cell.strip() for cell in row.strip("|").split("|")]
+        table.append((re.match(r"`([a-z0-9_]+)`", cells[0]).group(1), cells[1]))
+    return table
 
 
 def run(args, stdin=None):
@@ -311,6 +326,13 @@ CSV_LINES = [
 ]
 
 
+def shown_name(path):
+    """A name's one-line form in check lines: control bytes and the backslash escaped."""
+    named = {0x0A: b"\\n", 0x09: b"\\t", 0x0D: b"\\r", 0x5C: b"\\\\"}
+    return b"".join(named.get(byte, b"\\x%02x" % byte) if byte < 0x20 or byte in (0x5C, 0x7F)
+                    else bytes((byte,)) for byte in path)
+
+
 def csv_value(conversion, cell):
     if conversion == "s":
         return {"true": "Yes", "false": "No"}.get(cell, cell)
@@ -324,21 +346,27 @@ class Formats(unittest.TestCase):
 
     def test_every_json_line_validates(self):
         paths = self.paths + corpus_paths()
+        # Node reads a pipe's end in one blocking call, which no wasm32 program can tell apart.
         piped = None
-        if not WINDOWS:
+        if not WINDOWS and not NODE:
             # A pipe has no length: the size anomalies are skipped and file_length is null. A
             # FIFO among the paths would be refused; "-" reads one.
             piped = dict(table())["rgb24.bmp"]
             paths.append("-")
         status, lines = json_lines(paths, stdin=piped)  # the table holds failures: status 1
-        if not WINDOWS:
+        if piped is not None:
             self.assertIsNone(lines[-1]["file_length"])
         self.assertEqual(status, 1)
         self.assertEqual([line["path"] for line in lines], paths)
         order = SCHEMA["$defs"]["anomaly"]["enum"]
+        severities = dict(anomaly_table())
+        rank = ["ok", "warning", "error"]
         for line in lines:
             codes = line["anomalies"]
             self.assertEqual(codes, sorted(codes, key=order.index), line["path"])
+            if line["status"] == "ok":
+                worst = max((rank.index(severities[code]) for code in codes), default=0)
+                self.assertEqual(line["severity"], rank[worst], line["path"])
         if jsonschema is None:
             self.skipTest("python3-jsonschema is not installed: %d lines parsed, none validated"
                           % len(lines))
@@ -347,6 +375,11 @@ class Formats(unittest.TestCase):
             errors = ["%s: %s" % ("/".join(map(str, e.absolute_path)), e.message)
                       for e in validator.iter_errors(line)]
             self.assertEqual(errors, [], line["path"])
+
+    def test_the_anomaly_table_is_the_schemas(self):
+        table = anomaly_table()
+        self.assertEqual([code for code, _ in table], SCHEMA["$defs"]["anomaly"]["enum"])
+        self.assertEqual({severity for _, severity in table}, {"warning", "error"})
 
     def test_schema_rejects_what_is_not_written(self):
         if jsonschema is None:
@@ -418,6 +451,8 @@ class Formats(unittest.TestCase):
     def test_non_utf8_names_come_back_from_json(self):
         if WINDOWS:
             self.skipTest("a Windows build names files in UTF-16: no byte names to test")
+        if NODE:
+            self.skipTest("node hands a wasm32 program its file names as UTF-8 strings")
         folder = os.fsencode(os.path.join(WORK, "names"))
         os.makedirs(folder, exist_ok=True)
         names = [b"caf\xe9.bmp",                   # Latin-1
@@ -437,31 +472,36 @@ class Formats(unittest.TestCase):
                 line = json.loads(out.decode("utf-8"))  # strict: the line is UTF-8
                 self.assertEqual(os.fsencode(line["path"]), path)
                 check = subprocess.run(BMPREPORT + [b"--check", path], stdout=subprocess.PIPE)
-                # A control character is escaped in a check line, every other byte kept.
-                shown = path.replace(b"\t", b"\\t").replace(b"\x7f", b"\\x7f")
-                self.assertEqual(check.stdout, shown + b": ok\n")
+                self.assertEqual(check.stdout, shown_name(path) + b": ok\n")
 
     def test_check_lines_and_exit_status(self):
         folder = os.path.join(WORK, "check")
         os.makedirs(folder, exist_ok=True)
         palette = gray_palette(256)
-        # The codes follow from the headers: each bitmap breaks exactly these conditions.
+        # The codes follow from the headers: each bitmap breaks exactly these conditions. The
+        # worst of them names the line; an error (or a failure) makes the status 1.
         cases = [
             ("fine.bmp", dict(table())["rgb24.bmp"], []),
             ("reserved-planes.bmp", bitmap(2, 2, 24, pixels=bytes(16), reserved=(0, 7), planes=2),
              ["reserved_fields_set", "planes_not_one"]),
             ("size-field.bmp", bitmap(2, 2, 24, pixels=bytes(16), file_size=1000),
              ["file_size_mismatch"]),
-            ("rle-top-down.bmp", bitmap(4, -2, 8, palette, bytes(8), compression=1),
+            ("rle-top-down.bmp", bitmap(4, -2, 8, palette, b"\x04\x00\x00\x00\x04\x00\x00\x01",
+                                        compression=1),
              ["rle_top_down"]),
             ("colors-used.bmp", bitmap(1, 1, 4, pattern(80), bytes(4), colors_used=20),
              ["colors_used_exceeds_depth"]),
             ("truncated.bmp", bitmap(4, 4, 32, pixels=bytes(60)), ["pixel_data_truncated"]),
             ("zero-height.bmp", bitmap(3, 0, 24), ["zero_dimension"]),
-            ("missing.bmp", None, "error: Error: Cannot open file '%s'"),
+            ("dense.bmp", bitmap(2, 2, 24, pixels=bytes(16), x_ppm=1000001),
+             ["resolution_implausible"]),
+            ("missing.bmp", None, "failed: Cannot open file '%s'"),
             ("not-a-bitmap.bmp", b"MB" + bytes(60),
-             "error: Error: File is not a valid BMP file (magic number: 0x424D)"),
+             "failed: File is not a valid BMP file (magic number: 0x424D)"),
         ]
+        warnings = {"reserved_fields_set", "file_size_mismatch", "zero_dimension",
+                    "image_size_mismatch", "important_colors_exceed_used",
+                    "resolution_implausible", "bitfields_not_contiguous", "rle_pixels_unset"}
         paths = []
         for name, data, expected in cases:
             path = os.path.join(folder, name)
@@ -470,21 +510,34 @@ class Formats(unittest.TestCase):
                 with open(path, "wb") as f:
                     f.write(data)
             if isinstance(expected, list):
-                wanted = "%s: %s\n" % (path, ", ".join(expected) if expected else "ok")
+                severity = ("ok" if not expected else
+                            "warning" if set(expected) <= warnings else "error")
+                wanted = "%s: %s\n" % (path, "ok" if not expected else
+                                       severity + ": " + ", ".join(expected))
+                failing = {"error": severity == "error",
+                           "warning": severity in ("warning", "error")}
             else:
+                severity = None
                 wanted = "%s: %s\n" % (path, expected.replace("%s", path))
+                failing = {"error": True, "warning": True}
             with self.subTest(name):
                 status, out = run(["--check", path])
                 self.assertEqual(out.decode("utf-8"), wanted)
-                self.assertEqual(status, 0 if expected == [] else 1)
+                self.assertEqual(status, 1 if failing["error"] else 0)
+                for level in ("error", "warning"):
+                    status, again = run(["--check", "--fail-on", level, path])
+                    self.assertEqual((status, again), (1 if failing[level] else 0, out), level)
                 _, (line,) = json_lines([path])
                 _, out = run(["--format", "csv", path])
                 (row,) = csv.DictReader(io.StringIO(out.decode("utf-8"), newline=""))
+                self.assertEqual(line["severity"], severity)
+                self.assertEqual(row["severity"], severity or "")
                 if isinstance(expected, list):
                     self.assertEqual(line["anomalies"], expected)
                     self.assertEqual(row["anomalies"], ";".join(expected))
                 else:
-                    self.assertEqual(wanted, "%s: error: %s\n" % (path, line["error"]["message"]))
+                    self.assertEqual(wanted, "%s: failed: %s\n"
+                                     % (path, line["error"]["message"][len("Error: "):]))
                     self.assertEqual(row["error"], line["error"]["message"])
         fine = [paths[0], os.path.join(WORK, "table", "rgb24.bmp")]
         status, out = run(["--check"] + fine)
@@ -492,6 +545,20 @@ class Formats(unittest.TestCase):
         status, out = run(["--check", "-j", "3"] + paths)
         self.assertEqual(status, 1)
         self.assertEqual([l.split(": ")[0] for l in out.decode("utf-8").splitlines()], paths)
+        # Warnings alone pass unless they are asked to fail.
+        mild = [paths[2], paths[7]]
+        self.assertEqual(run(["--check"] + mild)[0], 0)
+        self.assertEqual(run(["--check", "--fail-on", "warning"] + mild)[0], 1)
+        self.assertEqual(run(["--check", "--fail-on=error"] + mild)[0], 0)
+
+    def test_fail_on_takes_a_level_and_goes_with_check(self):
+        path = os.path.join(WORK, "table", "rgb24.bmp")
+        for args in (["--check", "--fail-on", "notice"], ["--fail-on", "warning"],
+                     ["--format", "json", "--fail-on", "error"], ["--check", "--fail-on"]):
+            with self.subTest(args=args):
+                result = subprocess.run(BMPREPORT + args + [path], stdout=subprocess.PIPE,
+                                        stderr=subprocess.PIPE, timeout=60)
+                self.assertEqual((result.returncode, result.stdout), (2, b""))
 
     def test_csv_reads_back(self):
         status, out = run(["--format", "csv", "-j", "2"] + self.paths)
@@ -547,7 +614,7 @@ class Formats(unittest.TestCase):
 
 
 def main():
-    global BMPREPORT, SCHEMA, WORK, CORPUS, WINDOWS
+    global BMPREPORT, SCHEMA, SCHEMA_PATH, WORK, CORPUS, WINDOWS, NODE
     parser = argparse.ArgumentParser()
     parser.add_argument("--bmpreport", required=True)
     parser.add_argument("--schema", required=True)
@@ -557,6 +624,8 @@ def main():
     options = parser.parse_args()
     BMPREPORT = options.runner + [options.bmpreport]
     WINDOWS = options.bmpreport.lower().endswith(".exe")
+    SCHEMA_PATH = options.schema
+    NODE = options.bmpreport.endswith(".js")
     with open(options.schema, encoding="utf-8") as f:
         SCHEMA = json.load(f)
     WORK = os.path.abspath(options.work)

@@ -76,7 +76,7 @@ class WalkedLinks(unittest.TestCase):
         cases = [
             (["-r"], (0, b"up/real.bmp: ok\n", b"")),
             (["-r", "-L"], (1, b"up/file-link.bmp: ok\n"
-                               b"up/folder-link/not-a-bitmap.bmp: error",
+                               b"up/folder-link/not-a-bitmap.bmp: ",
                             None)),
         ]
         for options, (status, out, err) in cases:

@@ -59,8 +59,13 @@ const char kHelp[] =
     "  -0, --null             the paths in FILE end with a NUL byte (find -print0)\n"
     "  -j, --jobs N           make reports on N threads (default: one per processor)\n"
     "      --format FORMAT    text (the default), json (JSON Lines) or csv\n"
-    "      --check            instead of reports, one line per bitmap: PATH: ok, or\n"
-    "                         the anomalies found, or the error\n"
+    "      --check            instead of reports, one line per bitmap: PATH: ok,\n"
+    "                         PATH: warning: or PATH: error: and the anomalies\n"
+    "                         found, or PATH: failed: and why\n"
+    "      --fail-on LEVEL    with --check, exit 1 for a bitmap with an anomaly of\n"
+    "                         LEVEL or worse: error (the default) or warning\n"
+    "      --headers-only     with --format json or csv or --check, read the headers\n"
+    "                         but do not decode the pixels\n"
     "      --progress         show progress on standard error even when it is not a\n"
     "                         terminal\n"
     "      --no-progress      never show progress\n"
@@ -70,9 +75,11 @@ const char kHelp[] =
     "  --                     end the options (for names that start with '-')\n"
     "\n"
     "Exit status:\n"
-    "  0  every report was made in full (with --check: every bitmap is ok)\n"
+    "  0  every report was made in full (with --check: no bitmap failed or has an\n"
+    "     error)\n"
     "  1  a report holds an error line, or a path could not be read, walked or\n"
-    "     written (with --check: a bitmap is not ok)\n"
+    "     written (with --check: a bitmap failed or has an error, or with\n"
+    "     --fail-on warning a warning)\n"
     "  2  the command line was wrong\n";
 
 namespace {
@@ -86,7 +93,8 @@ struct Option {
 constexpr Option kOptions[] = {
     {'o', "--output-dir", true}, {'r', "--recursive", false},   {'L', "--follow", false},
     {0, "--files-from", true},   {'0', "--null", false},        {'j', "--jobs", true},
-    {0, "--format", true},       {0, "--check", false},         {0, "--progress", false},
+    {0, "--format", true},       {0, "--check", false},         {0, "--fail-on", true},
+    {0, "--headers-only", false}, {0, "--progress", false},
     {0, "--no-progress", false}, {'q', "--quiet", false},       {'h', "--help", false},
     {'V', "--version", false},
 };
@@ -143,6 +151,18 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
         }
     } else if (name == "--check") {
         arguments.check = true;
+    } else if (name == "--fail-on") {
+        arguments.failOnSet = true;
+        if (std::strcmp(value, "warning") == 0) {
+            arguments.failOnWarning = true;
+        } else if (std::strcmp(value, "error") == 0) {
+            arguments.failOnWarning = false;
+        } else {
+            error = "unknown level '" + std::string(value) + "' (error or warning)";
+            return false;
+        }
+    } else if (name == "--headers-only") {
+        arguments.headersOnly = true;
     } else if (name == "--progress") {
         arguments.progress = ProgressMode::kOn;
     } else if (name == "--no-progress") {
@@ -223,6 +243,10 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
     }
     if (arguments.check && arguments.formatGiven) {
         error = "--check writes its own lines, so it takes no --format";
+        return false;
+    }
+    if (arguments.failOnSet && !arguments.check) {
+        error = "--fail-on goes with --check";
         return false;
     }
     if (arguments.nulSeparated && !arguments.hasPathList) {

@@ -30,6 +30,9 @@ struct Arguments {
     Format format = Format::kText;
     bool formatGiven = false;
     bool check = false;
+    bool failOnSet = false;
+    bool failOnWarning = false;  // --fail-on warning: with --check, a warning fails too
+    bool headersOnly = false;    // no decoding of the pixels for JSON, CSV and --check
     ProgressMode progress = ProgressMode::kAuto;
     bool quiet = false;
 };

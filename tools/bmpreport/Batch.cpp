@@ -121,7 +121,8 @@ void Process(const Run& run, Job& job) {
     qbs::AnalyzeBitmapFile(job.input.path.c_str(), options, analysis);
     Render(run, analysis, job.output);
     job.failed = analysis.failure != qbs::Failure::kNone;
-    job.checkFailed = !PassesCheck(analysis);
+    job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
+                                                                         : qbs::Severity::kError);
     // A check line tells its own failure.
     if (job.failed && !run.arguments.check && !run.arguments.quiet) {
         job.problem = qbs::ShownName(job.input.path) + ": " + qbs::FailureReason(analysis);
@@ -163,6 +164,10 @@ int RunBatch(const Arguments& arguments) {
     Run run{arguments, {}, ExtensionOf(arguments.format), {}};
     // The length of the file is needed for the anomalies, which only the data formats show.
     run.options.measureLength = arguments.check || arguments.format != Format::kText;
+    // The text report reads only what it prints; the data formats read the header as declared
+    // and, unless told not to, every pixel.
+    run.options.readDeclaredHeader = run.options.measureLength;
+    run.options.decodePixels = run.options.readDeclaredHeader && !arguments.headersOnly;
     run.options.regularFilesOnly = true;
     // A check line shows none of the color statistics.
     run.options.sampleStatistics = !arguments.check;
@@ -178,6 +183,10 @@ int RunBatch(const Arguments& arguments) {
     }
 
     unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    // A wasm module without shared memory has one thread: the reports come one after another.
+    jobs = 1;
+#endif
     // Named files only: no more threads than bitmaps, and none of their own for a single one.
     if (!arguments.recursive && !arguments.hasPathList && arguments.paths.size() < jobs) {
         jobs = static_cast<unsigned>(arguments.paths.size());

@@ -6,7 +6,10 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+#include <emscripten.h>
+#include <unistd.h>
+#elif defined(_WIN32)
 #include <io.h>
 #else
 #include <unistd.h>
@@ -46,10 +49,19 @@ int WriteAll(int fd, const char* data, std::size_t size) {
     std::_Exit(1);
 }
 
+#if defined(__EMSCRIPTEN__)
+// Emscripten's isatty says yes for every standard stream; node knows what they are.
+EM_JS(int, NodeIsTerminal, (int fd), {
+    return typeof process === "object" && require("tty").isatty(fd) ? 1 : 0;
+});
+#endif
+
 }  // namespace
 
 bool IsTerminal(int fd) {
-#if defined(_WIN32)
+#if defined(__EMSCRIPTEN__)
+    return NodeIsTerminal(fd) != 0;
+#elif defined(_WIN32)
     return _isatty(fd) != 0;
 #else
     return isatty(fd) != 0;

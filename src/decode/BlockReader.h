@@ -1,0 +1,48 @@
+// The pixel data read in large blocks, never past the file's length. Reading forward never seeks
+// once started, so a stream that cannot seek still reads right; reading rows in reverse (top-down
+// pictures, hashed bottom row first) seeks to each block.
+#ifndef QBS_BLOCK_READER_H
+#define QBS_BLOCK_READER_H
+
+#include <cstdint>
+
+#include "bitmap/BitmapFile.h"
+
+namespace qbs {
+
+// The most bytes asked for at once; a block holds several such spans, or all the file has.
+constexpr uint32_t kMaxSpanBytes = 64 * 1024;
+
+class BlockReader {
+public:
+    // Starts at the start of the pixel data.
+    BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength);
+    ~BlockReader();
+    BlockReader(const BlockReader&) = delete;
+    BlockReader& operator=(const BlockReader&) = delete;
+
+    bool ready() const { return block_ != nullptr; }
+
+    // The bytes at [offset, offset + length), length at most kMaxSpanBytes; *available tells how
+    // many of them the file holds (fewer at its end). Forward: offset never goes back.
+    const uint8_t* Forward(uint64_t offset, uint32_t length, uint32_t* available);
+    // As Forward, for rows read from the last to the first: a block read here ends at blockEnd
+    // (the end of the row being read) where it can, so that it holds the rows before it too.
+    const uint8_t* Backward(uint64_t offset, uint32_t length, uint64_t blockEnd,
+                            uint32_t* available);
+
+private:
+    const uint8_t* Held(uint64_t offset, uint32_t length, uint32_t* available) const;
+    void Fill(uint32_t kept);
+
+    BitmapStream& stream_;
+    uint64_t fileEnd_;     // the file's length, or where a read first came back short
+    uint32_t blockBytes_;  // a quarter megabyte, or the whole pixel data when that is less
+    uint8_t* block_;
+    uint64_t blockStart_;  // the file offset of block_[0]
+    uint64_t blockEnd_;    // one past the last byte held
+};
+
+}  // namespace qbs
+
+#endif

@@ -1,0 +1,86 @@
+// What the decoders hand their pixels to: it counts them, sums their channels, collects their
+// colors, hashes the picture and passes it on to a row sink. Pixels arrive in the hash's order,
+// bottom row first, each row left to right, and a decoder says how many it leaves unset between
+// them. A decoder that cannot keep that order (top-down RLE) makes the tally unordered: it then
+// only counts.
+#ifndef QBS_PICTURE_TALLY_H
+#define QBS_PICTURE_TALLY_H
+
+#include <cstdint>
+
+#include "decode/ColorSet.h"
+#include "decode/PixelDecoder.h"
+#include "decode/RgbaHash.h"
+
+namespace qbs {
+
+// The most pixels a decoder hands over in one call; its buffers are sized by it.
+constexpr uint32_t kChunkPixels = 4096;
+
+class PictureTally {
+public:
+    // width and height are the picture's size in pixels, both above 0.
+    PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, bool ordered,
+                 RowSink* sink);
+    ~PictureTally();
+    PictureTally(const PictureTally&) = delete;
+    PictureTally& operator=(const PictureTally&) = delete;
+
+    bool ready() const { return rgba_ != nullptr; }
+
+    // count pixels of 4 bytes each, at most kChunkPixels.
+    void Pixels(const uint8_t* rgba, uint32_t count);
+    // count palette indices, at most kChunkPixels.
+    void IndexedPixels(const uint8_t* indices, uint32_t count);
+    // count indices of 1, 2 or 4 bits (the format's depth) packed in bytes, the leftmost pixel in
+    // the highest bits, at most kChunkPixels.
+    void PackedPixels(const uint8_t* bytes, uint32_t count);
+    // One palette index or one color repeated count times, at most kChunkPixels.
+    void IndexedRun(uint8_t index, uint32_t count);
+    void Run(const uint8_t rgba[4], uint32_t count);
+    void Unset(uint64_t count);
+
+    void Finish(DecodedFacts& facts);
+
+private:
+    uint8_t* Stage(uint32_t count);
+    void Commit(uint32_t count);
+    void Advance(uint32_t count);
+    void Flush();
+    void DeliverDirectly(const uint8_t* rgba, uint32_t count);
+    void ExpandBytes();
+    template <uint32_t kPerByte>
+    void ExpandInto(const uint8_t* bytes, uint32_t count, uint8_t* out) const;
+    void DeliverUnset(uint64_t count);
+
+    uint32_t width_;
+    uint32_t height_;
+    RowSink* sink_;
+    bool hashing_;
+    bool passing_;  // the pixels go to the hash or the sink, not only into the counts
+    uint32_t paletteColors_;
+    uint32_t packedBits_;  // 1, 2 or 4 for packed indices, else 8
+    uint8_t* rgba_;        // kChunkPixels staged pixels, then the expansion of each byte of packed indices
+    uint32_t staged_ = 0;  // pixels in the staging block, from stagedX_ of stagedRow_ on
+    uint64_t stagedRow_ = 0;
+    uint32_t stagedX_ = 0;
+    uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
+    bool expandedReady_ = false;
+    alignas(64) uint8_t lut_[kMaxPaletteColors][4];
+    // Four tables of counts, filled in turn: consecutive pixels of one index then do not wait on
+    // each other's increment. Packed indices are counted by whole bytes and spread at the end.
+    uint64_t indexCounts_[4][kMaxPaletteColors] = {};
+    uint64_t byteCounts_[4][256] = {};
+    uint64_t directPixels_ = 0;
+    uint64_t unset_ = 0;
+    uint64_t red_ = 0, green_ = 0, blue_ = 0, alpha_ = 0;
+    bool alphaUsed_ = false;
+    uint64_t row_ = 0;  // the sink's place, counted in the hash's order
+    uint32_t x_ = 0;
+    ColorSet colors_;
+    RgbaHash hash_;
+};
+
+}  // namespace qbs
+
+#endif

@@ -1,0 +1,119 @@
+#include "decode/PixelDecoder.h"
+
+#include "decode/PictureTally.h"
+#include "decode/RleStream.h"
+#include "decode/UncompressedRows.h"
+
+namespace qbs {
+
+namespace {
+
+bool IsRle(PixelEncoding encoding) {
+    return encoding == PixelEncoding::kRle8 || encoding == PixelEncoding::kRle4 ||
+           encoding == PixelEncoding::kRle24;
+}
+
+// Why the pixels are not decoded, or null when they are.
+const char* NotDecodedReason(const PixelFormat& format) {
+    const uint16_t bits = format.bitsPerPixel;
+    switch (format.encoding) {
+        case PixelEncoding::kJpeg: return "JPEG data is not decoded";
+        case PixelEncoding::kPng: return "PNG data is not decoded";
+        case PixelEncoding::kHuffman1D: return "Huffman 1D data is not decoded";
+        case PixelEncoding::kUnsupported: return "unsupported compression";
+        case PixelEncoding::kUncompressed:
+            if (bits == 64) return "64 bits per pixel are not decoded";
+            if (bits != 1 && bits != 2 && bits != 4 && bits != 8 && bits != 16 && bits != 24 &&
+                bits != 32) {
+                return "unsupported bits per pixel";
+            }
+            break;
+        case PixelEncoding::kBitFields:
+            if (bits != 16 && bits != 32) return "bits per pixel do not match the compression";
+            break;
+        case PixelEncoding::kRle8:
+        case PixelEncoding::kRle4:
+        case PixelEncoding::kRle24: {
+            const uint16_t wanted = format.encoding == PixelEncoding::kRle8   ? 8
+                                    : format.encoding == PixelEncoding::kRle4 ? 4
+                                                                              : 24;
+            if (bits != wanted) return "bits per pixel do not match the compression";
+            break;
+        }
+    }
+    if (format.width < 0) return "negative width";
+    if (format.height == INT32_MIN) return "height of -2^31";
+    return nullptr;
+}
+
+}  // namespace
+
+DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
+    DecodedFacts facts{};
+    facts.reason = NotDecodedReason(format);
+    if (facts.reason != nullptr) {
+        facts.status = DecodeStatus::kNotDecoded;
+        return facts;
+    }
+    facts.status = DecodeStatus::kComplete;
+    const uint32_t width = static_cast<uint32_t>(format.width);
+    // A height of -2^31 is refused above, so its magnitude fits.
+    const uint32_t height = format.height < 0 ? static_cast<uint32_t>(-format.height)
+                                              : static_cast<uint32_t>(format.height);
+    const bool rle = IsRle(format.encoding);
+    if (width == 0 || height == 0) {
+        // An empty picture: nothing to read, and its hash is that of no bytes.
+        RgbaHash hash;
+        hash.Digest(&facts.hashHigh, &facts.hashLow);
+        facts.hashed = true;
+        return facts;
+    }
+
+    // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
+    // after in bands of rows.
+    const bool ordered = !(rle && format.height < 0);
+    PictureTally tally(format, width, height, ordered, sink);
+    bool ready = tally.ready();
+    bool cutShort = false;
+    if (ready && rle) {
+        const RleRead read = DecodeRleStream(bitmap, format, width, height, tally);
+        ready = read.ready;
+        cutShort = read.truncated;
+        facts.rleStreamTruncated = read.truncated;
+        facts.rleRunPastRow = read.runPastRow;
+        facts.rlePastLastRow = read.pastLastRow;
+    } else if (ready) {
+        const RowsRead read = DecodeUncompressedRows(bitmap, format, width, height, tally);
+        ready = read.ready;
+        cutShort = read.cutShort;
+    }
+    if (!ready) {
+        DecodedFacts failed{};
+        failed.status = DecodeStatus::kNotDecoded;
+        failed.reason = "out of memory";
+        return failed;
+    }
+    tally.Finish(facts);
+    if (!ordered && uint64_t{width} * height <= kMaxHashedPixels) {
+        facts.hashed = HashTopDownRle(bitmap, format, width, height, sink, &facts.hashHigh,
+                                      &facts.hashLow);
+    }
+    facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
+    if (cutShort) {
+        facts.status = DecodeStatus::kPartial;
+        facts.reason = rle ? "the RLE stream ends before its end of bitmap"
+                           : "the pixel data ends before the last row";
+    }
+    return facts;
+}
+
+const char* DecodeStatusName(DecodeStatus status) {
+    switch (status) {
+        case DecodeStatus::kComplete: return "complete";
+        case DecodeStatus::kPartial: return "partial";
+        case DecodeStatus::kNotDecoded: return "not_decoded";
+    }
+    return "not_decoded";
+}
+
+}  // namespace qbs

@@ -1,0 +1,153 @@
+#include "decode/UncompressedRows.h"
+
+#include <new>
+
+#include "decode/BlockReader.h"
+#include "decode/MaskChannel.h"
+
+namespace qbs {
+
+namespace {
+
+// Turns the bytes of up to kChunkPixels pixels into what the tally takes; one loop per depth.
+class ChunkConverter {
+public:
+    explicit ChunkConverter(const PixelFormat& format)
+        : bits_(format.bitsPerPixel),
+          red_(format.redMask, 0),
+          green_(format.greenMask, 0),
+          blue_(format.blueMask, 0),
+          alpha_(format.alphaMask, 255),
+          tabled_(red_.tabled() && green_.tabled() && blue_.tabled() && alpha_.tabled()) {}
+
+    void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) {
+        switch (bits_) {
+            case 8: tally.IndexedPixels(bytes, count); return;
+            case 1: case 2: case 4: tally.PackedPixels(bytes, count); return;
+            case 24: FromBgr(bytes, count); break;
+            case 16: tabled_ ? FromMasked<2, true>(bytes, count) : FromMasked<2, false>(bytes, count); break;
+            default: tabled_ ? FromMasked<4, true>(bytes, count) : FromMasked<4, false>(bytes, count); break;
+        }
+        tally.Pixels(rgba_, count);
+    }
+
+private:
+    void FromBgr(const uint8_t* bytes, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* bgr = bytes + 3 * std::size_t{i};
+            uint8_t* out = rgba_ + 4 * std::size_t{i};
+            out[0] = bgr[2];
+            out[1] = bgr[1];
+            out[2] = bgr[0];
+            out[3] = 255;
+        }
+    }
+
+    template <uint32_t kBytes, bool kTabled>
+    void FromMasked(const uint8_t* bytes, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* in = bytes + kBytes * std::size_t{i};
+            uint32_t pixel = uint32_t{in[0]} | uint32_t{in[1]} << 8;
+            if (kBytes == 4) pixel |= uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
+            uint8_t* out = rgba_ + 4 * std::size_t{i};
+            if (kTabled) {
+                out[0] = red_.FromTable(pixel);
+                out[1] = green_.FromTable(pixel);
+                out[2] = blue_.FromTable(pixel);
+                out[3] = alpha_.FromTable(pixel);
+            } else {
+                out[0] = red_.Scaled(pixel);
+                out[1] = green_.Scaled(pixel);
+                out[2] = blue_.Scaled(pixel);
+                out[3] = alpha_.Scaled(pixel);
+            }
+        }
+    }
+
+    uint32_t bits_;
+    MaskChannel red_, green_, blue_, alpha_;
+    bool tabled_;
+    uint8_t rgba_[kChunkPixels * 4];
+};
+
+class RowReader {
+public:
+    RowReader(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, PictureTally& tally)
+        : reader_(bitmap, format.pixelDataOffset, format.fileLength),
+          bits_(format.bitsPerPixel),
+          width_(width),
+          tally_(tally),
+          backward_(format.height < 0) {}
+
+    bool ready() const { return reader_.ready(); }
+    bool cutShort() const { return cutShort_; }
+
+    // Chunks start on whole bytes: kChunkPixels is a multiple of 8.
+    void Row(uint64_t rowStart, ChunkConverter& converter) {
+        const uint64_t rowEnd = rowStart + (uint64_t{width_} * bits_ + 7) / 8;
+        for (uint32_t x = 0; x < width_;) {
+            const uint32_t count = width_ - x < kChunkPixels ? width_ - x : kChunkPixels;
+            const uint64_t offset = rowStart + uint64_t{x} * bits_ / 8;
+            const uint32_t length = static_cast<uint32_t>((uint64_t{count} * bits_ + 7) / 8);
+            uint32_t available = 0;
+            const uint8_t* bytes = backward_ ? reader_.Backward(offset, length, rowEnd, &available)
+                                             : reader_.Forward(offset, length, &available);
+            if (available == length) {
+                converter.Convert(bytes, count, tally_);
+                x += count;
+                continue;
+            }
+            const uint32_t whole = static_cast<uint32_t>(uint64_t{available} * 8 / bits_);
+            if (whole > 0) converter.Convert(bytes, whole, tally_);
+            tally_.Unset(width_ - x - whole);
+            cutShort_ = true;
+            return;
+        }
+    }
+
+private:
+    BlockReader reader_;
+    uint32_t bits_;
+    uint32_t width_;
+    PictureTally& tally_;
+    bool backward_;
+    bool cutShort_ = false;
+};
+
+}  // namespace
+
+RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
+                                uint32_t height, PictureTally& tally) {
+    const uint64_t stride = (uint64_t{width} * format.bitsPerPixel + 31) / 32 * 4;
+    const uint64_t start = format.pixelDataOffset;
+    // Rows that start past the file's end hold no byte: counted unset at once, however many.
+    uint64_t rowsInFile = 0;
+    if (start < format.fileLength) {
+        const uint64_t bytes = format.fileLength - start;
+        rowsInFile = bytes / stride + (bytes % stride != 0 ? 1 : 0);
+        if (rowsInFile > height) rowsInFile = height;
+    }
+    const uint64_t rowsMissing = height - rowsInFile;
+
+    RowReader rows(bitmap, format, width, tally);
+    // 16 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
+    ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
+    if (converter == nullptr || !rows.ready()) {
+        delete converter;
+        return {false, false};
+    }
+    if (format.height >= 0) {
+        // Read forward, the first row cut short is the file's end: every row after it is unset,
+        // also where the length given was more than the file holds (a stream without a length).
+        uint64_t row = 0;
+        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, *converter);
+        tally.Unset((height - row) * width);
+    } else {
+        tally.Unset(rowsMissing * width);
+        for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, *converter);
+    }
+    delete converter;
+    return {true, rows.cutShort() || rowsMissing > 0};
+}
+
+}  // namespace qbs

@@ -1,0 +1,249 @@
+// The decoder on RLE8, RLE4 and RLE24 streams: each code, each way a stream leaves the picture or
+// ends early, the same picture as in other encodings, and a width of 2^31 - 1 costing nothing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PixelDecoderSupport.h"
+
+namespace {
+
+using namespace qbs_test;
+using qbs::DecodeStatus;
+using qbs::PixelEncoding;
+
+struct RleCase {
+    const char* name;
+    PixelEncoding encoding;
+    int32_t width;
+    int32_t height;
+    std::vector<uint8_t> stream;
+    std::string shown;  // bottom row first, as in Shown()
+    bool complete;      // else the stream is truncated and the picture partial
+    bool runPastRow;
+    bool pastLastRow;
+};
+
+void PrintTo(const RleCase& c, std::ostream* out) { *out << c.name; }
+
+// Entry i is (10i + 1, 10i + 2, 10i + 3) for RLE8 and RLE4. RLE24 colors are written so that
+// pixel value i is B = 10i + 3, G = 10i + 2, R = 10i + 1, showing the same digits.
+Bitmap RleBitmap(const RleCase& c) {
+    Bitmap bitmap;
+    bitmap.width = c.width;
+    bitmap.height = c.height;
+    bitmap.bitsPerPixel = c.encoding == PixelEncoding::kRle8 ? 8
+                          : c.encoding == PixelEncoding::kRle4 ? 4 : 24;
+    bitmap.compression = c.encoding == PixelEncoding::kRle8 ? 1 : 2;
+    for (int i = 0; i < 10; ++i) {
+        const auto base = static_cast<uint8_t>(10 * i);
+        bitmap.AddPaletteEntry(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
+                               static_cast<uint8_t>(base + 3));
+    }
+    bitmap.pixels = c.stream;
+    return bitmap;
+}
+
+qbs::PixelFormat RleFormat(const Bitmap& bitmap, PixelEncoding encoding) {
+    qbs::PixelFormat format = FormatOf(bitmap, encoding);
+    return format;
+}
+
+class RleCodes : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleCodes, PlacePixelsAsTheCodesSay) {
+    const RleCase& c = GetParam();
+    const Bitmap bitmap = RleBitmap(c);
+    const qbs::PixelFormat format = RleFormat(bitmap, c.encoding);
+    const Picture picture = Decode(bitmap, format);
+    EXPECT_EQ(Shown(picture, format), c.shown);
+    EXPECT_TRUE(picture.inOrder);
+    const qbs::DecodedFacts& facts = picture.facts;
+    EXPECT_EQ(facts.status, c.complete ? DecodeStatus::kComplete : DecodeStatus::kPartial);
+    EXPECT_EQ(facts.rleStreamTruncated, !c.complete);
+    EXPECT_EQ(facts.rleRunPastRow, c.runPastRow);
+    EXPECT_EQ(facts.rlePastLastRow, c.pastLastRow);
+    const auto unset = static_cast<uint64_t>(std::count(c.shown.begin(), c.shown.end(), '.'));
+    EXPECT_EQ(facts.pixelsUnset, unset);
+    EXPECT_EQ(facts.rlePixelsUnset, unset > 0);
+    EXPECT_EQ(facts.pixelsSet, uint64_t{static_cast<uint32_t>(c.width)} *
+                                   static_cast<uint32_t>(c.height < 0 ? -c.height : c.height) -
+                                   unset);
+    EXPECT_FALSE(facts.paletteIndexOutOfRange);
+    EXPECT_TRUE(facts.hashed);
+}
+
+constexpr auto k8 = PixelEncoding::kRle8;
+constexpr auto k4 = PixelEncoding::kRle4;
+constexpr auto k24 = PixelEncoding::kRle24;
+
+INSTANTIATE_TEST_SUITE_P(
+    Rle8, RleCodes,
+    ::testing::Values(
+        RleCase{"runs, end of line, end of bitmap", k8, 4, 2,
+                {2, 1, 2, 2, 0, 0, 4, 0, 0, 1}, "1122/0000", true, false, false},
+        RleCase{"a literal of 4", k8, 4, 1, {0, 4, 1, 2, 3, 0, 0, 1}, "1230", true, false, false},
+        RleCase{"a literal of 3 is padded to 16 bits", k8, 4, 1,
+                {0, 3, 1, 2, 3, 9, 1, 0, 0, 1}, "1230", true, false, false},
+        RleCase{"a jump leaves pixels unset", k8, 4, 2,
+                {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, "1.../...2", true, false, false},
+        RleCase{"end of bitmap early leaves the rest unset", k8, 3, 2, {3, 5, 0, 1},
+                "555/...", true, false, false},
+        RleCase{"a run into the row's padding is dropped silently", k8, 3, 1, {4, 1, 0, 1},
+                "111", true, false, false},
+        RleCase{"a run past the row's padding", k8, 3, 1, {5, 1, 0, 1}, "111", true, true, false},
+        RleCase{"a jump right past the row, then a pixel", k8, 2, 1, {0, 2, 4, 0, 1, 3, 0, 1},
+                "..", true, true, false},
+        RleCase{"a literal past the row", k8, 2, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1},
+                "12/..", true, true, false},
+        RleCase{"pixels above the last row", k8, 2, 1, {2, 1, 0, 0, 1, 2, 0, 1}, "11", true,
+                false, true},
+        RleCase{"a jump above the last row sets nothing", k8, 2, 1, {2, 1, 0, 2, 0, 5, 0, 1},
+                "11", true, false, false},
+        RleCase{"no end of bitmap", k8, 2, 2, {2, 1, 0, 0, 2, 3}, "11/33", false, false, false},
+        RleCase{"the stream ends inside a run", k8, 2, 1, {2}, "..", false, false, false},
+        RleCase{"the stream ends inside a jump", k8, 2, 2, {1, 4, 0, 2, 1}, "4./..", false,
+                false, false},
+        RleCase{"a literal cut short sets what is there", k8, 4, 1, {0, 4, 1, 2}, "12..", false,
+                false, false},
+        RleCase{"an empty stream", k8, 2, 1, {}, "..", false, false, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rle4, RleCodes,
+    ::testing::Values(
+        RleCase{"a run alternates its two nibbles", k4, 6, 1, {5, 0x12, 0, 1}, "12121.", true,
+                false, false},
+        RleCase{"a literal of 3 nibbles in 2 bytes", k4, 3, 1, {0, 3, 0x12, 0x30, 0, 1}, "123",
+                true, false, false},
+        RleCase{"a literal of 5 nibbles is padded to 4 bytes", k4, 5, 1,
+                {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, "12345", true, false, false},
+        // 1 pixel wide, a row of 4 bytes holds 8 pixels.
+        RleCase{"a run into the padding", k4, 1, 1, {8, 0x11, 0, 1}, "1", true, false, false},
+        RleCase{"a run past the padding", k4, 1, 1, {9, 0x11, 0, 1}, "1", true, true, false},
+        RleCase{"a literal cut short keeps both nibbles of its last byte", k4, 5, 1,
+                {0, 5, 0x12, 0x34}, "1234.", false, false, false}));
+
+INSTANTIATE_TEST_SUITE_P(
+    Rle24, RleCodes,
+    ::testing::Values(
+        RleCase{"a run is a count and B G R", k24, 3, 1, {3, 13, 12, 11, 0, 1}, "111", true,
+                false, false},
+        RleCase{"a literal of 3 is 9 bytes and a pad", k24, 3, 1,
+                {0, 3, 3, 2, 1, 13, 12, 11, 23, 22, 21, 0, 0, 1}, "012", true, false, false},
+        RleCase{"a literal of 4 is 12 bytes, no pad", k24, 4, 1,
+                {0, 4, 3, 2, 1, 13, 12, 11, 23, 22, 21, 33, 32, 31, 0, 1}, "0123", true, false,
+                false},
+        // 1 pixel wide, a row of 4 bytes holds 1 whole pixel.
+        RleCase{"two pixels 1 wide run past the row", k24, 1, 1, {2, 3, 2, 1, 0, 1}, "0", true,
+                true, false},
+        RleCase{"a literal cut inside a pixel", k24, 3, 1, {0, 3, 3, 2, 1, 13, 12}, "0..", false,
+                false, false}));
+
+// A 1000 x 600 picture as bottom-up RLE8, as top-down RLE8 (hashed in three bands of rows) and as
+// 8-bit indices: one picture, one hash.
+TEST(PixelDecoderRle, TopDownIsHashedBottomRowFirst) {
+    const RleCase shape{"", k8, 1000, 600, {}, "", true, false, false};
+    Bitmap bottomUp = RleBitmap(shape);
+    Bitmap topDown = bottomUp;
+    topDown.height = -600;
+    Bitmap paletted = bottomUp;
+    auto row = [](int r, std::vector<uint8_t>& codes) {
+        for (int part = 0; part < 4; ++part) codes.insert(codes.end(), {250, static_cast<uint8_t>((r + part) % 10)});
+        codes.insert(codes.end(), {0, 0});
+    };
+    for (int r = 0; r < 600; ++r) {
+        row(r, bottomUp.pixels);
+        row(599 - r, topDown.pixels);
+        for (int x = 0; x < 1000; ++x) paletted.pixels.push_back(static_cast<uint8_t>((r + x / 250) % 10));
+    }
+    bottomUp.pixels.insert(bottomUp.pixels.end(), {0, 1});
+    topDown.pixels.insert(topDown.pixels.end(), {0, 1});
+    const Picture up = Decode(bottomUp, RleFormat(bottomUp, k8));
+    const Picture down = Decode(topDown, RleFormat(topDown, k8));
+    const Picture plain = Decode(paletted, FormatOf(paletted, PixelEncoding::kUncompressed));
+    ASSERT_TRUE(up.facts.hashed && down.facts.hashed && plain.facts.hashed);
+    EXPECT_EQ(down.facts.status, DecodeStatus::kComplete);
+    EXPECT_EQ(down.facts.pixelsSet, 600000u);
+    EXPECT_TRUE(down.inOrder);
+    EXPECT_EQ(down.rgba, plain.rgba);
+    EXPECT_EQ(up.rgba, plain.rgba);
+    for (const Picture* p : {&up, &down}) {
+        EXPECT_EQ(p->facts.hashHigh, plain.facts.hashHigh);
+        EXPECT_EQ(p->facts.hashLow, plain.facts.hashLow);
+    }
+}
+
+// A top-down RLE picture that needs more than 64 bands is counted, not hashed.
+TEST(PixelDecoderRle, TopDownTooTallForItsBandsIsCountedNotHashed) {
+    const RleCase c{"", k8, 1, -(64 * 262144 + 1), {2, 1, 0, 1}, "", true, false, false};
+    const Bitmap bitmap = RleBitmap(c);
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, RleFormat(bitmap, k8));
+    EXPECT_EQ(facts.status, DecodeStatus::kComplete);
+    EXPECT_FALSE(facts.hashed);
+    EXPECT_EQ(facts.pixelsSet, 1u);
+    EXPECT_EQ(facts.distinctColors, 1u);
+}
+
+TEST(PixelDecoderRle, IndexPastThePalette) {
+    RleCase c{"", k8, 3, 1, {1, 1, 0, 3, 2, 12, 0, 0, 0, 1}, "", true, false, false};
+    Bitmap bitmap = RleBitmap(c);
+    bitmap.palette.resize(4 * 3);  // entries 0 to 2
+    const qbs::PixelFormat format = RleFormat(bitmap, k8);
+    const Picture picture = Decode(bitmap, format);
+    EXPECT_EQ(Shown(picture, format), "12x");
+    EXPECT_TRUE(picture.facts.paletteIndexOutOfRange);
+}
+
+// The same 4 x 2 picture as RLE8, RLE4, RLE24, 8-bit indices and 24 bits.
+TEST(PixelDecoderRle, OnePictureInEveryEncodingHasOneHash) {
+    const std::vector<RleCase> rle = {
+        {"", k8, 4, 2, {0, 4, 1, 1, 2, 3, 0, 0, 4, 3, 0, 1}, "", true, false, false},
+        {"", k4, 4, 2, {2, 0x11, 2, 0x23, 0, 0, 4, 0x33, 0, 1}, "", true, false, false},
+        {"", k24, 4, 2, {2, 13, 12, 11, 1, 23, 22, 21, 1, 33, 32, 31, 0, 0, 0, 4, 33, 32, 31,
+                         33, 32, 31, 33, 32, 31, 33, 32, 31, 0, 1}, "", true, false, false},
+    };
+    Bitmap paletted = RleBitmap(rle[0]);
+    paletted.pixels = {1, 1, 2, 3, 3, 3, 3, 3};
+    const Picture reference = Decode(paletted, FormatOf(paletted, PixelEncoding::kUncompressed));
+    Bitmap truecolor = RleBitmap(rle[2]);
+    truecolor.palette.clear();
+    truecolor.pixels.clear();
+    for (int i : {1, 1, 2, 3, 3, 3, 3, 3}) {
+        const auto base = static_cast<uint8_t>(10 * i);
+        truecolor.AddPixel(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
+                           static_cast<uint8_t>(base + 3));
+    }
+    const Picture direct = Decode(truecolor, FormatOf(truecolor, PixelEncoding::kUncompressed));
+    ASSERT_TRUE(reference.facts.hashed);
+    EXPECT_EQ(direct.rgba, reference.rgba);
+    EXPECT_EQ(direct.facts.hashHigh, reference.facts.hashHigh);
+    for (const RleCase& c : rle) {
+        const Bitmap bitmap = RleBitmap(c);
+        const Picture picture = Decode(bitmap, RleFormat(bitmap, c.encoding));
+        EXPECT_EQ(picture.rgba, reference.rgba);
+        EXPECT_EQ(picture.facts.hashHigh, reference.facts.hashHigh);
+        EXPECT_EQ(picture.facts.hashLow, reference.facts.hashLow);
+        EXPECT_EQ(picture.facts.distinctColors, 3u);
+    }
+}
+
+// The unset stretches are counted, never stored: nothing of the decoder grows with the width.
+TEST(PixelDecoderRle, AWidthOf2To31CostsNoMoreThanASmallOne) {
+    const RleCase c{"", k8, INT32_MAX, INT32_MAX, {2, 1, 0, 0, 0, 2, 255, 255, 3, 2, 0, 1}, "",
+                    true, false, false};
+    const Bitmap bitmap = RleBitmap(c);
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, RleFormat(bitmap, k8));
+    EXPECT_EQ(facts.status, DecodeStatus::kComplete);
+    EXPECT_EQ(facts.pixelsSet, 5u);
+    EXPECT_EQ(facts.pixelsUnset, uint64_t{INT32_MAX} * INT32_MAX - 5);
+    EXPECT_TRUE(facts.rlePixelsUnset);
+    EXPECT_FALSE(facts.rleRunPastRow);
+    EXPECT_FALSE(facts.hashed);
+    EXPECT_EQ(facts.averageRed, (2 * 11.0 + 3 * 21.0) / 5);
+}
+
+}  // namespace

@@ -1,0 +1,97 @@
+#include "PixelDecoderSupport.h"
+
+#include "TestSupport.h"
+#include "bitmap/BitmapFile.h"
+
+namespace qbs_test {
+
+namespace {
+
+class CollectingSink : public qbs::RowSink {
+public:
+    CollectingSink(uint32_t width, uint32_t height, Picture& picture)
+        : width_(width), height_(height), picture_(picture) {}
+
+    void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
+        const uint64_t at = uint64_t{height_ - 1 - y} * width_ + x;
+        if (y >= height_ || x + uint64_t{count} > width_ || at != picture_.rgba.size() / 4) {
+            picture_.inOrder = false;
+        }
+        picture_.rgba.insert(picture_.rgba.end(), rgba, rgba + 4 * std::size_t{count});
+    }
+
+private:
+    uint32_t width_;
+    uint32_t height_;
+    Picture& picture_;
+};
+
+}  // namespace
+
+qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
+    qbs::PixelFormat format{};
+    format.width = bitmap.width;
+    format.height = bitmap.height;
+    format.bitsPerPixel = bitmap.bitsPerPixel;
+    format.encoding = encoding;
+    format.paletteColors = static_cast<uint32_t>(bitmap.palette.size() / 4);
+    for (uint32_t i = 0; i < format.paletteColors && i < qbs::kMaxPaletteColors; ++i) {
+        format.palette[i] = {bitmap.palette[4 * i + 2], bitmap.palette[4 * i + 1],
+                             bitmap.palette[4 * i]};
+    }
+    format.pixelDataOffset = bitmap.pixelDataOffset >= 0
+                                 ? static_cast<uint32_t>(bitmap.pixelDataOffset)
+                                 : static_cast<uint32_t>(54 + bitmap.palette.size());
+    format.fileLength = bitmap.Bytes().size();
+    return format;
+}
+
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+    TempDir dir;
+    const std::string path = dir.File("decoded.bmp");
+    WriteFile(path, bitmap.Bytes());
+    Picture picture;
+    const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
+    const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
+                                              : static_cast<uint32_t>(format.height);
+    CollectingSink sink(width, height, picture);
+    qbs::BitmapStream stream;
+    if (!stream.Open(path.c_str())) {
+        picture.inOrder = false;
+        return picture;
+    }
+    picture.facts = qbs::DecodePixels(stream, format, &sink);
+    return picture;
+}
+
+qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+    TempDir dir;
+    const std::string path = dir.File("decoded.bmp");
+    WriteFile(path, bitmap.Bytes());
+    qbs::BitmapStream stream;
+    if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
+    return qbs::DecodePixels(stream, format, nullptr);
+}
+
+std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {
+    const uint32_t width = static_cast<uint32_t>(format.width);
+    std::string shown;
+    for (std::size_t i = 0; i + 4 <= picture.rgba.size(); i += 4) {
+        if (i > 0 && width > 0 && (i / 4) % width == 0) shown += '/';
+        const uint8_t* p = &picture.rgba[i];
+        char c = '?';
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) c = '.';
+        if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 255) c = 'x';
+        for (uint32_t e = 0; e < format.paletteColors && e < 10 && p[3] == 255; ++e) {
+            const qbs::PaletteColor& color = format.palette[e];
+            if (color.red == p[0] && color.green == p[1] && color.blue == p[2]) {
+                c = static_cast<char>('0' + e);
+                break;
+            }
+        }
+        shown += c;
+    }
+    return shown;
+}
+
+}  // namespace qbs_test

@@ -1,0 +1,35 @@
+// Decoding a bitmap built in a test: the format a test declares, the picture the decoder hands its
+// sink, and the picture shown as text to compare with.
+#ifndef QBS_TESTS_PIXEL_DECODER_SUPPORT_H
+#define QBS_TESTS_PIXEL_DECODER_SUPPORT_H
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "BitmapBuilder.h"
+#include "decode/PixelDecoder.h"
+
+namespace qbs_test {
+
+// The builder's bitmap as a decoder takes it: its size, depth, palette (4 bytes an entry) and
+// where its pixel data is, with the encoding given.
+qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding);
+
+struct Picture {
+    qbs::DecodedFacts facts;
+    std::vector<uint8_t> rgba;  // bottom row first, as the sink received it
+    bool inOrder = true;        // every piece came in the hash's order, each pixel once
+};
+
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format);
+// The facts alone, with no sink: what a picture too large to collect costs.
+qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format);
+
+// One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
+// entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.
+std::string Shown(const Picture& picture, const qbs::PixelFormat& format);
+
+}  // namespace qbs_test
+
+#endif

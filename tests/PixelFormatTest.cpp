@@ -1,0 +1,95 @@
+// What the decoder is given of the declared header: the encoding each version's compression codes
+// name (the decoder tells a depth that does not fit), the masks, and the length the RLE stream
+// runs to.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "report/BitmapAnalysis.h"
+
+namespace {
+
+using qbs::PixelEncoding;
+
+qbs::DeclaredHeader Declared(uint32_t size, uint16_t bits, uint32_t compression) {
+    std::vector<unsigned char> header(qbs::kLongestInfoHeader);
+    const std::vector<unsigned char> following = {0x00, 0xF8, 0, 0, 0xE0, 0x07, 0, 0,
+                                                  0x1F, 0, 0, 0, 0, 0, 0, 0};
+    const auto put = [&header](std::size_t at, uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i) {
+            header[at + i] = static_cast<unsigned char>(value >> (8 * i));
+        }
+    };
+    put(0, size);
+    if (size == 12) {
+        // 16-bit fields: width 3, height 65534 (never top-down), 1 plane.
+        put(4, 3u | 0xFFFEu << 16);
+        put(8, 1u | uint32_t{bits} << 16);
+    } else {
+        put(4, 3);
+        put(8, 0xFFFFFFFE);  // -2: top-down
+        put(12, 1u | uint32_t{bits} << 16);
+        put(16, compression);
+    }
+    const qbs::FileHeader file{0x4D42, 0, 0, 0, 1000};
+    return qbs::DecodeDeclaredHeader(
+        {header.data(), header.size(), following.data(), following.size()}, file, nullptr);
+}
+
+TEST(PixelFormat, EachVersionsCompressionNamesItsEncoding) {
+    const struct {
+        uint32_t size;
+        uint16_t bits;
+        uint32_t compression;
+        PixelEncoding encoding;
+    } cases[] = {
+        {40, 1, 0, PixelEncoding::kUncompressed},  {40, 2, 0, PixelEncoding::kUncompressed},
+        {40, 24, 0, PixelEncoding::kUncompressed}, {40, 64, 0, PixelEncoding::kUncompressed},
+        {40, 48, 0, PixelEncoding::kUncompressed}, {40, 0, 0, PixelEncoding::kUncompressed},
+        {40, 8, 1, PixelEncoding::kRle8},          {40, 4, 1, PixelEncoding::kRle8},
+        {40, 4, 2, PixelEncoding::kRle4},          {40, 8, 2, PixelEncoding::kRle4},
+        {40, 16, 3, PixelEncoding::kBitFields},    {40, 32, 3, PixelEncoding::kBitFields},
+        {40, 24, 3, PixelEncoding::kBitFields},    {40, 32, 6, PixelEncoding::kBitFields},
+        {40, 8, 6, PixelEncoding::kBitFields},     {40, 0, 4, PixelEncoding::kJpeg},
+        {40, 0, 5, PixelEncoding::kPng},           {40, 24, 7, PixelEncoding::kUnsupported},
+        {124, 32, 3, PixelEncoding::kBitFields},   {124, 8, 1, PixelEncoding::kRle8},
+        {12, 8, 0, PixelEncoding::kUncompressed},  {64, 1, 3, PixelEncoding::kHuffman1D},
+        {64, 8, 3, PixelEncoding::kHuffman1D},     {64, 24, 4, PixelEncoding::kRle24},
+        {64, 8, 4, PixelEncoding::kRle24},         {64, 24, 5, PixelEncoding::kUnsupported},
+        {64, 16, 6, PixelEncoding::kUnsupported},  {16, 4, 2, PixelEncoding::kUncompressed},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.size << " bytes, " << c.bits << " bits, compression "
+                                        << c.compression);
+        const qbs::FileHeader file{0x4D42, 0, 0, 0, 1000};
+        const qbs::PixelFormat format =
+            qbs::PixelFormatOf(file, Declared(c.size, c.bits, c.compression), nullptr);
+        EXPECT_EQ(format.encoding, c.encoding);
+        EXPECT_EQ(format.bitsPerPixel, c.bits);
+        EXPECT_EQ(format.width, 3);
+        EXPECT_EQ(format.height, c.size == 12 ? 0xFFFE : -2);
+    }
+}
+
+TEST(PixelFormat, MasksAndLengthAreTheHeadersAndTheFiles) {
+    const qbs::FileHeader file{0x4D42, 0, 0, 0, 1000};
+    const uint64_t length = 5000;
+    const qbs::PixelFormat fields = qbs::PixelFormatOf(file, Declared(40, 16, 3), &length);
+    EXPECT_EQ(fields.redMask, 0xF800u);
+    EXPECT_EQ(fields.greenMask, 0x07E0u);
+    EXPECT_EQ(fields.blueMask, 0x001Fu);
+    EXPECT_EQ(fields.alphaMask, 0u);
+    EXPECT_EQ(fields.pixelDataOffset, 1000u);
+    EXPECT_EQ(fields.fileLength, 5000u);
+    EXPECT_EQ(fields.paletteColors, 0u);
+    const qbs::PixelFormat defaults = qbs::PixelFormatOf(file, Declared(40, 32, 0), nullptr);
+    EXPECT_EQ(defaults.redMask, 0xFF0000u);
+    EXPECT_EQ(defaults.blueMask, 0xFFu);
+    EXPECT_EQ(defaults.alphaMask, 0u);
+    // A pipe: the stream's end is the data's end.
+    EXPECT_EQ(defaults.fileLength, std::numeric_limits<uint64_t>::max());
+}
+
+}  // namespace

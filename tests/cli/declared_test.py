@@ -1,0 +1,393 @@
+#!/usr/bin/env python3
+"""The header as declared, the decoded picture and the anomalies on them, through bmpreport.
+
+  declared_test.py --bmpreport PROGRAM --work DIR [--corpus DIR] [--dump PROGRAM] [-- RUNNER...]
+
+RUNNER is put before PROGRAM on every run (qemu or wine for a cross build). The corpus cases
+skip with a message where the corpus is absent; the comparison of sizes with Pillow skips where
+Pillow is missing (Debian's python3-pil). --dump names qbs_decode_dump, which decodes a bitmap
+through a header reading of the tests' own: the hashes in bmpreport's JSON must be the XXH3-128,
+by the system's libxxhash (Debian's libxxhash0), of the pictures it writes.
+"""
+import ctypes
+import ctypes.util
+import argparse
+import csv
+import io
+import json
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import unittest
+
+try:
+    from PIL import Image
+except ImportError:
+    Image = None
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
+import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
+
+BMPREPORT = []
+WORK = ""
+CORPUS = ""
+DUMP = []
+
+
+class Hash128(ctypes.Structure):
+    _fields_ = [("low", ctypes.c_uint64), ("high", ctypes.c_uint64)]
+
+
+def outside_xxh128():
+    """XXH3-128 from the system's libxxhash, or None where it is missing."""
+    name = ctypes.util.find_library("xxhash")
+    if not name:
+        return None
+    try:
+        library = ctypes.CDLL(name)
+        function = library.XXH3_128bits
+    except (OSError, AttributeError):
+        return None
+    function.restype = Hash128
+    function.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+
+    def digest(data):
+        value = function(data, len(data))
+        return "%016x%016x" % (value.high, value.low)
+    return digest
+
+# The version each info header size names.
+def version_of_size(size):
+    named = {12: "core", 40: "info", 52: "v2", 56: "v3", 108: "v4", 124: "v5"}
+    if size in named:
+        return named[size]
+    return "os2" if 16 <= size <= 64 and size % 4 == 0 else "unknown"
+
+
+RLE_FAULTS = {"rle_run_past_row", "rle_past_last_row", "rle_stream_truncated"}
+
+
+def run(args, stdin=None):
+    result = subprocess.run(BMPREPORT + args, input=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=600)
+    return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
+
+
+def json_of(paths, *options):
+    _, out = run(["--format", "json"] + list(options) + paths)
+    return [json.loads(line) for line in out.splitlines()]
+
+
+def check_lines(paths, *options):
+    status, out = run(["--check"] + list(options) + paths)
+    lines = {}
+    for line in out.splitlines():
+        path, verdict = line.split(": ", 1)
+        lines[path] = verdict
+    return status, lines
+
+
+def corpus_folder(name):
+    folder = os.path.join(CORPUS, name) if CORPUS else ""
+    if not folder or not os.path.isdir(folder):
+        raise unittest.SkipTest("%s is absent: the corpus cases are skipped" % (folder or "the corpus"))
+    return sorted(os.path.join(folder, entry) for entry in os.listdir(folder)
+                  if entry.lower().endswith(".bmp"))
+
+
+def write(name, data):
+    path = os.path.join(WORK, name)
+    with open(path, "wb") as f:
+        f.write(data)
+    return path
+
+
+def core_bitmap(width, height, bits, palette, pixels):
+    """An OS/2 1.x bitmap: a 12-byte header of 16-bit fields, 3-byte palette entries."""
+    info = struct.pack("<IHHHH", 12, width, height, 1, bits)
+    offset = 14 + len(info) + len(palette)
+    body = info + palette + pixels
+    return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, offset) + body
+
+
+def v5_bitmap(profile_offset, profile_size, extra=b""):
+    """A 1 x 1 24-bit bitmap with a v5 header and a profile where it says."""
+    fields = bytearray(124 - 40)
+    struct.pack_into("<III", fields, 108 - 40, 4, profile_offset, profile_size)
+    return bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4) + extra, size=124)
+
+
+class Corpus(unittest.TestCase):
+    def test_every_good_file_is_ok(self):
+        paths = corpus_folder("g")
+        status, lines = check_lines(paths)
+        self.assertEqual({path: verdict for path, verdict in lines.items() if verdict != "ok"}, {})
+        self.assertEqual(sorted(lines), paths)
+        self.assertEqual(status, 0)
+
+    def test_every_bad_file_is_flagged_with_its_fault(self):
+        paths = corpus_folder("b")
+        _, lines = check_lines(paths)
+        self.assertEqual(sorted(lines), paths)
+        for path in paths:
+            verdict = lines[path]
+            name = os.path.basename(path)
+            with self.subTest(name):
+                self.assertNotEqual(verdict, "ok")
+                codes = set(verdict.split(": ", 1)[1].split(", "))
+                if name.startswith("badrle"):
+                    self.assertTrue(codes & RLE_FAULTS, verdict)
+                    self.assertTrue(verdict.startswith("error: "), verdict)
+                elif name == "pal8badindex.bmp":
+                    self.assertIn("palette_index_out_of_range", codes)
+                elif name == "rgb16-880.bmp":
+                    self.assertIn("bitfields_zero_mask", codes)
+                elif name in ("baddens1.bmp", "baddens2.bmp"):
+                    self.assertIn("resolution_implausible", codes)
+
+    def test_each_header_is_read_by_its_size(self):
+        paths = corpus_folder("g") + corpus_folder("q")
+        for path, line in zip(paths, json_of(paths)):
+            with open(path, "rb") as f:
+                start = f.read(18)
+            size = struct.unpack_from("<I", start, 14)[0]
+            header = line["header"]
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual(header["version"], version_of_size(size))
+                self.assertEqual(header["size"], size)
+                if header["version"] in ("info", "unknown"):
+                    continue
+                self.assertNotIn("info_header_size_unknown", line["anomalies"])
+                if Image is None:
+                    continue
+                try:
+                    with Image.open(path) as picture:
+                        expected = picture.size
+                except Exception:  # a header Pillow does not read: nothing to compare with
+                    continue
+                self.assertEqual((abs(header["width"]), abs(header["height"])), expected)
+
+    def test_one_picture_in_several_encodings_has_one_hash(self):
+        folder = corpus_folder("g")[0].rsplit(os.sep, 1)[0]
+        families = [["pal8.bmp", "pal8-0.bmp", "pal8rle.bmp", "pal8topdown.bmp", "pal8os2.bmp",
+                     "pal8v4.bmp", "pal8v5.bmp"],
+                    ["pal4.bmp", "pal4rle.bmp"], ["rgb24.bmp", "rgb32.bmp"]]
+        hashes = []
+        for family in families:
+            lines = json_of([os.path.join(folder, name) for name in family])
+            found = {line["decoded"]["rgba_xxh128"] for line in lines}
+            self.assertEqual(len(found), 1, family)
+            self.assertIsNotNone(next(iter(found)), family)
+            hashes.append(next(iter(found)))
+        self.assertEqual(len(set(hashes)), len(families))
+
+    def test_hashes_are_those_of_the_pictures_decoded_apart(self):
+        digest = outside_xxh128()
+        if digest is None or not DUMP:
+            self.skipTest("no libxxhash (Debian's libxxhash0) or no qbs_decode_dump to compare with")
+        paths = corpus_folder("g") + corpus_folder("q") + corpus_folder("b")
+        compared = 0
+        for path, line in zip(paths, json_of(paths)):
+            out = os.path.join(WORK, "dump.rgba")
+            if subprocess.run(DUMP + [path, out], stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL).returncode != 0:
+                continue
+            with open(out, "rb") as f:
+                status, _, _, picture = f.readline().split()
+                rgba = f.read()
+            with self.subTest(os.path.basename(path)):
+                self.assertEqual(line["decoded"]["status"], status.decode())
+                if picture == b"1":
+                    self.assertEqual(line["decoded"]["rgba_xxh128"], digest(rgba))
+                    compared += 1
+        self.assertGreater(compared, len(paths) // 2)
+
+    def test_pillow_is_present_for_the_size_comparison(self):
+        if Image is None:
+            self.skipTest("Pillow is not installed (Debian's python3-pil): sizes not compared")
+
+
+class Declared(unittest.TestCase):
+    def test_a_core_header_and_its_palette(self):
+        palette = b"".join(bytes((i, i, i)) for i in range(16))
+        path = write("core.bmp", core_bitmap(3, 2, 4, palette, bytes(8)))
+        (line,) = json_of([path])
+        header = line["header"]
+        self.assertEqual((header["version"], header["width"], header["height"],
+                          header["planes"], header["bits_per_pixel"], header["compression"]),
+                         ("core", 3, 2, 1, 4, 0))
+        self.assertEqual(header["palette"],
+                         {"offset": 26, "entry_bytes": 3, "declared_colors": 16, "colors": 16})
+        self.assertIsNone(header["masks"])
+        self.assertEqual(line["anomalies"], [])
+        self.assertEqual(line["severity"], "ok")
+        # The stored 40 bytes are still what the text report reads.
+        self.assertEqual(line["info_header"]["size"], 12)
+        self.assertEqual(line["info_header"]["width"], 2 << 16 | 3)
+
+    def test_an_os2_header_of_16_bytes(self):
+        data = bmpwrite.bitmap(2, 2, 24, b"", bytes(16), size=16, compression=1, x_ppm=-5)
+        (line,) = json_of([write("os2-16.bmp", data)])
+        header = line["header"]
+        # Everything past the depth lies outside the header: 0, and so no RLE, no resolution.
+        self.assertEqual((header["version"], header["compression"], header["x_pixels_per_meter"]),
+                         ("os2", 0, 0))
+        self.assertEqual(line["anomalies"], [])
+
+    def test_bit_fields_and_their_masks(self):
+        masks = struct.pack("<III", 0xF800, 0x07E0, 0)
+        data = bmpwrite.bitmap(2, 1, 16, masks, bytes(4), compression=3)
+        (line,) = json_of([write("rgb16-zero-blue.bmp", data)])
+        self.assertEqual(line["header"]["masks"],
+                         {"source": "following", "red": 0xF800, "green": 0x07E0, "blue": 0,
+                          "alpha": 0})
+        self.assertEqual(line["anomalies"], ["bitfields_zero_mask"])
+        self.assertEqual(line["severity"], "error")
+
+    def test_an_embedded_payload_starts_with_its_signature(self):
+        jpeg, png = b"\xff\xd8\xff\xe0", b"\x89PNG\r\n\x1a\n"
+        cases = [
+            ("jpeg.bmp", 4, jpeg + bytes(8), []),
+            ("jpeg-end-of-image.bmp", 4, b"\xff\xd9" + bytes(8), ["embedded_payload_mismatch"]),
+            ("jpeg-holding-png.bmp", 4, png + bytes(8), ["embedded_payload_mismatch"]),
+            ("png.bmp", 5, png + bytes(8), []),
+            ("png-holding-jpeg.bmp", 5, jpeg + bytes(8), ["embedded_payload_mismatch"]),
+            # The signature's last byte is past the end of the file.
+            ("png-cut.bmp", 5, png[:7], ["embedded_payload_mismatch"]),
+            # No data at all; 0 bits per pixel still count one palette entry (2^0) that is not there.
+            ("png-empty.bmp", 5, b"", ["pixel_data_beyond_eof", "palette_truncated",
+                                       "embedded_payload_mismatch"]),
+        ]
+        paths = [write(name, bmpwrite.bitmap(4, 4, 0, b"", data, compression=compression))
+                 for name, compression, data, _ in cases]
+        for (name, _, _, expected), line in zip(cases, json_of(paths)):
+            with self.subTest(name):
+                self.assertEqual(line["anomalies"], expected)
+                self.assertEqual(line["decoded"]["status"], "not_decoded")
+                self.assertIsNone(line["header"]["masks"])
+
+    def test_a_v5_profile_ends_in_the_file(self):
+        # The profile starts after the 4 pixel bytes: 124 + 4 from the start of the info header.
+        inside = write("v5-profile-inside.bmp", v5_bitmap(128, 10, bytes(10)))
+        past = write("v5-profile-past.bmp", v5_bitmap(128, 11, bytes(10)))
+        first, second = json_of([inside, past])
+        self.assertEqual(first["header"]["v5"],
+                         {"intent": 4, "profile_offset": 128, "profile_size": 10})
+        self.assertIsNotNone(first["header"]["v4"])
+        self.assertEqual(first["anomalies"], [])
+        self.assertEqual(second["anomalies"], ["profile_outside_file"])
+
+    def test_headers_only_decodes_nothing(self):
+        palette = b"".join(bytes((i, i, i, 0)) for i in range(2))
+        # 1 x 1 at 8 bits with two palette entries: index 5 is past them.
+        data = bmpwrite.bitmap(1, 1, 8, palette, b"\x05\x00\x00\x00", colors_used=2)
+        path = write("index-past-palette.bmp", data)
+        (decoded,) = json_of([path])
+        (headers,) = json_of([path], "--headers-only")
+        self.assertEqual(decoded["anomalies"], ["palette_index_out_of_range"])
+        self.assertEqual(decoded["decoded"]["status"], "complete")
+        self.assertEqual(decoded["decoded"]["pixels_set"], 1)
+        self.assertEqual(headers["anomalies"], [])
+        self.assertEqual(set(headers["decoded"].values()), {None})
+        self.assertEqual(set(headers["decoded"]), set(decoded["decoded"]))
+        self.assertEqual(check_lines([path])[1][path], "error: palette_index_out_of_range")
+        self.assertEqual(check_lines([path], "--headers-only"), (0, {path: "ok"}))
+        _, out = run(["--format", "csv", "--headers-only", path])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual([row[c] for c in ("decoded_status", "pixels_set", "rgba_xxh128")],
+                         ["", "", ""])
+        _, out = run(["--format", "csv", path])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual((row["decoded_status"], row["pixels_set"], row["severity"]),
+                         ("complete", "1", "error"))
+        # The text report never decodes, whatever the option.
+        self.assertEqual(run([path])[1], run(["--headers-only", path])[1])
+
+    def test_a_pipe_is_judged_on_what_the_report_read(self):
+        if BMPREPORT[-1].lower().endswith(".exe"):
+            self.skipTest("no pipes as bitmaps here")
+        # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
+        fields = bytearray(124 - 40)
+        struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+        data = bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80", size=124,
+                               compression=3)
+        # A bitmap of "-" is standard input, here a pipe: a FIFO named as a bitmap is refused.
+        _, out = run(["--format", "json", "-"], stdin=data)
+        (line,) = [json.loads(text) for text in out.splitlines()]
+        header = line["header"]
+        self.assertEqual((header["version"], header["bits_per_pixel"], header["compression"]),
+                         ("v5", 32, 3))
+        self.assertEqual((header["masks"], header["v4"], header["v5"]), (None, None, None))
+        self.assertEqual(line["anomalies"], [])
+        self.assertEqual((line["decoded"]["status"], line["decoded"]["reason"]),
+                         ("not_decoded", "not a regular file"))
+
+    def test_the_same_picture_gives_the_same_hash(self):
+        # 2 x 2: red, green in the bottom row, blue, white above them.
+        palette = b"\x00\x00\xff\x00" b"\x00\xff\x00\x00" b"\xff\x00\x00\x00" b"\xff\xff\xff\x00"
+        files = {
+            "pal8.bmp": bmpwrite.bitmap(2, 2, 8, palette, b"\x00\x01\x00\x00\x02\x03\x00\x00",
+                                        colors_used=4),
+            "pal8-top-down.bmp": bmpwrite.bitmap(2, -2, 8, palette,
+                                                 b"\x02\x03\x00\x00\x00\x01\x00\x00",
+                                                 colors_used=4),
+            "rle8.bmp": bmpwrite.bitmap(2, 2, 8, palette,
+                                        b"\x01\x00\x01\x01\x00\x00\x01\x02\x01\x03\x00\x01",
+                                        compression=1, colors_used=4),
+            "rgb24.bmp": bmpwrite.bitmap(2, 2, 24, b"", b"\x00\x00\xff\x00\xff\x00\x00\x00"
+                                         b"\xff\x00\x00\xff\xff\xff\x00\x00"),
+            "rgb32.bmp": bmpwrite.bitmap(2, 2, 32, b"", b"\x00\x00\xff\x00\x00\xff\x00\x00"
+                                         b"\xff\x00\x00\x00\xff\xff\xff\x00"),
+        }
+        lines = json_of([write(name, data) for name, data in files.items()])
+        for name, line in zip(files, lines):
+            with self.subTest(name):
+                self.assertEqual(line["anomalies"], [])
+                decoded = line["decoded"]
+                self.assertEqual((decoded["status"], decoded["pixels_set"], decoded["pixels_unset"],
+                                  decoded["distinct_colors"], decoded["alpha_used"]),
+                                 ("complete", 4, 0, 4, False))
+                self.assertEqual((decoded["average_red"], decoded["average_green"],
+                                  decoded["average_blue"], decoded["average_alpha"]),
+                                 (127.5, 127.5, 127.5, 255.0))
+                self.assertRegex(decoded["rgba_xxh128"], "^[0-9a-f]{32}$")
+        self.assertEqual(len({line["decoded"]["rgba_xxh128"] for line in lines}), 1)
+
+    def test_a_failed_bitmap_has_no_decoded_picture(self):
+        path = write("not-a-bitmap.bmp", b"MB" + bytes(60))
+        (line,) = json_of([path])
+        self.assertIsNone(line["decoded"])
+        self.assertIsNone(line["severity"])
+
+    def test_a_failure_line_stays_one_line(self):
+        if os.name == "nt" or BMPREPORT[-1].lower().endswith(".exe"):
+            self.skipTest("a Windows file name cannot hold a newline")
+        path = os.path.join(WORK, "gone\nok.bmp")
+        status, out = run(["--check", path])
+        shown = path.replace("\n", "\\n")
+        self.assertEqual((status, out), (1, "%s: failed: Cannot open file '%s'\n" % (shown, shown)))
+
+
+def main():
+    global BMPREPORT, WORK, CORPUS, DUMP
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--bmpreport", required=True)
+    parser.add_argument("--work", required=True)
+    parser.add_argument("--corpus", default="")
+    parser.add_argument("--dump", default="")
+    parser.add_argument("runner", nargs="*")
+    options = parser.parse_args()
+    BMPREPORT = options.runner + [options.bmpreport]
+    DUMP = options.runner + [options.dump] if options.dump else []
+    WORK = os.path.abspath(options.work)
+    shutil.rmtree(WORK, ignore_errors=True)
+    os.makedirs(WORK)
+    CORPUS = options.corpus
+    program = unittest.main(argv=[sys.argv[0], "-v"], exit=False).result
+    sys.exit(0 if program.wasSuccessful() else 1)
+
+
+if __name__ == "__main__":
+    main()
