@@ -7,8 +7,8 @@
 //   - `identify` over the folder, when it is installed, for reference;
 //   - `bmpreport --check -r IN` over a folder of its own (20,000 bitmaps by default) against the
 //     read floor, the same number of threads opening each bitmap, reading its header, reading by
-//     position the bytes its analysis reads (the palette: a check takes no pixel sample) and
-//     closing it, with no output; and the same with
+//     position the bytes its analysis reads (the palette, and the pixel data to the end of the
+//     file, which a check decodes) and closing it, with no output; and the same with
 //     `-j 1` against the read floor on one thread.
 // The two sides of each pair run in the same rounds, in a random order, so that a burst of load on
 // a shared machine falls on both; the table shows medians and the median of the per-round ratios.
@@ -291,8 +291,14 @@ int RunReadFloor(const char* planPath, const std::string& in, unsigned count) {
             if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
                 failed = true;
             }
-            if (j.sampleBytes != 0 && pread(bitmap, buffer.data(), j.sampleBytes, j.sampleOffset) < 0) {
-                failed = true;
+            for (uint32_t done = 0; done < j.sampleBytes;) {
+                const size_t chunk = std::min<size_t>(j.sampleBytes - done, buffer.size());
+                const ssize_t got = pread(bitmap, buffer.data(), chunk, static_cast<off_t>(j.sampleOffset) + done);
+                if (got <= 0) {
+                    failed = got < 0;
+                    break;
+                }
+                done += static_cast<uint32_t>(got);
             }
             close(bitmap);
         }
@@ -538,8 +544,19 @@ int main(int argc, char** argv) {
     const std::string checkPlanPath = work + "/check-plan.txt";
     Folder checkFolder = WriteFolder(checkIn, options.checkCount);
     MeasureReports(checkIn, checkFolder);
-    // A check line shows no color statistics, so its analysis reads no pixel sample.
-    for (Entry& entry : checkFolder.entries) entry.sampleOffset = entry.sampleBytes = 0;
+    // A check takes no pixel sample, but decodes every pixel: it reads the pixel data from its
+    // offset to the end of the file.
+    for (Entry& entry : checkFolder.entries) {
+        qbs::BitmapAnalysis analysis;
+        qbs::AnalyzeBitmapFile((checkIn + "/" + entry.name).c_str(), qbs::AnalysisOptions{}, analysis);
+        struct stat status;
+        if (stat((checkIn + "/" + entry.name).c_str(), &status) != 0) FailErrno(entry.name);
+        const uint64_t length = static_cast<uint64_t>(status.st_size);
+        const uint32_t offset = analysis.hasFileHeader ? analysis.file.pixelDataOffset : 0;
+        const bool decoded = analysis.failure == qbs::Failure::kNone && offset < length;
+        entry.sampleOffset = decoded ? offset : 0;
+        entry.sampleBytes = decoded ? static_cast<uint32_t>(length - offset) : 0;
+    }
     WritePlan(checkPlanPath, checkFolder);
 
     // An ordinary 24-bit bitmap for the report on standard output, outside the folder.
