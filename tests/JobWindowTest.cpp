@@ -75,6 +75,7 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
         if (hurryEvery != 0 && sequence % hurryEvery == 0) grow(window.Hurry());
     }
     grow(window.Close());
+    while (started.size() < workers && window.AwaitWorkerWanted()) grow(true);
     emitter.join();
     for (std::thread& worker : started) worker.join();
     EXPECT_FALSE(wrongSlot);

@@ -307,6 +307,7 @@ int RunBatch(const Arguments& arguments) {
         });
     if (threaded) {
         grow(window.Close());
+        while (workers.size() < jobs && window.AwaitWorkerWanted()) grow(true);
         emitting.join();
         for (std::thread& worker : workers) worker.join();
     }

@@ -58,6 +58,18 @@ bool JobWindow::Close() {
     return missing;
 }
 
+bool JobWindow::AwaitWorkerWanted() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        if (taken_ == produced_) return false;
+        const uint64_t waiting = produced_ - taken_;
+        if (idleWorkers_ == 0 && starting_ + woken_ == 0 && waiting > 0) return true;
+        producerWaiting_ = true;
+        freed_.wait_for(lock, std::chrono::milliseconds(100));
+        producerWaiting_ = false;
+    }
+}
+
 uint64_t JobWindow::Known() {
     std::lock_guard<std::mutex> lock(mutex_);
     return produced_;
@@ -88,14 +100,20 @@ bool JobWindow::Take(uint64_t* first, uint64_t* last) {
         --idleWorkers_;
     }
     if (taken_ == produced_) return false;
-    // A batch at least, so that the wake paid off; no more than a share of what waits, so that
-    // the other workers get some.
+    // Enough to make the wake pay off; no more than a share of what waits, so that the other
+    // workers, and those not started yet, get some.
     const uint64_t waiting = produced_ - taken_;
     const uint64_t share = waiting / (2 * std::max(workers_, 1u));
-    const uint64_t run = std::clamp<uint64_t>(share, std::min(waiting, batch_), 4 * batch_);
+    const uint64_t least = std::max<uint64_t>(batch_ / 8, 1);
+    const uint64_t run = std::clamp<uint64_t>(share, std::min(waiting, least), 4 * batch_);
     *first = taken_;
     *last = taken_ += run;
-    WakeWorker(lock, hurried_ || closed_ ? 1 : batch_);
+    const bool hurried = hurried_ || closed_;
+    if (WakeWorker(lock, hurried ? 1 : batch_) && closed_) {
+        // Nobody idle for what is left, and only the producer starts workers.
+        lock.unlock();
+        freed_.notify_one();
+    }
     return true;
 }
 

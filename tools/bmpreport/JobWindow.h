@@ -48,6 +48,9 @@ public:
     bool Hurry();
     // No more jobs will come. True when jobs are left and no worker was ever started.
     bool Close();
+    // After Close, on the producer: waits until the jobs left wait for a worker that is not there
+    // (true: the caller may start one) or every job is taken (false).
+    bool AwaitWorkerWanted();
     uint64_t Known();
     // A worker is started (on the caller's thread), then Arrive is its first call (on its own).
     void AddWorker();
