@@ -4,18 +4,23 @@
 //   - one `bmpreport BITMAP REPORT` process per bitmap, run one after the other, against the same
 //     `bmpreport -o OUT -r IN`;
 //   - `bmpreport BITMAP > /dev/null` against a C hello world;
-//   - `identify` over the folder, when it is installed, for reference.
+//   - `identify` over the folder, when it is installed, for reference;
+//   - `bmpreport --check -r IN` over a folder of its own (20,000 bitmaps by default) against the
+//     read floor, the same number of threads opening each bitmap, reading its header, reading by
+//     position the bytes its analysis reads (the palette, and the pixel data to the end of the
+//     file, which a check decodes) and closing it, with no output; and the same with
+//     `-j 1` against the read floor on one thread.
 // The two sides of each pair run in the same rounds, in a random order, so that a burst of load on
 // a shared machine falls on both; the table shows medians and the median of the per-round ratios.
 //
 // Usage: qbs_batch_bench [--bmpreport PATH] [--hello PATH] [--count N] [--rounds N]
 //                        [--serial-rounds N] [--hello-rounds N] [--identify-rounds N]
-//                        [--sweep N] [--keep]
+//                        [--check-count N] [--check-rounds N] [--sweep N] [--keep]
 // --sweep N adds N rounds of `bmpreport -j T` against the floor on T threads for T = 1, 2, 4, 8 and
 // the online processors, which shows how each side scales.
 // The floor is this program too, started as `qbs_batch_bench floor PLAN IN OUT [THREADS]`, so that
 // process start-up is on both sides of its ratio; THREADS, by default the online processors, is
-// there to see how the floor scales.
+// there to see how the floor scales. The read floor is `qbs_batch_bench readfloor PLAN IN THREADS`.
 #include <fcntl.h>
 #include <ftw.h>
 #include <spawn.h>
@@ -272,6 +277,51 @@ int RunFloor(const char* planPath, const std::string& in, const std::string& out
     return failed ? 1 : 0;
 }
 
+// What `bmpreport --check` cannot do without: per bitmap, the reads of its analysis, nothing
+// written. The plan stands in for listing the folder.
+int RunReadFloor(const char* planPath, const std::string& in, unsigned count) {
+    std::FILE* plan = std::fopen(planPath, "r");
+    if (plan == nullptr) FailErrno(planPath);
+    std::vector<FloorJob> jobs;
+    char name[256];
+    FloorJob job;
+    while (std::fscanf(plan, "%255s %u %u %u %u %u", name, &job.paletteOffset, &job.paletteBytes,
+                       &job.sampleOffset, &job.sampleBytes, &job.reportBytes) == 6) {
+        job.bitmapPath = in + "/" + name;
+        jobs.push_back(job);
+    }
+    std::fclose(plan);
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto work = [&] {
+        std::vector<uint8_t> buffer(kMaxSampleBytes);
+        for (;;) {
+            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
+            if (i >= jobs.size()) break;
+            const FloorJob& j = jobs[i];
+            const int bitmap = open(j.bitmapPath.c_str(), O_RDONLY | O_CLOEXEC);
+            if (bitmap < 0 || read(bitmap, buffer.data(), 54) < 0) failed = true;
+            if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
+                failed = true;
+            }
+            for (uint32_t done = 0; done < j.sampleBytes;) {
+                const size_t chunk = std::min<size_t>(j.sampleBytes - done, buffer.size());
+                const ssize_t got = pread(bitmap, buffer.data(), chunk, static_cast<off_t>(j.sampleOffset) + done);
+                if (got <= 0) {
+                    failed = got < 0;
+                    break;
+                }
+                done += static_cast<uint32_t>(got);
+            }
+            close(bitmap);
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < count; ++i) threads.emplace_back(work);
+    for (std::thread& thread : threads) thread.join();
+    return failed ? 1 : 0;
+}
+
 // ---- Timing processes ----
 
 double Now() {
@@ -426,6 +476,8 @@ struct Options {
     uint32_t helloRounds = 200;
     uint32_t identifyRounds = 3;
     uint32_t sweepRounds = 0;
+    uint32_t checkCount = 20000;
+    uint32_t checkRounds = 15;
     bool keep = false;
 };
 
@@ -460,6 +512,8 @@ Options ParseOptions(int argc, char** argv) {
         else if (option == "--hello-rounds") options.helloRounds = Number(value);
         else if (option == "--identify-rounds") options.identifyRounds = Number(value);
         else if (option == "--sweep") options.sweepRounds = Number(value);
+        else if (option == "--check-count") options.checkCount = Number(value);
+        else if (option == "--check-rounds") options.checkRounds = Number(value);
         else Fail("unknown option " + option);
     }
     if (options.bmpreport.empty()) Fail("--bmpreport PATH is needed");
@@ -478,6 +532,9 @@ int main(int argc, char** argv) {
     if ((argc == 5 || argc == 6) && std::strcmp(argv[1], "floor") == 0) {
         return RunFloor(argv[2], argv[3], argv[4], argc == 6 ? Number(argv[5]) : OnlineProcessors());
     }
+    if (argc == 5 && std::strcmp(argv[1], "readfloor") == 0) {
+        return RunReadFloor(argv[2], argv[3], Number(argv[4]));
+    }
     const Options options = ParseOptions(argc, argv);
 
     const std::string work = TemporaryFolder();
@@ -495,6 +552,25 @@ int main(int argc, char** argv) {
     Folder folder = WriteFolder(in, options.count);
     MeasureReports(in, folder);
     WritePlan(planPath, folder);
+    // The check rows' folder, large enough that starting the process is a small part of a run.
+    const std::string checkIn = work + "/check-in";
+    const std::string checkPlanPath = work + "/check-plan.txt";
+    Folder checkFolder = WriteFolder(checkIn, options.checkCount);
+    MeasureReports(checkIn, checkFolder);
+    // A check takes no pixel sample, but decodes every pixel: it reads the pixel data from its
+    // offset to the end of the file.
+    for (Entry& entry : checkFolder.entries) {
+        qbs::BitmapAnalysis analysis;
+        qbs::AnalyzeBitmapFile((checkIn + "/" + entry.name).c_str(), qbs::AnalysisOptions{}, analysis);
+        struct stat status;
+        if (stat((checkIn + "/" + entry.name).c_str(), &status) != 0) FailErrno(entry.name);
+        const uint64_t length = static_cast<uint64_t>(status.st_size);
+        const uint32_t offset = analysis.hasFileHeader ? analysis.file.pixelDataOffset : 0;
+        const bool decoded = analysis.failure == qbs::Failure::kNone && offset < length;
+        entry.sampleOffset = decoded ? offset : 0;
+        entry.sampleBytes = decoded ? static_cast<uint32_t>(length - offset) : 0;
+    }
+    WritePlan(checkPlanPath, checkFolder);
 
     // An ordinary 24-bit bitmap for the report on standard output, outside the folder.
     const std::string single = work + "/single24.bmp";
@@ -566,6 +642,22 @@ int main(int argc, char** argv) {
         return seconds;
     };
     const auto runIdentify = [&] { return spawner.Run(identify, &status); };
+    const unsigned processors = OnlineProcessors();
+    const Command check({options.bmpreport, "--check", "-r", checkIn});
+    const Command checkSingle({options.bmpreport, "--check", "-j", "1", "-r", checkIn});
+    const Command readFloor({SelfPath(), "readfloor", checkPlanPath, checkIn, std::to_string(processors)});
+    const Command readFloorSingle({SelfPath(), "readfloor", checkPlanPath, checkIn, "1"});
+    const auto checkRun = [&](const Command& command) {
+        const double seconds = spawner.Run(command, &status);
+        // 1: some bitmaps are not ok, as the broken ones are not.
+        if (status > 1) Fail("bmpreport --check -r IN ended with " + std::to_string(status));
+        return seconds;
+    };
+    const auto readFloorRun = [&](const Command& command) {
+        const double seconds = spawner.Run(command, &status);
+        if (status != 0) Fail("the read floor failed");
+        return seconds;
+    };
 
     // Each round runs both sides, the one first that a coin picks.
     const auto timePair = [&](uint32_t rounds, const auto& first, const auto& second, const char* what) {
@@ -594,6 +686,14 @@ int main(int argc, char** argv) {
     runBatch();
     runReport();
     runHello();
+    checkRun(check);
+    readFloorRun(readFloor);
+    const Pair checkPair = timePair(options.checkRounds, [&] { return checkRun(check); },
+                                    [&] { return readFloorRun(readFloor); },
+                                    "bmpreport --check against the read floor");
+    const Pair checkSinglePair = timePair(options.checkRounds, [&] { return checkRun(checkSingle); },
+                                          [&] { return readFloorRun(readFloorSingle); },
+                                          "bmpreport --check -j 1 against the read floor on 1 thread");
     const Pair batchPair = timePair(options.rounds, runBatch, runFloor, "bmpreport -o against the floor");
     const Pair serialPair =
         timePair(options.serialRounds, runSerial, runBatch, "one process per bitmap against bmpreport -o");
@@ -655,6 +755,12 @@ int main(int argc, char** argv) {
     } else {
         std::printf("| `identify` over the folder (reference) | not installed | | | | | |\n");
     }
+    const std::string checkBitmaps = std::to_string(checkFolder.entries.size()) + " bitmaps";
+    row("`bmpreport --check -r IN`, " + std::to_string(processors) + " jobs, " + checkBitmaps,
+        checkPair, "read floor, " + std::to_string(processors) + " threads", "<= 1.5",
+        Median(checkPair.ratio) <= 1.5, false);
+    row("`bmpreport --check -j 1 -r IN`, " + checkBitmaps, checkSinglePair, "read floor, 1 thread",
+        "<= 1.5", Median(checkSinglePair.ratio) <= 1.5, false);
     std::printf("\nPer bitmap: `bmpreport -o OUT -r IN` %.2f us, the floor %.2f us, one process "
                 "%.0f us.\nRounds: %u of the first row, %u of the second, %u of the third",
                 Median(batchPair.first) / static_cast<double>(n) * 1e6,
@@ -662,6 +768,7 @@ int main(int argc, char** argv) {
                 Median(serialPair.first) / static_cast<double>(n) * 1e6, options.rounds,
                 options.serialRounds, options.helloRounds);
     if (!identifyPath.empty()) std::printf(", %u of identify", options.identifyRounds);
+    std::printf(", %u of each check row", options.checkRounds);
     // What bounds the second row: even a batch as fast as its floor is this much faster.
     std::printf(".\nOne process per bitmap takes %.0f times the floor's time per bitmap.\n",
                 Median(serialPair.first) / Median(batchPair.second));

@@ -88,7 +88,9 @@ TEST(Arguments, ValuesAfterAnEqualsSignOrInTheNextArgument) {
         ASSERT_TRUE(parsed.ok) << shown << ": " << parsed.error;
         EXPECT_EQ(parsed.arguments.outputFolder, c.outputFolder) << shown;
         EXPECT_EQ(parsed.arguments.toFolder, !c.outputFolder.empty()) << shown;
-        EXPECT_EQ(parsed.arguments.pathList, c.pathList) << shown;
+        EXPECT_EQ(parsed.arguments.pathLists,
+                  c.pathList.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.pathList})
+            << shown;
         EXPECT_EQ(parsed.arguments.hasPathList, !c.pathList.empty()) << shown;
         EXPECT_EQ(parsed.arguments.format, c.format) << shown;
     }
@@ -192,17 +194,19 @@ TEST(Arguments, HelpShowsEachOptionOnceWithItsForms) {
         "\n  -r, --recursive        walk folders, reporting the files named *.bmp, *.dib\n"
         "                         and *.rle (any case)\n",
         "\n      --files-from FILE  read the paths from FILE ('-': standard input), one a\n"
-        "                         line\n",
+        "                         line (a CR before the newline is dropped); may be\n"
+        "                         given more than once\n",
         "\n  -j, --jobs N           make reports on N threads (default: one per processor)\n",
         "\n      --format FORMAT    text (the default), json (JSON Lines) or csv\n",
-        "\n  -q, --quiet            no summary of failed bitmaps at the end\n",
+        "\n  -q, --quiet            no message for each bitmap that failed, and no summary\n",
         "\n  -V, --version          show the version and exit\n",
         "\n  --                     end the options (for names that start with '-')\n",
     };
     for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line;
     // Each option has one line of its own, which starts with its forms.
     for (const char* name : {"--output-dir", "--recursive", "--follow", "--files-from", "--null",
-                             "--jobs", "--format", "--check", "--progress", "--no-progress",
+                             "--jobs", "--format", "--check", "--fail-on", "--headers-only",
+                             "--progress", "--no-progress",
                              "--quiet", "--help", "--version"}) {
         std::size_t lines = 0;
         for (std::size_t at = help.find(name); at != std::string::npos;

@@ -51,12 +51,13 @@ TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
         {{"--no-progress", "ok1.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
         {{"ok1.bmp", "text.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 2 of 3 bitmaps failed\n"},
         {{"-j", "1", "text.bmp", "ok1.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
-        // One bitmap: its report tells it all, with no count.
-        {{"missing.bmp"}, 1, "", false, ""},
+        // One bitmap: its reason, with no count.
+        {{"missing.bmp"}, 1, "bmpreport: missing.bmp: No such file or directory\n", false, ""},
         {{"-q", "ok1.bmp", "missing.bmp"}, 1, "", false, ""},
         {{"--quiet", "text.bmp", "missing.bmp"}, 1, "", false, ""},
         // A path that is no bitmap is a problem of its own, not a failed bitmap.
-        {{"-j", "2", "ok1.bmp", "folder"}, 1, "bmpreport: folder: Is a directory (use -r to walk it)\n", false, ""},
+        {{"-j", "2", "ok1.bmp", "folder"}, 1, "bmpreport: folder: Is a directory (use -r to walk it)\n",
+         true, "bmpreport: 0 of 1 bitmaps failed; 1 other problem\n"},
         {{"-r", "ok1.bmp", "folder"}, 0, "", false, ""},
         {{"-r", "ok1.bmp", "no-such-folder/"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
         {{"--check", "ok1.bmp", "ok2.bmp"}, 0, "", false, ""},

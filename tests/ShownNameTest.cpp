@@ -15,7 +15,11 @@ TEST(ShownName, EscapesEveryControlByteAndTheBackslash) {
         {"d2/a.bmp: ok\nd2/b.bmp", "d2/a.bmp: ok\\nd2/b.bmp"},
         {"tab\there", "tab\\there"},
         {"cr\r", "cr\\r"},
+#if defined(_WIN32)
+        {"back\\slash", "back\\slash"},  // the separator of a Windows path
+#else
         {"back\\slash", "back\\\\slash"},
+#endif
         {"\x1b[31mred", "\\x1b[31mred"},
         {std::string("nul\0byte", 8), "nul\\x00byte"},
         {"\x1f\x7f", "\\x1f\\x7f"},

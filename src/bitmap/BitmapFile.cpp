@@ -4,7 +4,10 @@
 #include <sys/types.h>
 
 #if defined(_WIN32)
+#include <fcntl.h>
 #include <io.h>
+
+#include <cerrno>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -16,11 +19,40 @@ namespace qbs {
 #if defined(_WIN32)
 
 bool BitmapStream::Open(const char* path) {
+    seekable_ = true;
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
     // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
     // 40,000: a buffer this small costs no heap block and lets the sample go straight to its block.
     std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    return true;
+}
+
+bool BitmapStream::OpenRegularFile(const char* path, int* error) {
+    if (!Open(path)) {
+        *error = errno;
+        return false;
+    }
+    // Opening a device such as NUL or CON does not wait, but it is no bitmap file either.
+    struct _stat64 status;
+    if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
+        Close();
+        *error = kNotRegularFile;
+        return false;
+    }
+    return true;
+}
+
+bool BitmapStream::OpenStandardInput(int* error) {
+    const int fd = _dup(0);
+    if (fd < 0 || _setmode(fd, _O_BINARY) < 0 || (file_ = _fdopen(fd, "rb")) == nullptr) {
+        *error = errno;
+        if (fd >= 0) _close(fd);
+        return false;
+    }
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    struct _stat64 status;
+    seekable_ = _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
     return true;
 }
 
@@ -34,7 +66,7 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
-    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+    if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
 void BitmapStream::SeekTo(uint64_t offset) {
@@ -62,7 +94,44 @@ bool BitmapStream::Open(const char* path) {
     fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
     position_ = 0;
     seekable_ = true;
+    lengthKnown_ = false;
     return fd_ >= 0;
+}
+
+// O_NONBLOCK: a FIFO swapped in after the file was listed must not stall the open; O_NOCTTY: nor
+// may a terminal become the process's own. What was opened is then checked, not what was listed.
+bool BitmapStream::OpenRegularFile(const char* path, int* error) {
+    fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    position_ = 0;
+    seekable_ = true;
+    lengthKnown_ = false;
+    if (fd_ < 0) {
+        *error = errno;
+        return false;
+    }
+    struct stat status;
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Close();
+        *error = kNotRegularFile;
+        return false;
+    }
+    lengthKnown_ = true;
+    length_ = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+// A descriptor of its own, so that closing the stream leaves standard input open. Its reads wait,
+// as the reads of a pipe the user named must.
+bool BitmapStream::OpenStandardInput(int* error) {
+    fd_ = fcntl(0, F_DUPFD_CLOEXEC, 0);
+    position_ = 0;
+    seekable_ = true;
+    lengthKnown_ = false;
+    if (fd_ < 0) {
+        *error = errno;
+        return false;
+    }
+    return true;
 }
 
 namespace {
@@ -123,6 +192,10 @@ void BitmapStream::SeekTo(uint64_t offset) {
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (lengthKnown_) {
+        *length = length_;
+        return true;
+    }
     struct stat status;
     if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     *length = static_cast<uint64_t>(status.st_size);

@@ -9,6 +9,9 @@
 
 namespace qbs {
 
+// The error of an open that found something other than a regular file.
+constexpr int kNotRegularFile = -1;
+
 class BitmapStream {
 public:
     BitmapStream() = default;
@@ -18,6 +21,13 @@ public:
 
     // Opens the bitmap for reading only, as fopen(path, "rb") does; false if it does not open.
     bool Open(const char* path);
+    // Opens a file that must be a regular file, without ever waiting for it: a FIFO or a device
+    // swapped in for a bitmap is refused, not read. False with the errno-style error of the open,
+    // or kNotRegularFile, in *error.
+    bool OpenRegularFile(const char* path, int* error);
+    // Reads the process's standard input from where it stands, waiting for its bytes as a pipe
+    // does; a standard input that is a regular file is read by position all the same.
+    bool OpenStandardInput(int* error);
     void Close();
 
     // Reads up to count items of size bytes from the current position, as fread does, and returns
@@ -39,10 +49,15 @@ private:
 #if defined(_WIN32)
     std::FILE* file_ = nullptr;
     char buffer_[64];
+    // A seek on a pipe can drop what the stream had buffered: a pipe is read on instead.
+    bool seekable_ = true;
 #else
     int fd_ = -1;
     uint64_t position_ = 0;
     bool seekable_ = true;
+    // The length the open's own check found, so that asking for it costs no second call.
+    bool lengthKnown_ = false;
+    uint64_t length_ = 0;
 #endif
 };
 

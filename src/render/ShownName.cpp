@@ -12,7 +12,11 @@ std::string ShownName(std::string_view path) {
             case '\n': shown += "\\n"; continue;
             case '\t': shown += "\\t"; continue;
             case '\r': shown += "\\r"; continue;
+#if !defined(_WIN32)
+            // On Windows the backslash separates the names of a path and is in none of them;
+            // nor is any control character, so a Windows path is always shown as it is.
             case '\\': shown += "\\\\"; continue;
+#endif
             default: break;
         }
         if (byte < 0x20 || byte == 0x7F) {

@@ -1,5 +1,7 @@
 #include "report/AnalyzeBitmap.h"
 
+#include <cerrno>
+
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -8,8 +10,23 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.path = path;
     BitmapStream bitmap;
     // fopen(NULL) is undefined; a missing path is reported like one that does not open.
-    if (path == nullptr || !bitmap.Open(path)) {
+    if (path == nullptr) {
         analysis.failure = Failure::kCannotOpen;
+        return;
+    }
+    int error = 0;
+    bool opened;
+    if (options.dashIsStandardInput && path[0] == '-' && path[1] == 0) {
+        opened = bitmap.OpenStandardInput(&error);
+    } else if (options.regularFilesOnly) {
+        opened = bitmap.OpenRegularFile(path, &error);
+    } else {
+        opened = bitmap.Open(path);
+        error = opened ? 0 : errno;
+    }
+    if (!opened) {
+        analysis.failure = Failure::kCannotOpen;
+        analysis.openError = error;
         return;
     }
     // The deeper reading tells a regular file from a pipe by its length.
@@ -41,7 +58,7 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.figures = ComputeHeaderFigures(analysis.file, analysis.info);
     analysis.hasPalette = HasPalette(analysis.info);
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
-    SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
+    if (options.sampleStatistics) SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     if (options.readDeclaredHeader) {
         AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options.decodePixels,
                               analysis);

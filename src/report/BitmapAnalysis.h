@@ -82,6 +82,8 @@ struct SampleFacts {
 struct BitmapAnalysis {
     const char* path;  // as given; not owned, and may be null
     Failure failure;
+    // With kCannotOpen: the errno-style error of the open, or kNotRegularFile; 0 when unknown.
+    int openError;
     bool hasFileHeader;  // file is valid
     bool hasInfoHeader;  // info, figures, palette and sample are valid
     FileHeader file;
@@ -107,6 +109,15 @@ struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
     bool readDeclaredHeader = false;  // the declared header and its anomalies; measures the length
     bool decodePixels = false;        // with the declared header: one pass over the pixel data
+    // The command's reads: only a regular file is read, opened without waiting (a FIFO or device
+    // in its place is kCannotOpen with kNotRegularFile). The library's own report reads whatever
+    // the path opens.
+    bool regularFilesOnly = false;
+    // The path "-" is the process's standard input, read as a pipe is.
+    bool dashIsStandardInput = false;
+    // The color statistics of the pixel sample, most of an analysis's time; a caller that shows
+    // none of them leaves them out (the sample is then not taken).
+    bool sampleStatistics = true;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and

@@ -106,13 +106,18 @@ class StandardOutput(unittest.TestCase):
     def test_a_report_that_fails_is_its_error_line_and_status_1(self):
         folder = Folder(self)
         folder.write("text.bmp", b"XY not a bitmap")
+        # The report is the error line; standard error says why, in the system's words where
+        # there are some.
         cases = [
-            ("missing.bmp", b"Error: Cannot open file 'missing.bmp'\n"),
-            ("text.bmp", b"Error: File is not a valid BMP file (magic number: 0x5958)\n"),
+            ("missing.bmp", b"Error: Cannot open file 'missing.bmp'\n",
+             b"bmpreport: missing.bmp: No such file or directory\n"),
+            ("text.bmp", b"Error: File is not a valid BMP file (magic number: 0x5958)\n",
+             b"bmpreport: text.bmp: File is not a valid BMP file (magic number: 0x5958)\n"),
         ]
-        for name, line in cases:
+        for name, line, told in cases:
             with self.subTest(name=name):
-                self.assertEqual(folder.run(name), (1, line, b""))
+                self.assertEqual(folder.run(name), (1, line, told))
+                self.assertEqual(folder.run("-q", name), (1, line, b""))
 
     def test_several_bitmaps_follow_one_another_in_the_order_given(self):
         folder = Folder(self)
@@ -125,7 +130,8 @@ class StandardOutput(unittest.TestCase):
         expected = folder.report_file("a.bmp") + b"Error: Cannot open file 'gone.bmp'\n" + \
             folder.report_file("b.bmp")
         self.assertEqual(folder.run("a.bmp", "gone.bmp", "b.bmp"),
-                         (1, expected, b"bmpreport: 1 of 3 bitmaps failed\n"))
+                         (1, expected, b"bmpreport: gone.bmp: No such file or directory\n"
+                                       b"bmpreport: 1 of 3 bitmaps failed\n"))
         self.assertEqual(folder.run("-q", "a.bmp", "gone.bmp", "b.bmp"), (1, expected, b""))
 
     def test_two_bitmaps_are_both_reported_and_the_second_is_not_replaced(self):
@@ -175,9 +181,11 @@ class Folders(unittest.TestCase):
         status, out, err = folder.run("-r", "scans", timeout=20)
         self.assertEqual((status, err), (0, b""))
         self.assertNotIn(b"fifo.bmp", out)
-        # Named on its own, a FIFO without a writer reads as empty.
+        # Named on its own, a FIFO is no bitmap file either: refused, not waited for.
         self.assertEqual(folder.run("scans/fifo.bmp", timeout=20),
-                         (1, b"Error: Cannot read BMP file header\n", b""))
+                         (1, b"Error: Cannot open file '" + native("scans/fifo.bmp").encode() +
+                          b"'\n", b"bmpreport: " + native("scans/fifo.bmp").encode() +
+                          b": not a regular file\n"))
 
     @unittest.skipIf(ON_WINDOWS or not hasattr(os, "symlink"), "no symbolic links here")
     def test_links_to_folders_are_followed_only_with_L_and_a_cycle_once(self):
@@ -194,7 +202,8 @@ class Folders(unittest.TestCase):
                     "scans/sub/deep/e.bmp"]
         self.assertEqual(folder.run("-r", "-L", "scans"),
                          (1, b"".join(reports[name] for name in followed),
-                          b"bmpreport: scans/sub/up: symbolic link cycle, not followed\n"))
+                          b"bmpreport: scans/sub/up: symbolic link cycle, not followed\n"
+                          b"bmpreport: 0 of 5 bitmaps failed; 1 other problem\n"))
 
 
 class ReportFolder(unittest.TestCase):

@@ -20,7 +20,6 @@ import shutil
 import struct
 import subprocess
 import sys
-import threading
 import unittest
 
 try:
@@ -70,9 +69,9 @@ def version_of_size(size):
 RLE_FAULTS = {"rle_run_past_row", "rle_past_last_row", "rle_stream_truncated"}
 
 
-def run(args):
-    result = subprocess.run(BMPREPORT + args, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                            timeout=600)
+def run(args, stdin=None):
+    result = subprocess.run(BMPREPORT + args, input=stdin, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=600)
     return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
 
 
@@ -307,22 +306,16 @@ class Declared(unittest.TestCase):
         self.assertEqual(run([path])[1], run(["--headers-only", path])[1])
 
     def test_a_pipe_is_judged_on_what_the_report_read(self):
-        if not hasattr(os, "mkfifo") or BMPREPORT[-1].lower().endswith(".exe"):
-            self.skipTest("no FIFOs here")
-        fifo = os.path.join(WORK, "pipe.bmp")
-        os.mkfifo(fifo)
+        if BMPREPORT[-1].lower().endswith(".exe"):
+            self.skipTest("no pipes as bitmaps here")
         # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
         fields = bytearray(124 - 40)
         struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
         data = bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80", size=124,
                                compression=3)
-        def feed():
-            with open(fifo, "wb") as f:
-                f.write(data)
-        writer = threading.Thread(target=feed, daemon=True)
-        writer.start()
-        (line,) = json_of([fifo])
-        writer.join(timeout=60)
+        # A bitmap of "-" is standard input, here a pipe: a FIFO named as a bitmap is refused.
+        _, out = run(["--format", "json", "-"], stdin=data)
+        (line,) = [json.loads(text) for text in out.splitlines()]
         header = line["header"]
         self.assertEqual((header["version"], header["bits_per_pixel"], header["compression"]),
                          ("v5", 32, 3))

@@ -20,7 +20,6 @@ import shlex
 import shutil
 import subprocess
 import sys
-import threading
 import unittest
 
 try:
@@ -165,8 +164,8 @@ def corpus_paths():
                   for name in names if name.lower().endswith(".bmp"))
 
 
-def json_lines(paths):
-    status, out = run(["--format", "json", "-j", "2"] + paths)
+def json_lines(paths, stdin=None):
+    status, out = run(["--format", "json", "-j", "2"] + paths, stdin=stdin)
     lines = out.decode("utf-8").split("\n")
     assert lines[-1] == "", "the output does not end in a newline"
     return status, [json.loads(line) for line in lines[:-1]]
@@ -347,25 +346,15 @@ class Formats(unittest.TestCase):
 
     def test_every_json_line_validates(self):
         paths = self.paths + corpus_paths()
-        # Node reads a FIFO's end in one blocking call, which no wasm32 program can tell apart.
-        fifo_read = not WINDOWS and not NODE
-        if fifo_read:
-            # A pipe has no length: the size anomalies are skipped and file_length is null.
-            fifo = os.path.join(WORK, "fifo.bmp")
-            if os.path.exists(fifo):
-                os.remove(fifo)
-            os.mkfifo(fifo)
-            data = dict(table())["rgb24.bmp"]
-
-            def feed():
-                with open(fifo, "wb") as f:
-                    f.write(data)
-            writer = threading.Thread(target=feed, daemon=True)
-            writer.start()
-            paths.append(fifo)
-        status, lines = json_lines(paths)  # the table holds failures: status 1
-        if fifo_read:
-            writer.join(timeout=60)
+        # Node reads a pipe's end in one blocking call, which no wasm32 program can tell apart.
+        piped = None
+        if not WINDOWS and not NODE:
+            # A pipe has no length: the size anomalies are skipped and file_length is null. A
+            # FIFO among the paths would be refused; "-" reads one.
+            piped = dict(table())["rgb24.bmp"]
+            paths.append("-")
+        status, lines = json_lines(paths, stdin=piped)  # the table holds failures: status 1
+        if piped is not None:
             self.assertIsNone(lines[-1]["file_length"])
         self.assertEqual(status, 1)
         self.assertEqual([line["path"] for line in lines], paths)

@@ -76,7 +76,7 @@ class Folder:
 
     def report(self, name):
         """The report on standard output, as a report file holds it."""
-        status, out, err = self.run(name)
+        status, out, err = self.run("-q", name)
         assert err == b"", err
         return out
 

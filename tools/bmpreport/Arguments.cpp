@@ -26,6 +26,7 @@ const char kHelp[] =
     "                                       library function BMPReport writes it\n"
     "\n"
     "With one BITMAP, or several, the reports go to standard output in the order given.\n"
+    "A BITMAP of '-' is standard input.\n"
     "Two paths and no option write the report on the first into the file named by the\n"
     "second (created, or replaced when it holds a report), show the library's banner on\n"
     "standard output and tell a failure there with a line that starts with \"Error: \"\n"
@@ -78,10 +79,13 @@ constexpr Option kOptions[] = {
     {'r', "--recursive", false, nullptr,
      "walk folders, reporting the files named *.bmp, *.dib\n"
      "and *.rle (any case)"},
-    {'L', "--follow", false, nullptr, "follow symbolic links to folders while walking"},
+    {'L', "--follow", false, nullptr,
+     "follow symbolic links found while walking (to files and\n"
+     "folders); without it they are left out"},
     {0, "--files-from", true, "FILE",
      "read the paths from FILE ('-': standard input), one a\n"
-     "line"},
+     "line (a CR before the newline is dropped); may be\n"
+     "given more than once"},
     {'0', "--null", false, nullptr, "the paths in FILE end with a NUL byte (find -print0)"},
     {'j', "--jobs", true, "N", "make reports on N threads (default: one per processor)"},
     {0, "--format", true, "FORMAT", "text (the default), json (JSON Lines) or csv"},
@@ -99,7 +103,7 @@ constexpr Option kOptions[] = {
      "show progress on standard error even when it is not a\n"
      "terminal"},
     {0, "--no-progress", false, nullptr, "never show progress"},
-    {'q', "--quiet", false, nullptr, "no summary of failed bitmaps at the end"},
+    {'q', "--quiet", false, nullptr, "no message for each bitmap that failed, and no summary"},
     {'h', "--help", false, nullptr, "show this help and exit"},
     {'V', "--version", false, nullptr, "show the version and exit"},
 };
@@ -164,7 +168,7 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
         arguments.followLinks = true;
     } else if (name == "--files-from") {
         arguments.hasPathList = true;
-        arguments.pathList = value;
+        arguments.pathLists.push_back(value);
     } else if (name == "--null") {
         arguments.nulSeparated = true;
     } else if (name == "--jobs") {
@@ -173,6 +177,7 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
             return false;
         }
     } else if (name == "--format") {
+        arguments.formatGiven = true;
         if (!ParseFormat(value, &arguments.format)) {
             error = "unknown format '" + std::string(value) + "' (text, json or csv)";
             return false;
@@ -275,6 +280,10 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
         error = "--check writes no reports, so it takes no -o";
         return false;
     }
+    if (arguments.check && arguments.formatGiven) {
+        error = "--check writes its own lines, so it takes no --format";
+        return false;
+    }
     if (arguments.failOnSet && !arguments.check) {
         error = "--fail-on goes with --check";
         return false;
@@ -285,6 +294,15 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
     }
     if (arguments.paths.empty() && !arguments.hasPathList) {
         error = "no bitmap given";
+        return false;
+    }
+    int standardInputs = 0;
+    for (const std::string& list : arguments.pathLists) standardInputs += list == "-";
+    if (arguments.batchOption || arguments.paths.size() != 2) {
+        for (const std::string& path : arguments.paths) standardInputs += path == "-";
+    }
+    if (standardInputs > 1) {
+        error = "standard input ('-') can be read only once";
         return false;
     }
     return true;

@@ -24,10 +24,11 @@ struct Arguments {
     bool recursive = false;
     bool followLinks = false;
     bool hasPathList = false;
-    std::string pathList;  // --files-from; "-" is standard input
+    std::vector<std::string> pathLists;  // each --files-from, read in turn; "-" is standard input
     bool nulSeparated = false;
     unsigned jobs = 0;  // 0: one per online processor
     Format format = Format::kText;
+    bool formatGiven = false;
     bool check = false;
     bool failOnSet = false;
     bool failOnWarning = false;  // --fail-on warning: with --check, a warning fails too

@@ -2,10 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
+#include <chrono>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -14,10 +13,13 @@
 #include "FileSystem.h"
 #include "render/DataFormats.h"
 #include "Inputs.h"
+#include "JobWindow.h"
 #include "ReportClaims.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "TemporaryFiles.h"
+#include "render/ShownName.h"
+#include "report/FailureReason.h"
 #include "report/ReportSections.h"
 
 #if defined(_WIN32)
@@ -119,13 +121,19 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
         return;
     }
     BitmapAnalysis analysis;
-    qbs::AnalyzeBitmapFile(job.input.path.c_str(), run.options, analysis);
+    qbs::AnalysisOptions options = run.options;
+    options.dashIsStandardInput = job.input.standardInput;
+    qbs::AnalyzeBitmapFile(job.input.path.c_str(), options, analysis);
     Render(run, analysis, job.output);
     job.failed = analysis.failure != qbs::Failure::kNone;
     job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
                                                                          : qbs::Severity::kError);
+    // A check line tells its own failure.
+    if (job.failed && !run.arguments.check && !run.arguments.quiet) {
+        job.problem = qbs::ShownName(job.input.path) + ": " + qbs::FailureReason(analysis);
+    }
     if (job.output.failed()) {
-        job.problem = job.input.path + ": out of memory";
+        job.problem = qbs::ShownName(job.input.path) + ": out of memory";
         job.failed = true;
         return;
     }
@@ -134,7 +142,7 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     FolderProblem problem;
     job.folder = folders->Enter(job.reportFolder, &problem);
     if (!job.folder) {
-        job.problem = problem.path + ": " + problem.reason;
+        job.problem = qbs::ShownName(problem.path) + ": " + problem.reason;
         job.failed = true;
         return;
     }
@@ -143,7 +151,7 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
                                          &job.temporary);
     if (error != 0) {
         job.folder.reset();
-        job.problem = job.reportPath + ": " + ErrorText(error);
+        job.problem = qbs::ShownName(job.reportPath) + ": " + ErrorText(error);
         job.failed = true;
         return;
     }
@@ -176,15 +184,16 @@ std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
     }
     if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
-        return "will not overwrite just-created '" + job.reportPath + "' with the report of '" +
-               job.input.path + "'";
+        return "will not overwrite just-created '" + qbs::ShownName(job.reportPath) +
+               "' with the report of '" + qbs::ShownName(job.input.path) + "'";
     }
     if (holds != NameHolds::kNothing && holds != NameHolds::kReport) {
         RemoveTemporaryFile(folder, job.temporary);
-        return job.reportPath + ": " + NotReplacedBecause(holds);
+        return qbs::ShownName(job.reportPath) + ": " + NotReplacedBecause(holds);
     }
     const int error = PutInPlace(folder, job.temporary, job.reportName);
-    return error == 0 ? std::string() : job.reportPath + ": " + ErrorText(error);
+    if (error == 0) return std::string();
+    return qbs::ShownName(job.reportPath) + ": " + ErrorText(error);
 }
 
 // On the emitter, in the order of the inputs, so that the first of two bitmaps with one report
@@ -199,7 +208,7 @@ void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
         run.namesTaken.store(true, std::memory_order_relaxed);
         job.problem = ReplaceOnlyAReport(job, claims);
     } else if (error != 0) {
-        job.problem = job.reportPath + ": " + ErrorText(error);
+        job.problem = qbs::ShownName(job.reportPath) + ": " + ErrorText(error);
     }
     if (job.problem.empty()) {
         claims.Record(job.temporary.identity, job.folder->identity(), job.reportName);
@@ -208,133 +217,6 @@ void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
     }
     job.folder.reset();
 }
-
-// Keeps at most `slots` jobs between the producer and the output. Workers take them in order
-// and finish them in any order; the emitter hands them on strictly in order, so the output is the
-// same whatever the number of threads, and memory is bounded whatever the number of files.
-//
-// A report takes a few tens of microseconds, and a thread that has to wait for the lock or for
-// work costs a system call and a trip through the scheduler, so the threads meet rarely: workers
-// take runs of jobs, the emitter hands on every job that is done in one go, the producer waits for
-// a quarter of the window to be free, and each side wakes another only when it waits.
-class JobWindow {
-public:
-    // A slot is made when it is first used: a short run pays for no more than it needs.
-    explicit JobWindow(std::size_t slots, unsigned workers)
-        : jobs_(slots), done_(slots, false), workers_(workers) {}
-
-    Job& At(uint64_t sequence) { return *jobs_[sequence % jobs_.size()]; }
-
-    // The producer: the slot to fill next, then Publish.
-    Job& Acquire() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        if (produced_ - emitted_ == jobs_.size()) {
-            producerWaiting_ = true;
-            freed_.wait(lock, [&] { return produced_ - emitted_ <= jobs_.size() * 3 / 4; });
-            producerWaiting_ = false;
-        }
-        std::unique_ptr<Job>& slot = jobs_[produced_ % jobs_.size()];
-        if (!slot) slot.reset(new Job);
-        return *slot;
-    }
-    void Publish() {
-        std::unique_lock<std::mutex> lock(mutex_);
-        done_[produced_ % jobs_.size()] = false;
-        ++produced_;
-        if (idleWorkers_ > 0) {
-            lock.unlock();
-            published_.notify_one();
-        }
-    }
-    void Close() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            closed_ = true;
-        }
-        published_.notify_all();
-        finished_.notify_all();
-    }
-    // The jobs produced so far, and whether that is all of them.
-    uint64_t Known(bool* final) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        *final = closed_;
-        return produced_;
-    }
-
-    // A worker: a run of jobs [*first, *last) to process, false once every job is taken and no
-    // more will come. The run is short enough to leave work for the other workers.
-    bool Take(uint64_t* first, uint64_t* last) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        ++idleWorkers_;
-        published_.wait(lock, [&] { return taken_ < produced_ || closed_; });
-        --idleWorkers_;
-        if (taken_ == produced_) return false;
-        const uint64_t waiting = produced_ - taken_;
-        const uint64_t run = std::clamp<uint64_t>(waiting / (2 * workers_), 1, 16);
-        *first = taken_;
-        *last = taken_ += run;
-        // More left: another worker may be idle.
-        if (taken_ < produced_ && idleWorkers_ > 0) {
-            lock.unlock();
-            published_.notify_one();
-        }
-        return true;
-    }
-    void Finish(uint64_t first, uint64_t last) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (uint64_t sequence = first; sequence < last; ++sequence) {
-            done_[sequence % jobs_.size()] = true;
-        }
-        if (emitterWaiting_ && first <= emitted_ && emitted_ < last) {
-            lock.unlock();
-            finished_.notify_one();
-        }
-    }
-
-    // The emitter: how many jobs from the next one on are done, waiting for at least one; 0 at
-    // the end of the run. Calls idle before it waits, and at least ten times a second while it does.
-    template <typename Idle>
-    uint64_t Ready(Idle idle) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        for (;;) {
-            uint64_t ready = 0;
-            while (emitted_ + ready < produced_ && done_[(emitted_ + ready) % jobs_.size()]) ++ready;
-            if (ready > 0 || (closed_ && emitted_ == produced_)) return ready;
-            lock.unlock();
-            idle();
-            lock.lock();
-            emitterWaiting_ = true;
-            finished_.wait_for(lock, std::chrono::milliseconds(100), [&] {
-                return (emitted_ < produced_ && done_[emitted_ % jobs_.size()]) ||
-                       (closed_ && emitted_ == produced_);
-            });
-            emitterWaiting_ = false;
-        }
-    }
-    uint64_t Emitted() {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return emitted_;
-    }
-    void Release(uint64_t count) {
-        std::unique_lock<std::mutex> lock(mutex_);
-        emitted_ += count;
-        if (producerWaiting_ && produced_ - emitted_ <= jobs_.size() * 3 / 4) {
-            lock.unlock();
-            freed_.notify_one();
-        }
-    }
-
-private:
-    std::vector<std::unique_ptr<Job>> jobs_;
-    std::vector<bool> done_;
-    const unsigned workers_;
-    std::mutex mutex_;
-    std::condition_variable published_, finished_, freed_;
-    uint64_t produced_ = 0, taken_ = 0, emitted_ = 0;
-    unsigned idleWorkers_ = 0;
-    bool producerWaiting_ = false, emitterWaiting_ = false;
-    bool closed_ = false;
-};
 
 }  // namespace
 
@@ -355,6 +237,9 @@ int RunBatch(const Arguments& arguments) {
     // and, unless told not to, every pixel.
     run.options.readDeclaredHeader = run.options.measureLength;
     run.options.decodePixels = run.options.readDeclaredHeader && !arguments.headersOnly;
+    run.options.regularFilesOnly = true;
+    // A check line shows none of the color statistics.
+    run.options.sampleStatistics = !arguments.check;
 
     const bool progress = arguments.progress == ProgressMode::kOn ||
                           (arguments.progress == ProgressMode::kAuto && IsTerminal(2));
@@ -364,7 +249,7 @@ int RunBatch(const Arguments& arguments) {
         FolderProblem problem;
         run.reportFolder = OpenNamedFolder(arguments.outputFolder, &problem);
         if (!run.reportFolder) {
-            console.Problem(problem.path + ": " + problem.reason);
+            console.Problem(qbs::ShownName(problem.path) + ": " + problem.reason);
             return 1;
         }
     }
@@ -385,7 +270,7 @@ int RunBatch(const Arguments& arguments) {
     }
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots =
-        std::min<std::size_t>(16 * std::size_t{jobs} + 16, kMaxTemporaryFiles - 1);
+        std::min<std::size_t>(64 * std::size_t{jobs} + 64, kMaxTemporaryFiles - 1);
     ReportClaims claims;
     // An interrupt removes the temporary files in flight and leaves no progress line behind.
     SetInterruptHook(EraseProgressLineNow);
@@ -429,65 +314,117 @@ int RunBatch(const Arguments& arguments) {
         else if (job.failed || (arguments.check && job.checkFailed)) ++failed;
     };
 
-    if (jobs <= 1) {
-        Job job;
-        FolderCache folders = newFolderCache();
-        ProduceInputs(arguments, [&](Input&& input) {
-            prepare(job, std::move(input));
-            Process(run, job, &folders);
-            emit(job);
-            console.Flush();  // a path list is a stream: each report as soon as it is made
-            console.Progress(emitted, countedAhead ? arguments.paths.size() : emitted, countedAhead);
-        });
-    } else {
-        JobWindow window(slots, jobs);
-        std::thread producer([&] {
-            ProduceInputs(arguments, [&](Input&& input) {
-                prepare(window.Acquire(), std::move(input));
-                window.Publish();
-            });
-            window.Close();
-        });
-        std::vector<std::thread> workers;
-        for (unsigned i = 0; i < jobs; ++i) {
-            workers.emplace_back([&] {
-                FolderCache folders = newFolderCache();
-                uint64_t first = 0, last = 0;
-                while (window.Take(&first, &last)) {
-                    for (uint64_t sequence = first; sequence < last; ++sequence) {
-                        Process(run, window.At(sequence), &folders);
-                    }
-                    window.Finish(first, last);
+    // A run starts on this thread alone, a report at a time: most runs are short, and threads
+    // cost more to start and to end than a short run can win back. One that lasts takes on a
+    // producer of its own (this thread), an emitter and, one at a time, the workers its jobs keep
+    // busy.
+    const auto start = std::chrono::steady_clock::now();
+    const auto switchAfter = std::chrono::milliseconds(4);
+    bool threaded = false;
+    Job single;
+    JobWindow window(slots);
+    std::vector<std::unique_ptr<Job>> jobSlots(window.Slots());
+    const auto slot = [&](uint64_t sequence) -> Job& {
+        std::unique_ptr<Job>& job = jobSlots[window.SlotOf(sequence)];
+        if (!job) job.reset(new Job);  // made when first used: a short run pays for no more
+        return *job;
+    };
+    std::vector<std::thread> workers;
+    const auto grow = [&](bool wanted) {
+        if (!wanted || workers.size() >= jobs) return;
+        window.AddWorker();
+        workers.emplace_back([&] {
+            window.Arrive();
+            FolderCache folders = newFolderCache();
+            uint64_t first = 0, last = 0;
+            while (window.Take(&first, &last)) {
+                for (uint64_t sequence = first; sequence < last; ++sequence) {
+                    Process(run, slot(sequence), &folders);
                 }
-            });
-        }
-        const auto drawProgress = [&] {
-            bool final = false;
-            const uint64_t found = window.Known(&final);
-            if (countedAhead) console.Progress(emitted, arguments.paths.size(), true);
-            else console.Progress(emitted, found, final);
-        };
+                window.Finish(first, last);
+            }
+        });
+    };
+    // What is written waits in the console's buffer until it fills, or until the input may keep
+    // us waiting: a path list from a pipe sees each report as soon as it is made.
+    std::atomic<bool> inputWaits{false};
+    auto lastFlush = start;
+    const auto drawProgress = [&] {
+        bool final = false;
+        const uint64_t found = window.Known(&final);
+        if (countedAhead) console.Progress(emitted, arguments.paths.size(), true);
+        else console.Progress(emitted, found, final);
+    };
+    const auto emitter = [&] {
         const auto idle = [&] {
-            console.Flush();
+            const auto now = std::chrono::steady_clock::now();
+            if (inputWaits.load(std::memory_order_relaxed) ||
+                now - lastFlush >= std::chrono::milliseconds(100)) {
+                console.Flush();
+                lastFlush = now;
+            }
             drawProgress();
         };
         while (const uint64_t ready = window.Ready(idle)) {
             const uint64_t next = window.Emitted();
             for (uint64_t sequence = next; sequence < next + ready; ++sequence) {
-                emit(window.At(sequence));
+                emit(slot(sequence));
             }
             window.Release(ready);
             drawProgress();
         }
-        producer.join();
+    };
+    std::thread emitting;
+    FolderCache folders = newFolderCache();  // of this thread, while it makes the reports itself
+
+    ProduceInputs(
+        arguments,
+        [&](Input&& input) {
+            if (threaded) {
+                uint64_t sequence;
+                while ((sequence = window.Acquire(workers.size() < jobs)) == JobWindow::kStartWorker) {
+                    grow(true);
+                }
+                prepare(slot(sequence), std::move(input));
+                grow(window.Publish());
+                return;
+            }
+            prepare(single, std::move(input));
+            Process(run, single, &folders);
+            emit(single);
+            console.Progress(emitted, countedAhead ? arguments.paths.size() : emitted,
+                             countedAhead);
+            if (jobs > 1 && std::chrono::steady_clock::now() - start >= switchAfter) {
+                threaded = true;
+                emitting = std::thread(emitter);
+            }
+        },
+        [&](bool waits) {
+            if (!threaded) {
+                if (waits) console.Flush();
+                return;
+            }
+            inputWaits.store(waits, std::memory_order_relaxed);
+            if (waits) grow(window.Hurry());
+        });
+    if (threaded) {
+        grow(window.Close());
+        while (workers.size() < jobs && window.AwaitWorkerWanted()) grow(true);
+        emitting.join();
         for (std::thread& worker : workers) worker.join();
     }
     console.Flush();
     console.EndProgress();
 
-    if (bitmaps > 1 && failed > 0 && !arguments.quiet) {
-        console.Problem(std::to_string(failed) + " of " + std::to_string(bitmaps) +
-                        (arguments.check ? " bitmaps are not ok" : " bitmaps failed"));
+    // Once a run has told more than one thing, the last line sums up all it told.
+    if (failed + problems > 0 && bitmaps + problems > 1 && !arguments.quiet) {
+        std::string summary = std::to_string(failed) + " of " + std::to_string(bitmaps) +
+                              (arguments.check ? " bitmaps are not ok" : " bitmaps failed");
+        if (problems > 0) {
+            summary += "; " + std::to_string(problems) +
+                       (problems == 1 ? " other problem" : " other problems");
+        }
+        console.Problem(summary);
     }
     return failed > 0 || problems > 0 ? kExitFailed : kExitOk;
 }

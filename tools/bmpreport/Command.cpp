@@ -1,6 +1,7 @@
 #include "Command.h"
 
 #include <cstdio>
+#include <string>
 
 #include "Arguments.h"
 #include "Batch.h"
@@ -8,6 +9,7 @@
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "TemporaryFiles.h"
+#include "StandardStreams.h"
 #include "entry/ReportEntry.h"
 #include "entry/SameFile.h"
 #include "render/Utf8.h"
@@ -115,22 +117,23 @@ SecondPath WhatSecondPathIs(const std::string& path) {
     }
 }
 
+// The help and the version are all the command has to say: one that cannot be written is a failure.
+int Say(const char* text) {
+    std::fputs(text, stdout);
+    if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return kExitOk;
+    std::perror("bmpreport: standard output");
+    return kExitFailed;
+}
+
 }  // namespace
 
 int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
+    ReopenClosedStandardStreams();
     Arguments arguments;
     std::string error;
     if (!ParseArguments(argc, argv, wide, arguments, error)) return Usage(error);
-    if (arguments.help) {
-        std::fputs(kUsage, stdout);
-        std::fputs("\n", stdout);
-        std::fputs(HelpText().c_str(), stdout);
-        return kExitOk;
-    }
-    if (arguments.version) {
-        std::printf("bmpreport (QuorlinBMPStats) %s\n", QBS_VERSION);
-        return kExitOk;
-    }
+    if (arguments.help) return Say((std::string(kUsage) + "\n" + HelpText()).c_str());
+    if (arguments.version) return Say("bmpreport (QuorlinBMPStats) " QBS_VERSION "\n");
 
     if (!arguments.batchOption && arguments.paths.size() == 2) {
         if (arguments.paths[1] == "-") {

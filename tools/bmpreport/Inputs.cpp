@@ -1,10 +1,19 @@
 #include "Inputs.h"
 
 #include <cerrno>
-#include <cstdio>
 #include <vector>
 
 #include "FileSystem.h"
+#include "PathList.h"
+#include "render/ShownName.h"
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#else
+#include <fcntl.h>
+#include <unistd.h>
+#endif
 
 namespace bmpreport {
 namespace {
@@ -26,12 +35,14 @@ void Problem(const std::function<void(Input&&)>& take, const std::string& path,
              const std::string& what) {
     Input input;
     input.isBitmap = false;
-    input.problem = path + ": " + what;
+    input.problem = qbs::ShownName(path) + ": " + what;
     take(std::move(input));
 }
 
-// Depth first, each folder's entries in name order. The folders on the way down are remembered by
-// identity, so that a link back to one of them is seen as the cycle it is.
+// Depth first, each folder's entries in name order. A symbolic link found on the way is followed
+// only when asked to: someone else may have filled the folder, and a link can lead anywhere. The
+// folders on the way down are remembered by identity, so that a link back to one of them is seen
+// as the cycle it is.
 void WalkFolder(const std::string& root, bool followLinks,
                 const std::function<void(Input&&)>& take) {
     struct Level {
@@ -62,6 +73,7 @@ void WalkFolder(const std::string& root, bool followLinks,
         levels.push_back(std::move(level));
     };
     enter(root, FolderLabelOf(root));
+    uint64_t found = 0;
     while (!levels.empty()) {
         Level& level = levels.back();
         if (level.next == level.entries.size()) {
@@ -69,15 +81,18 @@ void WalkFolder(const std::string& root, bool followLinks,
             continue;
         }
         const FolderEntry& entry = level.entries[level.next++];
+        if (entry.link && !followLinks) continue;
         const std::string path = Join(level.path, entry.name);
         const std::string reportName = Join(level.reportName, entry.name);
         if (entry.kind == PathKind::kFolder) {
-            if (!entry.link || followLinks) enter(path, reportName);  // may grow levels
+            enter(path, reportName);  // may grow levels
         } else if (entry.kind == PathKind::kRegular && HasBitmapExtension(entry.name)) {
             // FIFOs, devices and broken links in a folder are no bitmap files, whatever their name.
+            ++found;
             Report(take, path, reportName);
         }
     }
+    if (found == 0) Problem(take, root, "no bitmap found (*.bmp, *.dib, *.rle)");
 }
 
 void ProducePath(const Arguments& arguments, const std::string& path,
@@ -94,15 +109,71 @@ void ProducePath(const Arguments& arguments, const std::string& path,
     Report(take, path, FileNameOf(path));
 }
 
-// One path a record, ending in a newline or a NUL; the last may lack its end.
-bool ReadRecord(std::FILE* list, char end, std::string& record) {
-    record.clear();
-    int c;
-    while ((c = std::getc(list)) != EOF) {
-        if (c == static_cast<unsigned char>(end)) return true;
-        record.push_back(static_cast<char>(c));
+// The descriptor of a path list, or -1 with the error. A folder opens on some systems and fails
+// only at the first read, with a message that says less than this one.
+int OpenPathList(const std::string& path, int* error) {
+    if (path == "-") {
+#if defined(_WIN32)
+        _setmode(0, _O_BINARY);
+#endif
+        return 0;
     }
-    return !record.empty();
+    if (KindOf(path) == PathKind::kFolder) {
+        *error = EISDIR;
+        return -1;
+    }
+#if defined(_WIN32)
+    const int fd = _open(path.c_str(), _O_RDONLY | _O_BINARY | _O_NOINHERIT);
+#else
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+    if (fd < 0) *error = errno;
+    return fd;
+}
+
+void ProducePathList(const Arguments& arguments, const std::string& listPath,
+                     const std::function<void(Input&&)>& take,
+                     const std::function<void(bool)>& waits) {
+    int error = 0;
+    const int fd = OpenPathList(listPath, &error);
+    if (fd < 0) {
+        Problem(take, listPath, ErrorText(error));
+        return;
+    }
+    PathList list(fd, arguments.nulSeparated ? '\0' : '\n', LongestPath(), waits);
+    const auto where = [&] { return listPath + ":" + std::to_string(list.Number()); };
+    std::string path;
+    for (bool more = true; more;) {
+        switch (list.Next(path, &error)) {
+            case PathList::Record::kPath:
+                ProducePath(arguments, path, take);
+                break;
+            case PathList::Record::kTooLong:
+                Problem(take, where(), "longer than the longest path (" +
+                                           std::to_string(LongestPath()) + " bytes), skipped");
+                break;
+            case PathList::Record::kHoldsNul:
+                Problem(take, where(), "contains a NUL byte: is the list NUL-separated? use -0");
+                break;
+            case PathList::Record::kOnlyEmpty:
+                Problem(take, where(), std::to_string(PathList::kLongestEmptyRun) +
+                                           " empty records in a row: no path list, not read on");
+                more = false;
+                break;
+            case PathList::Record::kReadError:
+                Problem(take, listPath, ErrorText(error));
+                more = false;
+                break;
+            case PathList::Record::kEnd:
+                more = false;
+                break;
+        }
+    }
+#if defined(_WIN32)
+    if (fd != 0) _close(fd);
+#else
+    if (fd != 0) close(fd);
+#endif
 }
 
 }  // namespace
@@ -132,23 +203,20 @@ std::string FileNameOf(const std::string& path) {
 
 std::string FolderLabelOf(const std::string& path) { return FileNameOf(path); }
 
-void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take) {
-    for (const std::string& path : arguments.paths) ProducePath(arguments, path, take);
-    if (!arguments.hasPathList) return;
-
-    const bool fromStandardInput = arguments.pathList == "-";
-    std::FILE* list = fromStandardInput ? stdin : std::fopen(arguments.pathList.c_str(), "rb");
-    if (list == nullptr) {
-        Problem(take, arguments.pathList, ErrorText(errno));
-        return;
+void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take,
+                   const std::function<void(bool)>& waits) {
+    for (const std::string& path : arguments.paths) {
+        if (path == "-") {
+            Input input;
+            input.path = path;
+            input.reportName = path;
+            input.standardInput = true;
+            take(std::move(input));
+            continue;
+        }
+        ProducePath(arguments, path, take);
     }
-    std::string record;
-    const char end = arguments.nulSeparated ? '\0' : '\n';
-    while (ReadRecord(list, end, record)) {
-        if (!record.empty()) ProducePath(arguments, record, take);
-    }
-    if (std::ferror(list)) Problem(take, fromStandardInput ? "-" : arguments.pathList, ErrorText(EIO));
-    if (!fromStandardInput) std::fclose(list);
+    for (const std::string& list : arguments.pathLists) ProducePathList(arguments, list, take, waits);
 }
 
 }  // namespace bmpreport

@@ -1,5 +1,5 @@
 // The bitmaps of a run, in the order their reports appear: the paths named on the command line,
-// then those of the path list, each folder walked in place.
+// then those of each path list in turn, each folder walked in place.
 #ifndef BMPREPORT_INPUTS_H
 #define BMPREPORT_INPUTS_H
 
@@ -15,10 +15,14 @@ struct Input {
     std::string path;        // the bitmap, as it is opened and shown in its report
     std::string reportName;  // its report's name below the report folder, before the extension
     std::string problem;     // the message, without the program's name
+    bool standardInput = false;  // "-" on the command line: the bitmap is standard input
 };
 
 // Calls take for each input in order, as soon as it is known: a path list is read as a stream.
-void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take);
+// Calls waits(true) before each read of a path list, which may wait for a writer, and waits(false)
+// after it.
+void ProduceInputs(const Arguments& arguments, const std::function<void(Input&&)>& take,
+                   const std::function<void(bool)>& waits);
 
 // Whether a file found in a walk is reported: its name ends in .bmp, .dib or .rle, in any case.
 bool HasBitmapExtension(const std::string& name);

@@ -16,7 +16,7 @@ namespace bmpreport {
 constexpr std::size_t kTemporaryNameSize = 48;
 
 // The most files tracked at once: a full window of reports in flight, and one more.
-constexpr std::size_t kMaxTemporaryFiles = 1025;
+constexpr std::size_t kMaxTemporaryFiles = 2049;
 
 // Installs the handlers, once; a signal that the parent process set to be ignored (nohup) stays
 // ignored. Call before the first file is tracked.
