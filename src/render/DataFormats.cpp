@@ -7,6 +7,7 @@
 #include "render/CsvField.h"
 #include "render/JsonWriter.h"
 #include "render/ShownName.h"
+#include "report/FailureReason.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -515,12 +516,7 @@ void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
     out.Append(path.data(), path.size());
     if (analysis.failure != Failure::kNone) {
         out.Put(": failed: ");
-        // The message of a path that does not open holds the path, which must stay on the line.
-        const std::string error = ErrorMessage(analysis);
-        std::string_view message = error;
-        constexpr std::string_view kPrefix = "Error: ";
-        if (message.substr(0, kPrefix.size()) == kPrefix) message.remove_prefix(kPrefix.size());
-        const std::string shown = ShownName(message);
+        const std::string shown = ShownName(FailureReason(analysis));
         out.Append(shown.data(), shown.size());
     } else if (analysis.anomalies == 0) {
         out.Put(": ok");

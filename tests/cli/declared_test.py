@@ -367,7 +367,7 @@ class Declared(unittest.TestCase):
         path = os.path.join(WORK, "gone\nok.bmp")
         status, out = run(["--check", path])
         shown = path.replace("\n", "\\n")
-        self.assertEqual((status, out), (1, "%s: failed: Cannot open file '%s'\n" % (shown, shown)))
+        self.assertEqual((status, out), (1, "%s: failed: No such file or directory\n" % shown))
 
 
 def main():

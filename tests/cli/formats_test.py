@@ -495,7 +495,7 @@ class Formats(unittest.TestCase):
             ("zero-height.bmp", bitmap(3, 0, 24), ["zero_dimension"]),
             ("dense.bmp", bitmap(2, 2, 24, pixels=bytes(16), x_ppm=1000001),
              ["resolution_implausible"]),
-            ("missing.bmp", None, "failed: Cannot open file '%s'"),
+            ("missing.bmp", None, "failed: No such file or directory"),
             ("not-a-bitmap.bmp", b"MB" + bytes(60),
              "failed: File is not a valid BMP file (magic number: 0x424D)"),
         ]
@@ -536,8 +536,11 @@ class Formats(unittest.TestCase):
                     self.assertEqual(line["anomalies"], expected)
                     self.assertEqual(row["anomalies"], ";".join(expected))
                 else:
-                    self.assertEqual(wanted, "%s: failed: %s\n"
-                                     % (path, line["error"]["message"][len("Error: "):]))
+                    # A bitmap that opened fails with the text of its error line; one that did not
+                    # with the system's reason, above.
+                    if line["error"]["kind"] != "cannot_open":
+                        self.assertEqual(wanted, "%s: failed: %s\n"
+                                         % (path, line["error"]["message"][len("Error: "):]))
                     self.assertEqual(row["error"], line["error"]["message"])
         fine = [paths[0], os.path.join(WORK, "table", "rgb24.bmp")]
         status, out = run(["--check"] + fine)
