@@ -43,8 +43,7 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
     SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     if (options.readDeclaredHeader) {
-        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options.decodePixels,
-                              analysis);
+        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
     }
 }
 

@@ -107,6 +107,10 @@ struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
     bool readDeclaredHeader = false;  // the declared header and its anomalies; measures the length
     bool decodePixels = false;        // with the declared header: one pass over the pixel data
+    // With decodePixels: handed the decoded picture when it has at most pixelSinkLimit pixels
+    // (a sink is handed every pixel, unset ones too).
+    RowSink* pixelSink = nullptr;
+    uint64_t pixelSinkLimit = 0;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
@@ -120,11 +124,11 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with decode the pixels; then the anomalies of all of them. infoBytes are the 40
-// bytes the report read after the file header: all that is known of a bitmap that is no regular
-// file (a pipe), which cannot be read again from the start.
-void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
-                           BitmapAnalysis& analysis);
+// payload, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
+// are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
+// regular file (a pipe), which cannot be read again from the start.
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
+                           const AnalysisOptions& options, BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
