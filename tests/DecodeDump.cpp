@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
     const qbs::DeclaredHeader& header = analysis.declared;
     const bool collected =
         qbs::PictureColumns(header) * qbs::PictureRows(header) <= options.pixelSinkLimit;
-    const bool picture = collected && facts.status != qbs::DecodeStatus::kNotDecoded && facts.hashed;
+    const bool picture =
+        collected && facts.status != qbs::DecodeStatus::kNotDecoded && facts.hashed;
     std::FILE* out = std::fopen(argv[2], "wb");
     if (out == nullptr) return 1;
     std::fprintf(out, "%s %ld %ld %d\n", qbs::DecodeStatusName(facts.status),
