@@ -7,6 +7,9 @@ once each for every file, in an order that turns with the round, so that a burst
 shared machine falls on both sides alike. Prints a Markdown table: the medians of both sides, the
 median of the per-round ratios, the check's throughput, and for the uncompressed files whether the
 ratio is at most 1.5. A check that does not say "ok" stops the benchmark.
+
+check-bench.py BMPREPORT ROUNDS BASELINE: the same, with another build's bmpreport (an earlier
+commit's) timed in the same rounds, and a second table of the two checks' times.
 """
 import os
 import random
@@ -103,6 +106,7 @@ def timed(command, expect=None):
 
 def main():
     bmpreport, rounds = sys.argv[1], int(sys.argv[2])
+    baseline = sys.argv[3] if len(sys.argv) > 3 else None
     random.seed(17)
     folder = tempfile.mkdtemp(prefix="qbs-check-bench-",
                               dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
@@ -114,6 +118,7 @@ def main():
                 f.write(make())
             paths.append(path)
         times = {path: ([], [], []) for path in paths}
+        before = {path: [] for path in paths}
         for round_ in range(rounds):
             turned = paths[round_ % len(paths):] + paths[:round_ % len(paths)]
             for path in turned:
@@ -123,6 +128,8 @@ def main():
                 reads.append(read)
                 checks.append(check)
                 ratios.append(check / read)
+                if baseline is not None:
+                    before[path].append(timed([baseline, "--check", "-j", "1", path], b": ok\n"))
         print("| File | Size (MB) | cat (ms) | --check -j 1 (ms) | Ratio | Check MB/s | Goal | Met |")
         print("|---|---:|---:|---:|---:|---:|---:|---|")
         for (name, _, uncompressed), path in zip(FILES, paths):
@@ -135,6 +142,13 @@ def main():
             print(f"| {name} | {size:.1f} | {statistics.median(reads) * 1e3:.2f} "
                   f"(min {min(reads) * 1e3:.2f}) | {check * 1e3:.2f} (min {min(checks) * 1e3:.2f}) "
                   f"| {ratio:.1f} | {size / check:.0f} | {goal} | {met} |")
+        if baseline is not None:
+            print()
+            print("| File | baseline --check (ms) | this --check (ms) | baseline / this |")
+            print("|---|---:|---:|---:|")
+            for (name, _, _), path in zip(FILES, paths):
+                then, now = statistics.median(before[path]), statistics.median(times[path][1])
+                print(f"| {name} | {then * 1e3:.2f} | {now * 1e3:.2f} | {then / now:.2f} |")
     finally:
         shutil.rmtree(folder)
     return 0
