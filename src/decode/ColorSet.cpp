@@ -2,6 +2,7 @@
 
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 
 namespace qbs {
 
@@ -48,17 +49,25 @@ uint64_t ColorSet::Count() const {
 void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
     uint32_t i = 0;
     for (; i < count && bits_ == nullptr; ++i) Insert(RgbAt(rgba, i));
-    // Runs of one color (flat areas, drawings) touch the bitset once.
+    // Runs of one color (flat areas, drawings) touch the bitset once. A pixel is compared with
+    // the previous one as its 4 bytes whole: the same bytes are the same color, and a pixel that
+    // differs in its alpha alone only sets a bit already set.
     uint64_t* bits = bits_;
-    uint32_t last = kEmpty;
+    uint32_t last = 0;
+    if (i < count) {
+        std::memcpy(&last, rgba + 4 * std::size_t{i}, 4);
+        last = ~last;  // unlike the first pixel
+    }
     for (; i < count; ++i) {
-        const uint32_t rgb = RgbAt(rgba, i);
-        if (rgb == last) continue;
+        uint32_t word;
+        std::memcpy(&word, rgba + 4 * std::size_t{i}, 4);
+        if (word == last) continue;
         if (i + kPrefetchAhead < count) {
             PrefetchForWrite(bits + (RgbAt(rgba, i + kPrefetchAhead) >> 6));
         }
+        const uint32_t rgb = RgbAt(rgba, i);
         bits[rgb >> 6] |= uint64_t{1} << (rgb & 63);
-        last = rgb;
+        last = word;
     }
 }
 
