@@ -5,8 +5,8 @@
 // as on a file on disk (fmemopen would refuse such seeks). Besides the sanitizers, every run checks
 // what any input must give: section blocks within their bounds and a report that is either complete
 // or exactly one error line, and the JSON, CSV and check renderings of the same record are whole.
-// The pixel decoder reads every input too, as its header declares it: its counts must add up to
-// the picture and agree with what it handed its sink.
+// The analysis decodes every input's pixels, as its header declares it: the counts must add up to
+// the picture and agree with what the decoder handed its sink.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -15,7 +15,6 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "DeclaredFormat.h"
 #include "ReportFrame.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/PixelDecoder.h"
@@ -29,6 +28,8 @@ using qbs_test::kClosing;
 
 constexpr std::size_t kHeapLimit = 64 * 1024;
 constexpr std::size_t kSampleBlockLimit = 40000;
+// The decoder's sink sees every pixel, unset ones too: only for pictures a run can afford.
+constexpr uint64_t kWatchedPixels = uint64_t{1} << 22;
 
 int bitmapFd = -1;
 int reportFd = -1;
@@ -87,13 +88,7 @@ void CheckReport() {
 
 // The command's other renderings of the same record, anomalies included: each is whole, one line
 // (the CSV row and the JSON object end their only line), whatever the headers hold.
-void CheckRenderings() {
-    qbs::BitmapAnalysis analysis;
-    qbs::AnalysisOptions options;
-    options.measureLength = true;
-    options.readDeclaredHeader = true;
-    options.decodePixels = true;
-    qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
+void CheckRenderings(const qbs::BitmapAnalysis& analysis) {
     qbs::ReportText json, csv, check;
     qbs::WriteJsonLine(json, analysis);
     qbs::WriteCsvRow(csv, analysis);
@@ -110,11 +105,14 @@ void CheckRenderings() {
 }
 
 // Counts the pixels the sink gets and checks they come in order, each row whole before the next.
+// The analysis has read the declared header, and so the picture's size, before it decodes.
 class CountingSink : public qbs::RowSink {
 public:
-    CountingSink(uint64_t width, uint64_t height) : width_(width), height_(height) {}
+    explicit CountingSink(const qbs::BitmapAnalysis& analysis) : analysis_(analysis) {}
     void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
-        if (y >= height_ || height_ - 1 - y != row_ || x != x_ || x + uint64_t{count} > width_) {
+        const uint64_t width = qbs::PictureColumns(analysis_.declared);
+        const uint64_t height = qbs::PictureRows(analysis_.declared);
+        if (y >= height || height - 1 - y != row_ || x != x_ || x + uint64_t{count} > width) {
             Fail("the sink's pieces are out of order");
         }
         for (uint32_t i = 0; i < count; ++i) {
@@ -123,7 +121,7 @@ public:
         }
         pixels += count;
         x_ += count;
-        if (x_ == width_) {
+        if (x_ == width) {
             x_ = 0;
             ++row_;
         }
@@ -132,24 +130,20 @@ public:
     uint64_t unset = 0;  // (0, 0, 0, 0): unset, or a set pixel of that color
 
 private:
-    uint64_t width_, height_;
+    const qbs::BitmapAnalysis& analysis_;
     uint64_t row_ = 0, x_ = 0;
 };
 
-void CheckDecoding(const uint8_t* data, std::size_t size) {
-    qbs::PixelFormat format;
-    if (!qbs_test::DeclaredFormat(data, size, size, &format)) return;
-    qbs::BitmapStream bitmap;
-    if (!bitmap.Open(bitmapPath)) Fail("cannot reopen the bitmap");
-    const uint64_t width = format.width < 0 ? 0 : static_cast<uint32_t>(format.width);
-    const uint64_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
-                                              : static_cast<uint32_t>(format.height);
-    // The sink sees every pixel, unset ones too: only for pictures a run can afford.
-    CountingSink sink(width, height);
-    const bool watched = width * height <= (uint64_t{1} << 22);
-    const qbs::DecodedFacts facts = qbs::DecodePixels(bitmap, format, watched ? &sink : nullptr);
+// The decoder's facts, as the analysis got them, must add up to the picture its header declares
+// and agree with what it handed the sink.
+void CheckDecoding(const qbs::BitmapAnalysis& analysis, CountingSink& sink) {
+    if (!analysis.hasDecoded) return;
+    const qbs::DecodedFacts& facts = analysis.decoded;
+    const uint64_t width = qbs::PictureColumns(analysis.declared);
+    const uint64_t height = qbs::PictureRows(analysis.declared);
     if (facts.status == qbs::DecodeStatus::kNotDecoded) {
         if (facts.reason == nullptr || facts.pixelsSet != 0 || facts.hashed) Fail("not decoded, yet facts");
+        if (sink.pixels != 0) Fail("not decoded, yet pixels in the sink");
         return;
     }
     if (facts.pixelsSet + facts.pixelsUnset != width * height) Fail("pixels do not add up");
@@ -163,9 +157,25 @@ void CheckDecoding(const uint8_t* data, std::size_t size) {
                                  facts.averageAlpha >= 0 && facts.averageAlpha <= 255)) {
         Fail("an average outside 0 to 255");
     }
+    const bool watched = width * height <= kWatchedPixels;
     if (watched && facts.hashed && (sink.pixels != width * height || sink.unset < facts.pixelsUnset)) {
         Fail("the sink did not get the whole picture");
     }
+}
+
+// One analysis, decoding included, for the renderings and the decoder's checks.
+void CheckAnalysis() {
+    qbs::BitmapAnalysis analysis;
+    CountingSink sink(analysis);
+    qbs::AnalysisOptions options;
+    options.measureLength = true;
+    options.readDeclaredHeader = true;
+    options.decodePixels = true;
+    options.pixelSink = &sink;
+    options.pixelSinkLimit = kWatchedPixels;
+    qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
+    CheckRenderings(analysis);
+    CheckDecoding(analysis, sink);
 }
 
 }  // namespace
@@ -185,7 +195,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     if (use.largestBlock > kSampleBlockLimit) Fail("a section block exceeds 40000 bytes");
     if (use.peakBytes >= kHeapLimit) Fail("section blocks exceed 64 KiB");
     CheckReport();
-    CheckRenderings();
-    CheckDecoding(data, size);
+    CheckAnalysis();
     return 0;
 }

@@ -90,6 +90,16 @@ struct DeclaredHeader {
 inline bool IsOs2(const DeclaredHeader& header) { return header.version == HeaderVersion::kOs2; }
 inline bool IsCore(const DeclaredHeader& header) { return header.version == HeaderVersion::kCore; }
 
+// The picture's columns and rows as a decoder counts them: a negative width holds none, a negative
+// height is as many rows top-down (-2^31 too, as an unsigned 32-bit negation gives it).
+inline uint64_t PictureColumns(const DeclaredHeader& header) {
+    return header.width < 0 ? 0u : static_cast<uint32_t>(header.width);
+}
+inline uint64_t PictureRows(const DeclaredHeader& header) {
+    return header.height < 0 ? 0u - static_cast<uint32_t>(header.height)
+                             : static_cast<uint32_t>(header.height);
+}
+
 // The bytes of the info header from offset 14, as many as were read of its size (at most
 // kLongestInfoHeader), and the bytes that follow the whole header at 14 + size (at most
 // kFollowingMaskBytes); fields past what was read are 0.

@@ -2,10 +2,28 @@
 
 #include <bitset>
 #include <cstdlib>
+#include <cstring>
 
 namespace qbs {
 
 namespace {
+
+uint32_t RgbAt(const uint8_t* rgba, uint32_t i) {
+    const uint8_t* pixel = rgba + 4 * std::size_t{i};
+    return uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
+}
+
+// How many pixels ahead the bitset word is asked for: a word of a noisy picture is seldom in the
+// nearer caches, and the loop would otherwise wait on each one in turn.
+constexpr uint32_t kPrefetchAhead = 32;
+
+void PrefetchForWrite(const uint64_t* word) {
+#if defined(__GNUC__)
+    __builtin_prefetch(word, 1);
+#else
+    (void)word;
+#endif
+}
 
 uint32_t SlotOf(uint32_t rgb, uint32_t capacity) {
     // Fibonacci hashing spreads neighbouring colors (gradients) over the table.
@@ -30,19 +48,26 @@ uint64_t ColorSet::Count() const {
 
 void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
     uint32_t i = 0;
-    for (; i < count && bits_ == nullptr; ++i) {
-        const uint8_t* pixel = rgba + 4 * std::size_t{i};
-        Insert(uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2]);
-    }
-    // Runs of one color (flat areas, drawings) touch the bitset once.
+    for (; i < count && bits_ == nullptr; ++i) Insert(RgbAt(rgba, i));
+    // Runs of one color (flat areas, drawings) touch the bitset once. A pixel is compared with
+    // the previous one as its 4 bytes whole: the same bytes are the same color, and a pixel that
+    // differs in its alpha alone only sets a bit already set.
     uint64_t* bits = bits_;
-    uint32_t last = kEmpty;
+    uint32_t last = 0;
+    if (i < count) {
+        std::memcpy(&last, rgba + 4 * std::size_t{i}, 4);
+        last = ~last;  // unlike the first pixel
+    }
     for (; i < count; ++i) {
-        const uint8_t* pixel = rgba + 4 * std::size_t{i};
-        const uint32_t rgb = uint32_t{pixel[0]} << 16 | uint32_t{pixel[1]} << 8 | pixel[2];
-        if (rgb == last) continue;
+        uint32_t word;
+        std::memcpy(&word, rgba + 4 * std::size_t{i}, 4);
+        if (word == last) continue;
+        if (i + kPrefetchAhead < count) {
+            PrefetchForWrite(bits + (RgbAt(rgba, i + kPrefetchAhead) >> 6));
+        }
+        const uint32_t rgb = RgbAt(rgba, i);
         bits[rgb >> 6] |= uint64_t{1} << (rgb & 63);
-        last = rgb;
+        last = word;
     }
 }
 

@@ -59,6 +59,32 @@ void PictureTally::Pixels(const uint8_t* rgba, uint32_t count) {
 }
 
 void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
+    if (!passing_) {
+        CountIndices(indices, count);
+        return;
+    }
+    // Counted and turned into colors in one pass: each index is loaded once.
+    uint8_t* out = Stage(count);
+    uint32_t i = 0;
+    for (; i + 4 <= count; i += 4) {
+        const uint8_t a = indices[i], b = indices[i + 1], c = indices[i + 2], d = indices[i + 3];
+        ++indexCounts_[0][a];
+        ++indexCounts_[1][b];
+        ++indexCounts_[2][c];
+        ++indexCounts_[3][d];
+        std::memcpy(out + 4 * std::size_t{i}, lut_[a], 4);
+        std::memcpy(out + 4 * std::size_t{i} + 4, lut_[b], 4);
+        std::memcpy(out + 4 * std::size_t{i} + 8, lut_[c], 4);
+        std::memcpy(out + 4 * std::size_t{i} + 12, lut_[d], 4);
+    }
+    for (; i < count; ++i) {
+        ++indexCounts_[0][indices[i]];
+        std::memcpy(out + 4 * std::size_t{i}, lut_[indices[i]], 4);
+    }
+    Commit(count);
+}
+
+void PictureTally::CountIndices(const uint8_t* indices, uint32_t count) {
     uint32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         ++indexCounts_[0][indices[i]];
@@ -67,10 +93,6 @@ void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
         ++indexCounts_[3][indices[i + 3]];
     }
     for (; i < count; ++i) ++indexCounts_[0][indices[i]];
-    if (!passing_) return;
-    uint8_t* out = Stage(count);
-    for (i = 0; i < count; ++i) std::memcpy(out + 4 * std::size_t{i}, lut_[indices[i]], 4);
-    Commit(count);
 }
 
 // A copy of a size known here is a few moves; one of a size known only at run time is a call.

@@ -43,6 +43,7 @@ public:
     void Finish(DecodedFacts& facts);
 
 private:
+    void CountIndices(const uint8_t* indices, uint32_t count);
     uint8_t* Stage(uint32_t count);
     void Commit(uint32_t count);
     void Advance(uint32_t count);

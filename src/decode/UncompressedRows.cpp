@@ -1,5 +1,6 @@
 #include "decode/UncompressedRows.h"
 
+#include <cstring>
 #include <new>
 
 #include "decode/BlockReader.h"
@@ -8,6 +9,12 @@
 namespace qbs {
 
 namespace {
+
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+constexpr bool kLittleEndian = true;
+#else
+constexpr bool kLittleEndian = false;
+#endif
 
 // Turns the bytes of up to kChunkPixels pixels into what the tally takes; one loop per depth.
 class ChunkConverter {
@@ -32,8 +39,19 @@ public:
     }
 
 private:
+    // On a little-endian machine a pixel is one 4-byte load and one store: its fourth byte, the
+    // next pixel's blue, is replaced by the alpha. The last pixel's fourth byte may be past the
+    // bytes given, so it goes byte by byte, as every pixel does elsewhere.
     void FromBgr(const uint8_t* bytes, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) {
+        const uint32_t whole = kLittleEndian && count > 0 ? count - 1 : 0;
+        for (uint32_t i = 0; i < whole; ++i) {
+            uint32_t v;
+            std::memcpy(&v, bytes + 3 * std::size_t{i}, 4);
+            const uint32_t rgba =
+                (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | 0xFF000000u;
+            std::memcpy(rgba_ + 4 * std::size_t{i}, &rgba, 4);
+        }
+        for (uint32_t i = whole; i < count; ++i) {
             const uint8_t* bgr = bytes + 3 * std::size_t{i};
             uint8_t* out = rgba_ + 4 * std::size_t{i};
             out[0] = bgr[2];

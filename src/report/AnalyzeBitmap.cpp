@@ -60,8 +60,7 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     if (analysis.hasPalette) ReadPalette(bitmap, analysis.info, analysis.palette);
     if (options.sampleStatistics) SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     if (options.readDeclaredHeader) {
-        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options.decodePixels,
-                              analysis);
+        AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
     }
 }
 

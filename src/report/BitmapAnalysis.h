@@ -118,6 +118,10 @@ struct AnalysisOptions {
     // The color statistics of the pixel sample, most of an analysis's time; a caller that shows
     // none of them leaves them out (the sample is then not taken).
     bool sampleStatistics = true;
+    // With decodePixels: handed the decoded picture when it has at most pixelSinkLimit pixels
+    // (a sink is handed every pixel, unset ones too).
+    RowSink* pixelSink = nullptr;
+    uint64_t pixelSinkLimit = 0;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
@@ -131,11 +135,11 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with decode the pixels; then the anomalies of all of them. infoBytes are the 40
-// bytes the report read after the file header: all that is known of a bitmap that is no regular
-// file (a pipe), which cannot be read again from the start.
-void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
-                           BitmapAnalysis& analysis);
+// payload, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
+// are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
+// regular file (a pipe), which cannot be read again from the start.
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
+                           const AnalysisOptions& options, BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,

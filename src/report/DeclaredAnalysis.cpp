@@ -99,8 +99,9 @@ PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
     return format;
 }
 
-void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
-                           BitmapAnalysis& analysis) {
+void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
+                           const AnalysisOptions& options, BitmapAnalysis& analysis) {
+    const bool decode = options.decodePixels;
     const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
     ContentFacts content;
     analysis.hasDeclaredHeader = true;
@@ -128,7 +129,8 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
     if (decode) {
         PixelFormat format = PixelFormatOf(analysis.file, header, length);
         format.paletteColors = ReadDecoderPalette(bitmap, header, format);
-        analysis.decoded = DecodePixels(bitmap, format, nullptr);
+        const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
+        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
         analysis.hasDecoded = true;
         NoteDecoderFaults(analysis.decoded, content);
     }

@@ -5,9 +5,9 @@
 
 RUNNER is put before PROGRAM on every run (qemu or wine for a cross build). The corpus cases
 skip with a message where the corpus is absent; the comparison of sizes with Pillow skips where
-Pillow is missing (Debian's python3-pil). --dump names qbs_decode_dump, which decodes a bitmap
-through a header reading of the tests' own: the hashes in bmpreport's JSON must be the XXH3-128,
-by the system's libxxhash (Debian's libxxhash0), of the pictures it writes.
+Pillow is missing (Debian's python3-pil). --dump names qbs_decode_dump, which writes the picture
+the core decodes: the hashes in bmpreport's JSON must be the XXH3-128, by the system's libxxhash
+(Debian's libxxhash0), of those pictures' bytes.
 """
 import ctypes
 import ctypes.util

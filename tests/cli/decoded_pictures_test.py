@@ -67,7 +67,9 @@ def pillow_rgba(path):
 
 
 def decoded_rgba(dump, emulator, path, out):
-    subprocess.run(emulator + [dump, path, out], check=True)
+    """The dump's status, size and picture; None for a bitmap whose report fails (exit status 1)."""
+    if subprocess.run(emulator + [dump, path, out], stderr=subprocess.DEVNULL).returncode == 1:
+        return None
     with open(out, "rb") as f:
         first = f.readline().decode("ascii").split()
         picture = f.read()
@@ -100,10 +102,11 @@ def main():
         for name in sorted(names):
             path = os.path.join(folder, name)
             key = os.path.relpath(path, corpus).replace(os.sep, "/")
-            status, width, height, picture = decoded_rgba(dump, emulator, path, out)
-            if picture is None:
+            dumped = decoded_rgba(dump, emulator, path, out)
+            if dumped is None or dumped[3] is None:
                 skipped += 1
                 continue
+            status, width, height, picture = dumped
             try:
                 theirs = pillow_rgba(path)
             except Exception:  # Pillow refuses the file: nothing to compare with

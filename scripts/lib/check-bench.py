@@ -1,0 +1,158 @@
+#!/usr/bin/env python3
+"""bmpreport --check -j 1 against cat over bitmaps of about 24 MB each, timed as whole processes.
+
+check-bench.py BMPREPORT ROUNDS: writes the bitmaps into a fresh folder in /dev/shm (else /tmp),
+then in every round runs `cat FILE > /dev/null` and `bmpreport --check -j 1 FILE > /dev/null`
+once each for every file, in an order that turns with the round, so that a burst of load on a
+shared machine falls on both sides alike. Prints a Markdown table: the medians of both sides, the
+median of the per-round ratios, the check's throughput, and for the uncompressed files whether the
+ratio is at most 1.5. A check that does not say "ok" stops the benchmark.
+
+check-bench.py BMPREPORT ROUNDS BASELINE: the same, with another build's bmpreport (an earlier
+commit's) timed in the same rounds, and a second table of the two checks' times.
+"""
+import os
+import random
+import shutil
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import bmpwrite  # noqa: E402
+
+WIDTH = 4000
+GOAL = 1.5
+
+
+def gray_palette():
+    return b"".join(bytes((i, (i * 7) & 255, 255 - i, 0)) for i in range(256))
+
+
+def rgb24_noise():
+    stride = bmpwrite.row_size(WIDTH, 24)
+    height = 24_000_000 // stride
+    return bmpwrite.bitmap(WIDTH, height, 24, pixels=random.randbytes(stride * height))
+
+
+def rgb24_smooth():
+    """Red across, green down, blue in bands: neighbouring pixels repeat, as in a photograph."""
+    height = 24_000_000 // bmpwrite.row_size(WIDTH, 24)
+    rows = []
+    for y in range(height):
+        green = y * 256 // height
+        rows.append(bytes(v for x in range(WIDTH)
+                          for v in (((x + y) // 64) & 255, green, x * 256 // WIDTH)))
+    return bmpwrite.bitmap(WIDTH, height, 24, pixels=b"".join(rows))
+
+
+def pal8_noise():
+    height = 24_000_000 // WIDTH
+    return bmpwrite.bitmap(WIDTH, height, 8, palette=gray_palette(),
+                           pixels=random.randbytes(WIDTH * height))
+
+
+def pal8_smooth():
+    height = 24_000_000 // WIDTH
+    row = bytes((x // 16) & 255 for x in range(WIDTH))
+    pixels = b"".join(row[y // 8 % 16:] + row[:y // 8 % 16] for y in range(height))
+    return bmpwrite.bitmap(WIDTH, height, 8, palette=gray_palette(), pixels=pixels)
+
+
+def rle8():
+    """Runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes."""
+    codes = bytearray()
+    rows = 0
+    while len(codes) < 24_000_000:
+        x = 0
+        while x < WIDTH:
+            left = WIDTH - x
+            if random.random() < 0.5 or left < 3:
+                n = min(left, random.randint(1, 16))
+                codes += bytes((n, random.randrange(256)))
+            else:
+                n = min(left, random.randint(3, 18))
+                codes += bytes((0, n)) + random.randbytes(n) + (b"\0" if n % 2 else b"")
+            x += n
+        codes += b"\0\0"
+        rows += 1
+    codes += b"\0\1"
+    return bmpwrite.bitmap(WIDTH, rows, 8, palette=gray_palette(), pixels=bytes(codes),
+                           compression=1, image_size=len(codes))
+
+
+# Name, maker, uncompressed (the goal is for those).
+FILES = [
+    ("24-bit noise", rgb24_noise, True),
+    ("24-bit smooth", rgb24_smooth, True),
+    ("8-bit noise", pal8_noise, True),
+    ("8-bit smooth", pal8_smooth, True),
+    ("RLE8", rle8, False),
+]
+
+
+def timed(command, expect=None):
+    # cat's bytes go to /dev/null, not through a pipe that this script would have to read.
+    output = subprocess.DEVNULL if expect is None else subprocess.PIPE
+    start = time.perf_counter()
+    done = subprocess.run(command, stdout=output, check=True)
+    elapsed = time.perf_counter() - start
+    if expect is not None and not done.stdout.endswith(expect):
+        sys.exit(f"check-bench: {' '.join(command)} said {done.stdout!r}")
+    return elapsed
+
+
+def main():
+    bmpreport, rounds = sys.argv[1], int(sys.argv[2])
+    baseline = sys.argv[3] if len(sys.argv) > 3 else None
+    random.seed(17)
+    folder = tempfile.mkdtemp(prefix="qbs-check-bench-",
+                              dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
+    try:
+        paths = []
+        for name, make, _ in FILES:
+            path = os.path.join(folder, name.replace(" ", "-") + ".bmp")
+            with open(path, "wb") as f:
+                f.write(make())
+            paths.append(path)
+        times = {path: ([], [], []) for path in paths}
+        before = {path: [] for path in paths}
+        for round_ in range(rounds):
+            turned = paths[round_ % len(paths):] + paths[:round_ % len(paths)]
+            for path in turned:
+                read = timed(["cat", path])
+                check = timed([bmpreport, "--check", "-j", "1", path], b": ok\n")
+                reads, checks, ratios = times[path]
+                reads.append(read)
+                checks.append(check)
+                ratios.append(check / read)
+                if baseline is not None:
+                    before[path].append(timed([baseline, "--check", "-j", "1", path], b": ok\n"))
+        print("| File | Size (MB) | cat (ms) | --check -j 1 (ms) | Ratio | Check MB/s | Goal | Met |")
+        print("|---|---:|---:|---:|---:|---:|---:|---|")
+        for (name, _, uncompressed), path in zip(FILES, paths):
+            reads, checks, ratios = times[path]
+            size = os.path.getsize(path) / 1e6
+            check = statistics.median(checks)
+            ratio = statistics.median(ratios)
+            goal = f"<= {GOAL}" if uncompressed else ""
+            met = ("yes" if ratio <= GOAL else "no") if uncompressed else ""
+            print(f"| {name} | {size:.1f} | {statistics.median(reads) * 1e3:.2f} "
+                  f"(min {min(reads) * 1e3:.2f}) | {check * 1e3:.2f} (min {min(checks) * 1e3:.2f}) "
+                  f"| {ratio:.1f} | {size / check:.0f} | {goal} | {met} |")
+        if baseline is not None:
+            print()
+            print("| File | baseline --check (ms) | this --check (ms) | baseline / this |")
+            print("|---|---:|---:|---:|")
+            for (name, _, _), path in zip(FILES, paths):
+                then, now = statistics.median(before[path]), statistics.median(times[path][1])
+                print(f"| {name} | {then * 1e3:.2f} | {now * 1e3:.2f} | {then / now:.2f} |")
+    finally:
+        shutil.rmtree(folder)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
