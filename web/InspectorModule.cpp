@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "PagePixelFormat.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/PixelDecoder.h"
 #include "render/DataFormats.h"
@@ -83,20 +82,22 @@ private:
 };
 
 uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height) {
+    // The header as declared, as the data formats read it; the pixels are decoded once, below.
     qbs::AnalysisOptions options;
     options.measureLength = true;
+    options.readDeclaredHeader = true;
     qbs::BitmapAnalysis analysis;
     qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
-    if (analysis.failure != qbs::Failure::kNone || !analysis.hasInfoHeader) {
+    if (analysis.failure != qbs::Failure::kNone || !analysis.hasDeclaredHeader) {
         decodeProblem = "the file's report is an error line, so there is no picture";
         return nullptr;
     }
     qbs::BitmapStream bitmap;
-    qbs::PixelFormat format;
-    if (!bitmap.Open(name.c_str()) || !qbs::PagePixelFormat(analysis, bitmap, format, decodeProblem)) {
-        if (decodeProblem.empty()) decodeProblem = "the file cannot be read again";
+    if (!analysis.lengthKnown || !bitmap.Open(name.c_str())) {
+        decodeProblem = "the file cannot be read again";
         return nullptr;
     }
+    const qbs::PixelFormat format = qbs::DecoderFormatOf(bitmap, analysis);
     // A negative width and a height of -2^31 are not decoded; the decoder says so.
     const uint32_t columns = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t rows = format.height == INT32_MIN ? 0
@@ -150,8 +151,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* qbs_analyze(const char* nameText, const ui
         RemoveBitmap(name);
         return nullptr;
     }
+    // As bmpreport reads a file for each format: the data formats and --check read the header as
+    // declared and decode the pixels; the text report reads only what it prints.
     qbs::AnalysisOptions options;
     options.measureLength = format != "text";
+    options.readDeclaredHeader = options.measureLength;
+    options.decodePixels = options.readDeclaredHeader;
     qbs::BitmapAnalysis analysis;
     qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
     RemoveBitmap(name);

@@ -99,6 +99,13 @@ PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
     return format;
 }
 
+PixelFormat DecoderFormatOf(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    PixelFormat format = PixelFormatOf(analysis.file, analysis.declared, length);
+    format.paletteColors = ReadDecoderPalette(bitmap, analysis.declared, format);
+    return format;
+}
+
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes, bool decode,
                            BitmapAnalysis& analysis) {
     const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
@@ -126,9 +133,7 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
             PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
     }
     if (decode) {
-        PixelFormat format = PixelFormatOf(analysis.file, header, length);
-        format.paletteColors = ReadDecoderPalette(bitmap, header, format);
-        analysis.decoded = DecodePixels(bitmap, format, nullptr);
+        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis), nullptr);
         analysis.hasDecoded = true;
         NoteDecoderFaults(analysis.decoded, content);
     }

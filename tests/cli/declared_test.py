@@ -309,6 +309,9 @@ class Declared(unittest.TestCase):
     def test_a_pipe_is_judged_on_what_the_report_read(self):
         if not hasattr(os, "mkfifo") or BMPREPORT[-1].lower().endswith(".exe"):
             self.skipTest("no FIFOs here")
+        if BMPREPORT[-1].endswith(".js"):
+            # Emscripten's node file system reads at the stream's position, which a FIFO refuses.
+            self.skipTest("a wasm32 build under node cannot read a FIFO")
         fifo = os.path.join(WORK, "pipe.bmp")
         os.mkfifo(fifo)
         # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
