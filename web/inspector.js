@@ -131,6 +131,7 @@
   function decodedTable(decoded) {
     if (!decoded) return fieldTable("Decoded picture", { status: "not read" });
     const shown = Object.assign({}, decoded);
+    Object.keys(shown).forEach((k) => { if (shown[k] === null) shown[k] = "—"; });
     ["average_red", "average_green", "average_blue", "average_alpha"].forEach((k) => {
       if (typeof shown[k] === "number") shown[k] = shown[k].toFixed(2);
     });
@@ -192,6 +193,8 @@
     }
     // Large pictures are scaled down to fit; the zoom buttons enlarge to whole pixels.
     let zoom = Math.min(1, 800 / Math.max(width, height, 1));
+    // Small pictures start enlarged, by whole pixels, to some 400 pixels at most.
+    while (zoom < 8 && Math.max(width, height) * zoom * 2 <= 400) zoom *= 2;
     const apply = () => { canvas.style.width = Math.max(1, Math.round(width * zoom)) + "px"; };
     apply();
     const zoomIn = element("button", { type: "button", text: "Zoom in" });
@@ -226,17 +229,18 @@
               file.line.error.message }));
     } else {
       if (file.line.anomalies.length > 0) detail.appendChild(anomalyList(file.line));
-      const tables = element("div", { class: "tables" }, [
-        headerTable(file.line.info_header, file.line.header),
-        fieldTable("File header", file.line.file_header),
-        decodedTable(file.line.decoded)]);
-      detail.appendChild(tables);
+      // The picture and what the decoder found in it first, then the headers it was read by.
+      detail.appendChild(element("h3", { text: "Picture" }));
+      detail.appendChild(element("div", { class: "tables" }, [pictureView(file),
+                                                              decodedTable(file.line.decoded)]));
       if (file.line.palette && file.line.palette.listed.length > 0) {
         detail.appendChild(element("h3", { text: "Palette" }));
         detail.appendChild(paletteSwatches(file.line.palette));
       }
-      detail.appendChild(element("h3", { text: "Picture" }));
-      detail.appendChild(pictureView(file));
+      detail.appendChild(element("h3", { text: "Headers" }));
+      detail.appendChild(element("div", { class: "tables" }, [
+        headerTable(file.line.info_header, file.line.header),
+        fieldTable("File header", file.line.file_header)]));
     }
     const saveText = element("button", { type: "button", text: "Save " + baseName(file.name) + ".txt" });
     saveText.onclick = () => save(baseName(file.name) + ".txt", file.text, "text/plain");
