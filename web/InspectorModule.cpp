@@ -74,11 +74,14 @@ public:
     PictureRows(uint8_t* pixels, uint32_t width) : pixels_(pixels), width_(width) {}
     void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
         std::memcpy(pixels_ + (uint64_t{y} * width_ + x) * 4, rgba, std::size_t{count} * 4);
+        received_ += count;
     }
+    uint64_t received() const { return received_; }
 
 private:
     uint8_t* pixels_;
     uint32_t width_;
+    uint64_t received_ = 0;
 };
 
 uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height) {
@@ -119,6 +122,14 @@ uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height
     if (facts.status == qbs::DecodeStatus::kNotDecoded) {
         std::free(pixels);
         decodeProblem = std::string("not decoded: ") + (facts.reason != nullptr ? facts.reason : "");
+        return nullptr;
+    }
+    // A top-down RLE picture is handed over only where it is hashed (see DecodedFacts::hashed):
+    // one the decoder only counted would show as a picture of unset pixels.
+    if (sink.received() != uint64_t{columns} * rows) {
+        std::free(pixels);
+        decodeProblem = "the decoder counts this picture but does not hand it over "
+                        "(a top-down RLE picture this large)";
         return nullptr;
     }
     *width = columns;

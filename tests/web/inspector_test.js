@@ -348,6 +348,27 @@ async function main() {
   });
   check(dropped === 2, "two dropped files are listed");
 
+  // A top-down RLE8 picture of 4097 x 4097, too many bands of rows for the decoder to hash and
+  // hand over: decode() says so rather than give a picture of unset pixels.
+  const topDown = Buffer.alloc(54 + 8 + 2);
+  topDown.write("BM", 0, "latin1");
+  topDown.writeUInt32LE(topDown.length, 2);
+  topDown.writeUInt32LE(62, 10);
+  topDown.writeUInt32LE(40, 14);
+  topDown.writeInt32LE(4097, 18);
+  topDown.writeInt32LE(-4097, 22);
+  topDown.writeUInt16LE(1, 26);
+  topDown.writeUInt16LE(8, 28);
+  topDown.writeUInt32LE(1, 30);
+  topDown.writeUInt32LE(2, 46);
+  topDown[54 + 4] = 255;  // palette: black, blue; then the stream: end of bitmap
+  topDown[62 + 1] = 1;
+  const refusal = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
+    "top-down.bmp", new Uint8Array(data)).then(() => "a picture", (error) => error.message),
+    Array.from(topDown));
+  check(/does not hand it over/.test(refusal),
+        "a top-down RLE picture the decoder only counts is no picture: " + refusal);
+
   // A 5000 x 5000 bitmap (75 MB): the page keeps answering while the worker reads it.
   const large = path.join(options.work, "large.bmp");
   fs.writeFileSync(large, largeBitmap(5000, 5000));
