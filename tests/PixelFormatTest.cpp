@@ -3,10 +3,13 @@
 // runs to.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <limits>
+#include <string>
 #include <vector>
 
+#include "TestSupport.h"
 #include "report/BitmapAnalysis.h"
 
 namespace {
@@ -90,6 +93,80 @@ TEST(PixelFormat, MasksAndLengthAreTheHeadersAndTheFiles) {
     EXPECT_EQ(defaults.alphaMask, 0u);
     // A pipe: the stream's end is the data's end.
     EXPECT_EQ(defaults.fileLength, std::numeric_limits<uint64_t>::max());
+}
+
+void PutLe(std::vector<uint8_t>& bytes, std::size_t at, uint32_t value, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
+}
+
+// What the analysis decodes with, read from a file: the palette of a core header has 3-byte
+// entries and always 2^bits of them; that of a 40-byte header with bit fields starts after its
+// 12 bytes of masks and has colors_used entries; neither reaches into the pixel data.
+TEST(PixelFormat, TheDecodersPaletteIsTakenAsTheHeaderDeclaresIt) {
+    // 1 bit, core, 1 x 6 (a report needs 54 bytes): 2 entries of 3 bytes, then the pixel data at
+    // 14 + 12 + 6.
+    std::vector<uint8_t> core(56, 0);
+    PutLe(core, 0, 0x4D42, 2);
+    PutLe(core, 2, 56, 4);
+    PutLe(core, 10, 32, 4);
+    PutLe(core, 14, 12, 4);
+    PutLe(core, 18, 1, 2);
+    PutLe(core, 20, 6, 2);
+    PutLe(core, 22, 1, 2);
+    PutLe(core, 24, 1, 2);
+    const uint8_t coreEntries[] = {0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
+    std::copy(coreEntries, coreEntries + 6, core.begin() + 26);
+    // 8 bits, 40 bytes, compression 3 (masks 12 bytes, which do not apply to 8 bits), colors_used
+    // 3 but only 2 entries before the pixel data at 14 + 40 + 12 + 8.
+    std::vector<uint8_t> info(78, 0);
+    PutLe(info, 0, 0x4D42, 2);
+    PutLe(info, 2, 78, 4);
+    PutLe(info, 10, 74, 4);
+    PutLe(info, 14, 40, 4);
+    PutLe(info, 18, 1, 4);
+    PutLe(info, 22, 1, 4);
+    PutLe(info, 26, 1, 2);
+    PutLe(info, 28, 8, 2);
+    PutLe(info, 30, 3, 4);
+    PutLe(info, 46, 3, 4);
+    const uint8_t infoEntries[] = {0x01, 0x02, 0x03, 0xEE, 0x04, 0x05, 0x06, 0xEE};
+    std::copy(infoEntries, infoEntries + 8, info.begin() + 66);
+
+    const struct {
+        const char* name;
+        const std::vector<uint8_t>* bytes;
+        int32_t height;
+        uint32_t colors;
+        qbs::PaletteColor first, second;
+    } cases[] = {
+        {"core.bmp", &core, 6, 2, {0x30, 0x20, 0x10}, {0x60, 0x50, 0x40}},
+        {"info.bmp", &info, 1, 2, {0x03, 0x02, 0x01}, {0x06, 0x05, 0x04}},
+    };
+    qbs_test::TempDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File(c.name);
+        qbs_test::WriteFile(path, *c.bytes);
+        qbs::AnalysisOptions options;
+        options.readDeclaredHeader = true;
+        qbs::BitmapAnalysis analysis;
+        qbs::AnalyzeBitmapFile(path.c_str(), options, analysis);
+        ASSERT_TRUE(analysis.hasDeclaredHeader);
+        qbs::BitmapStream bitmap;
+        ASSERT_TRUE(bitmap.Open(path.c_str()));
+        const qbs::PixelFormat format = qbs::DecoderFormatOf(bitmap, analysis);
+        EXPECT_EQ(format.width, 1);
+        EXPECT_EQ(format.height, c.height);
+        EXPECT_EQ(format.fileLength, c.bytes->size());
+        ASSERT_EQ(format.paletteColors, c.colors);
+        const qbs::PaletteColor got[] = {format.palette[0], format.palette[1]};
+        const qbs::PaletteColor want[] = {c.first, c.second};
+        for (int i = 0; i < 2; ++i) {
+            EXPECT_EQ(got[i].red, want[i].red);
+            EXPECT_EQ(got[i].green, want[i].green);
+            EXPECT_EQ(got[i].blue, want[i].blue);
+        }
+    }
 }
 
 }  // namespace

@@ -10,7 +10,6 @@
 #include <cstring>
 #include <string>
 
-#include "PagePixelFormat.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/PixelDecoder.h"
 #include "render/DataFormats.h"
@@ -75,28 +74,33 @@ public:
     PictureRows(uint8_t* pixels, uint32_t width) : pixels_(pixels), width_(width) {}
     void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
         std::memcpy(pixels_ + (uint64_t{y} * width_ + x) * 4, rgba, std::size_t{count} * 4);
+        received_ += count;
     }
+    uint64_t received() const { return received_; }
 
 private:
     uint8_t* pixels_;
     uint32_t width_;
+    uint64_t received_ = 0;
 };
 
 uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height) {
+    // The header as declared, as the data formats read it; the pixels are decoded once, below.
     qbs::AnalysisOptions options;
     options.measureLength = true;
+    options.readDeclaredHeader = true;
     qbs::BitmapAnalysis analysis;
     qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
-    if (analysis.failure != qbs::Failure::kNone || !analysis.hasInfoHeader) {
+    if (analysis.failure != qbs::Failure::kNone || !analysis.hasDeclaredHeader) {
         decodeProblem = "the file's report is an error line, so there is no picture";
         return nullptr;
     }
     qbs::BitmapStream bitmap;
-    qbs::PixelFormat format;
-    if (!bitmap.Open(name.c_str()) || !qbs::PagePixelFormat(analysis, bitmap, format, decodeProblem)) {
-        if (decodeProblem.empty()) decodeProblem = "the file cannot be read again";
+    if (!analysis.lengthKnown || !bitmap.Open(name.c_str())) {
+        decodeProblem = "the file cannot be read again";
         return nullptr;
     }
+    const qbs::PixelFormat format = qbs::DecoderFormatOf(bitmap, analysis);
     // A negative width and a height of -2^31 are not decoded; the decoder says so.
     const uint32_t columns = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t rows = format.height == INT32_MIN ? 0
@@ -118,6 +122,14 @@ uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height
     if (facts.status == qbs::DecodeStatus::kNotDecoded) {
         std::free(pixels);
         decodeProblem = std::string("not decoded: ") + (facts.reason != nullptr ? facts.reason : "");
+        return nullptr;
+    }
+    // A top-down RLE picture is handed over only where it is hashed (see DecodedFacts::hashed):
+    // one the decoder only counted would show as a picture of unset pixels.
+    if (sink.received() != uint64_t{columns} * rows) {
+        std::free(pixels);
+        decodeProblem = "the decoder counts this picture but does not hand it over "
+                        "(a top-down RLE picture this large)";
         return nullptr;
     }
     *width = columns;
@@ -150,8 +162,12 @@ extern "C" EMSCRIPTEN_KEEPALIVE char* qbs_analyze(const char* nameText, const ui
         RemoveBitmap(name);
         return nullptr;
     }
+    // As bmpreport reads a file for each format: the data formats and --check read the header as
+    // declared and decode the pixels; the text report reads only what it prints.
     qbs::AnalysisOptions options;
     options.measureLength = format != "text";
+    options.readDeclaredHeader = options.measureLength;
+    options.decodePixels = options.readDeclaredHeader;
     qbs::BitmapAnalysis analysis;
     qbs::AnalyzeBitmapFile(name.c_str(), options, analysis);
     RemoveBitmap(name);

@@ -71,25 +71,81 @@
                text: ["not_a_bitmap", "cannot_read_file_header"].includes(file.line.error.kind)
                  ? "not a bitmap" : "failed" };
     }
-    if (file.line.severity) return { kind: file.line.severity, text: file.line.severity };
-    return file.line.anomalies.length === 0 ? { kind: "ok", text: "ok" }
-      : { kind: "error", text: file.line.anomalies.length +
-                               (file.line.anomalies.length === 1 ? " anomaly" : " anomalies") };
+    // The worst code's severity, as bmpreport --check tells it, with the count of each kind.
+    const known = window.QBS_ANOMALIES || {};
+    const count = (kind) => file.line.anomalies.filter((c) => (known[c] || {}).severity === kind).length;
+    const counts = [[count("error"), "error"], [count("warning"), "warning"]]
+      .filter(([n]) => n > 0).map(([n, kind]) => n + " " + kind + (n === 1 ? "" : "s"));
+    const kind = file.line.severity || "ok";
+    return { kind, text: counts.length > 0 ? kind + " (" + counts.join(", ") + ")" : kind };
+  }
+
+  function row(cells, header) {
+    return element("tr", {}, cells.map((text, i) =>
+      element(i === 0 || header ? "th" : "td",
+              i === 0 && !header ? { scope: "row", text } : { text })));
   }
 
   function fieldTable(caption, object) {
     const rows = Object.entries(object || {}).filter(([, v]) => v === null || typeof v !== "object")
-      .map(([key, value]) => element("tr", {}, [element("th", { scope: "row", text: key }),
-                                                element("td", { text: String(value) })]));
+      .map(([key, value]) => row([key, String(value)]));
     return element("table", {}, [element("caption", { text: caption })].concat(rows));
+  }
+
+  function hex(value) { return "0x" + value.toString(16).toUpperCase().padStart(8, "0"); }
+
+  // The declared header's nested parts as one line each: masks in hex, the palette as taken.
+  function declaredValue(key, value) {
+    if (value === null) return "—";
+    if (key === "masks") {
+      return ["red", "green", "blue", "alpha"].map((c) => c + " " + hex(value[c])).join(", ") +
+             " (" + value.source + ")";
+    }
+    if (key === "palette") {
+      return value.colors + " of " + value.declared_colors + " colours, " + value.entry_bytes +
+             " bytes each, at byte " + value.offset;
+    }
+    if (key === "v4") {
+      return "colour space " + hex(value.color_space_type) + ", endpoints " +
+             JSON.stringify(value.endpoints) + ", gamma " + value.gamma.join(" ");
+    }
+    if (key === "v5") {
+      return "intent " + value.intent + ", profile of " + value.profile_size + " bytes at " +
+             value.profile_offset;
+    }
+    return String(value);
+  }
+
+  // The info header as the report reads it (its 40 bytes as stored) beside the header as its size
+  // declares it; a field one of them lacks is a dash.
+  function headerTable(stored, declared) {
+    const keys = Object.keys(declared || {});
+    Object.keys(stored).forEach((k) => { if (!keys.includes(k)) keys.push(k); });
+    const rows = keys.map((key) => row([key, key in stored ? String(stored[key]) : "—",
+                                        declared ? declaredValue(key, declared[key]) : "—"]));
+    return element("table", { class: "header" }, [
+      element("caption", { text: "Info header" }),
+      row(["field", "as stored (40 bytes)", "as declared"], true)].concat(rows));
+  }
+
+  function decodedTable(decoded) {
+    if (!decoded) return fieldTable("Decoded picture", { status: "not read" });
+    const shown = Object.assign({}, decoded);
+    Object.keys(shown).forEach((k) => { if (shown[k] === null) shown[k] = "—"; });
+    ["average_red", "average_green", "average_blue", "average_alpha"].forEach((k) => {
+      if (typeof shown[k] === "number") shown[k] = shown[k].toFixed(2);
+    });
+    return fieldTable("Decoded picture", shown);
   }
 
   function anomalyList(line) {
     const known = window.QBS_ANOMALIES || {};
     const items = [];
     line.anomalies.forEach((code) => {
-      const entry = known[code] || { holds: "", why: "" };
-      items.push(element("dt", { text: code }));
+      const entry = known[code] || { severity: "", holds: "", why: "" };
+      items.push(element("dt", {}, [element("span", { class: "verdict " + entry.severity,
+                                                      text: entry.severity }),
+                                    document.createTextNode(" " + code)]));
       const why = entry.why.charAt(0).toUpperCase() + entry.why.slice(1);
       items.push(element("dd", { text: "Holds when " + entry.holds + ". " + why + "." }));
     });
@@ -117,10 +173,11 @@
                                        "aria-label": "the picture, " + width + " × " + height });
     if (width > 0 && height > 0) {
       const shown = new Uint8ClampedArray(rgba);
-      // Without bit fields (whose alpha mask may make a pixel transparent) every pixel the
-      // decoder sets is opaque, so (0, 0, 0, 0) is a pixel that no RLE code set or that the file
-      // ends before: it is shown in magenta, apart from the checkerboard of transparency.
-      const markUnset = file.line && ![3, 6].includes(file.line.info_header.compression);
+      // Where the decoder left pixels unset and set none translucent, (0, 0, 0, 0) is a pixel
+      // that no RLE code set or that the file ends before: it is shown in magenta, apart from
+      // the checkerboard of transparency. With an alpha mask the two cannot be told apart.
+      const decoded = file.line && file.line.decoded;
+      const markUnset = Boolean(decoded && decoded.pixels_unset > 0 && !decoded.alpha_used);
       if (markUnset) {
         for (let i = 0; i < shown.length; i += 4) {
           if (shown[i + 3] === 0 && shown[i] === 0 && shown[i + 1] === 0 && shown[i + 2] === 0) {
@@ -136,6 +193,8 @@
     }
     // Large pictures are scaled down to fit; the zoom buttons enlarge to whole pixels.
     let zoom = Math.min(1, 800 / Math.max(width, height, 1));
+    // Small pictures start enlarged, by whole pixels, to some 400 pixels at most.
+    while (zoom < 8 && Math.max(width, height) * zoom * 2 <= 400) zoom *= 2;
     const apply = () => { canvas.style.width = Math.max(1, Math.round(width * zoom)) + "px"; };
     apply();
     const zoomIn = element("button", { type: "button", text: "Zoom in" });
@@ -170,17 +229,18 @@
               file.line.error.message }));
     } else {
       if (file.line.anomalies.length > 0) detail.appendChild(anomalyList(file.line));
-      const tables = element("div", { class: "tables" }, [
-        fieldTable("File header", file.line.file_header),
-        fieldTable("Info header, as stored", file.line.info_header)]);
-      if (file.line.header) tables.appendChild(fieldTable("Info header, as declared", file.line.header));
-      detail.appendChild(tables);
+      // The picture and what the decoder found in it first, then the headers it was read by.
+      detail.appendChild(element("h3", { text: "Picture" }));
+      detail.appendChild(element("div", { class: "tables" }, [pictureView(file),
+                                                              decodedTable(file.line.decoded)]));
       if (file.line.palette && file.line.palette.listed.length > 0) {
         detail.appendChild(element("h3", { text: "Palette" }));
         detail.appendChild(paletteSwatches(file.line.palette));
       }
-      detail.appendChild(element("h3", { text: "Picture" }));
-      detail.appendChild(pictureView(file));
+      detail.appendChild(element("h3", { text: "Headers" }));
+      detail.appendChild(element("div", { class: "tables" }, [
+        headerTable(file.line.info_header, file.line.header),
+        fieldTable("File header", file.line.file_header)]));
     }
     const saveText = element("button", { type: "button", text: "Save " + baseName(file.name) + ".txt" });
     saveText.onclick = () => save(baseName(file.name) + ".txt", file.text, "text/plain");

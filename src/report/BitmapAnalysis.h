@@ -144,6 +144,9 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
                           const uint64_t* length);
+// All the decoder takes of a bitmap whose declared header was read from the open stream (a regular
+// file: lengthKnown): the format with the palette read, as the analysis decodes with it.
+PixelFormat DecoderFormatOf(BitmapStream& bitmap, const BitmapAnalysis& analysis);
 
 }  // namespace qbs
 

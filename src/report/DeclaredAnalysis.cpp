@@ -99,6 +99,13 @@ PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
     return format;
 }
 
+PixelFormat DecoderFormatOf(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    PixelFormat format = PixelFormatOf(analysis.file, analysis.declared, length);
+    format.paletteColors = ReadDecoderPalette(bitmap, analysis.declared, format);
+    return format;
+}
+
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis) {
     const bool decode = options.decodePixels;
@@ -127,10 +134,9 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
             PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
     }
     if (decode) {
-        PixelFormat format = PixelFormatOf(analysis.file, header, length);
-        format.paletteColors = ReadDecoderPalette(bitmap, header, format);
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
-        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
+        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
+                                        watched ? options.pixelSink : nullptr);
         analysis.hasDecoded = true;
         NoteDecoderFaults(analysis.decoded, content);
     }

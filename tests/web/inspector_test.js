@@ -4,7 +4,9 @@
 // leaves the page responsive, and no request leaves the page.
 //
 // Usage: node inspector_test.js --page DIR/index.html --modules NODE_MODULES --chromium PATH
-//          --corpus DIR --work DIR -- BMPREPORT...
+//          --corpus DIR --work DIR --python PYTHON -- BMPREPORT...
+// PYTHON hashes the page's pictures with the system's libxxhash (Debian's libxxhash0, which
+// libxxhash-dev brings), so that each is held to the rgba_xxh128 of bmpreport's JSON.
 // Exits 77 (skipped) with a message when playwright-core or the browser is missing.
 "use strict";
 
@@ -106,6 +108,116 @@ async function shortFileFolder() {
   return folder;
 }
 
+// XXH3-128 of each file named, by the system's libxxhash through Python's ctypes: one line of 32
+// hex digits (the high 64 bits first) per file, as the JSON's rgba_xxh128 spells it.
+const XXH128_SCRIPT = `
+import ctypes, ctypes.util, sys
+name = ctypes.util.find_library("xxhash")
+if not name:
+    sys.exit("no libxxhash on this machine (Debian's libxxhash0)")
+class Hash128(ctypes.Structure):
+    _fields_ = [("low", ctypes.c_uint64), ("high", ctypes.c_uint64)]
+function = ctypes.CDLL(name).XXH3_128bits
+function.restype = Hash128
+function.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
+for path in sys.argv[1:]:
+    data = open(path, "rb").read()
+    value = function(data, len(data))
+    print("%016x%016x" % (value.high, value.low))
+`;
+
+function xxh128OfFiles(paths) {
+  const out = childProcess.execFileSync(options.python, ["-c", XXH128_SCRIPT].concat(paths),
+                                        { encoding: "utf8" });
+  return out.split("\n").filter((line) => line.length > 0);
+}
+
+// The decode() picture, top row first, as the hash takes it: bottom row first.
+function bottomRowFirst(rgba, width, height) {
+  const flipped = Buffer.alloc(rgba.length);
+  const row = width * 4;
+  for (let y = 0; y < height; y++) rgba.copy(flipped, (height - 1 - y) * row, y * row, (y + 1) * row);
+  return flipped;
+}
+
+// The page's decode() of the file NAME with BYTES, its RGBA as a Buffer.
+async function pageDecode(page, name, bytes) {
+  const picture = await page.evaluate(async ([fileName, data]) => {
+    const p = await window.QuorlinBMPStats.decode(fileName, new Uint8Array(data));
+    let text = "";
+    for (let i = 0; i < p.rgba.length; i += 32768) {
+      text += String.fromCharCode.apply(null, p.rgba.subarray(i, i + 32768));
+    }
+    return { width: p.width, height: p.height, rgba: btoa(text) };
+  }, [name, Array.from(bytes)]);
+  return { width: picture.width, height: picture.height, rgba: Buffer.from(picture.rgba, "base64") };
+}
+
+// Every corpus file whose JSON has a picture hash is shown in a page of its own: the picture of its
+// decode() hashes to bmpreport's rgba_xxh128, and the canvas holds that picture. A canvas keeps its
+// pixels premultiplied by alpha, so a translucent pixel reads back within that rounding, a
+// transparent one as (0, 0, 0, 0); unset pixels are shown marked where the page says it marks them.
+async function checkCorpusPictures(context, names, lines) {
+  const hashed = names.map((name, i) => [name, lines[i]])
+    .filter(([, line]) => line.decoded && line.decoded.rgba_xxh128);
+  check(hashed.length > 0, "some corpus files have a picture hash");
+  const page = await context.newPage();
+  page.on("pageerror", (error) => check(false, "page error: " + error.message));
+  await page.goto("file://" + path.resolve(options.page));
+  await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
+
+  const folder = path.join(options.work, "pictures");
+  fs.mkdirSync(folder, { recursive: true });
+  const dumps = [];
+  for (let i = 0; i < hashed.length; i++) {
+    const [name] = hashed[i];
+    const picture = await pageDecode(page, name, fs.readFileSync(path.join(options.corpus, name)));
+    const dump = path.join(folder, i + ".rgba");
+    fs.writeFileSync(dump, bottomRowFirst(picture.rgba, picture.width, picture.height));
+    dumps.push(dump);
+  }
+  const hashes = xxh128OfFiles(dumps);
+  hashed.forEach(([name, line], i) => {
+    check(hashes[i] === line.decoded.rgba_xxh128, name + ": decode() hashes to " + hashes[i] +
+          ", bmpreport's JSON says " + line.decoded.rgba_xxh128);
+  });
+
+  await page.setInputFiles("#files", hashed.map(([name]) => path.join(options.corpus, name)));
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), hashed.length,
+                             { timeout: 120000 });
+  for (let i = 0; i < hashed.length; i++) {
+    const [name, line] = hashed[i];
+    await page.click(`#list li:nth-child(${i + 1})`);
+    await page.waitForSelector(".picture canvas");
+    const bytes = Array.from(fs.readFileSync(path.join(options.corpus, name)));
+    const marked = line.decoded.pixels_unset > 0 && !line.decoded.alpha_used;
+    const same = await page.evaluate(async ([fileName, data, markUnset]) => {
+      const canvas = document.querySelector(".picture canvas");
+      const picture = await window.QuorlinBMPStats.decode(fileName, new Uint8Array(data));
+      if (picture.width !== canvas.width || picture.height !== canvas.height) return "size";
+      const shown = canvas.getContext("2d").getImageData(0, 0, canvas.width, canvas.height).data;
+      const want = picture.rgba;
+      for (let p = 0; p < want.length; p += 4) {
+        const alpha = want[p + 3];
+        let expected = [want[p], want[p + 1], want[p + 2], alpha];
+        let slack = 0;
+        if (alpha === 0) expected = markUnset ? [255, 0, 255, 255] : [0, 0, 0, 0];
+        else if (alpha < 255) slack = 255 / (2 * alpha) + 1;
+        for (let c = 0; c < 4; c++) {
+          if (Math.abs(shown[p + c] - expected[c]) > slack) {
+            return "pixel " + p / 4 + ": " + Array.from(shown.slice(p, p + 4)) + " for " +
+                   Array.from(want.slice(p, p + 4));
+          }
+        }
+      }
+      return "same";
+    }, [name, bytes, marked]).catch((error) => String(error));
+    check(same === "same", name + ": the canvas holds the decoded picture (" + same + ")");
+  }
+  await page.close();
+  return hashed.length;
+}
+
 async function main() {
   const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
                 "--disable-default-apps", "--disable-extensions", "--no-first-run",
@@ -142,6 +254,9 @@ async function main() {
           (process.env.QBS_SHOW_DIFFERENCES ? "\n" + JSON.stringify([text.slice(0, 200), native[i][0].slice(0, 200)]) : ""));
     check(json === native[i][1], names[i] + ": the page's JSON differs from bmpreport's");
   }
+  const pictures = await checkCorpusPictures(context, names,
+                                             native.map(([, json]) => JSON.parse(json)));
+  console.log(pictures + " corpus pictures held to bmpreport's rgba_xxh128 and to the canvas");
   const csv = await page.evaluate(async () => window.QuorlinBMPStats.analyze(
     "x.bmp", new Uint8Array([66, 77]), "csv"));
   check(csv.startsWith("path,") && csv.endsWith("\r\n"), "CSV: a header row and a row");
@@ -232,6 +347,27 @@ async function main() {
     return document.querySelectorAll("#list li").length - before;
   });
   check(dropped === 2, "two dropped files are listed");
+
+  // A top-down RLE8 picture of 4097 x 4097, too many bands of rows for the decoder to hash and
+  // hand over: decode() says so rather than give a picture of unset pixels.
+  const topDown = Buffer.alloc(54 + 8 + 2);
+  topDown.write("BM", 0, "latin1");
+  topDown.writeUInt32LE(topDown.length, 2);
+  topDown.writeUInt32LE(62, 10);
+  topDown.writeUInt32LE(40, 14);
+  topDown.writeInt32LE(4097, 18);
+  topDown.writeInt32LE(-4097, 22);
+  topDown.writeUInt16LE(1, 26);
+  topDown.writeUInt16LE(8, 28);
+  topDown.writeUInt32LE(1, 30);
+  topDown.writeUInt32LE(2, 46);
+  topDown[54 + 4] = 255;  // palette: black, blue; then the stream: end of bitmap
+  topDown[62 + 1] = 1;
+  const refusal = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
+    "top-down.bmp", new Uint8Array(data)).then(() => "a picture", (error) => error.message),
+    Array.from(topDown));
+  check(/does not hand it over/.test(refusal),
+        "a top-down RLE picture the decoder only counts is no picture: " + refusal);
 
   // A 5000 x 5000 bitmap (75 MB): the page keeps answering while the worker reads it.
   const large = path.join(options.work, "large.bmp");
