@@ -91,6 +91,31 @@ TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
     }
 }
 
+// A CSV report file is a table of its own, header row first; on standard output the header row
+// comes once, before the first row.
+TEST_F(Outcomes, EachCsvReportFileHoldsItsHeaderRow) {
+    const qbs_test::CommandRun alone = RunBmpreport({"--format", "csv", "ok1.bmp"}, dir_.File(""));
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(alone.out.compare(0, 12, "path,status,"), 0) << alone.out;
+    const std::size_t headerEnd = alone.out.find('\n') + 1;
+    const std::string header = alone.out.substr(0, headerEnd);
+    EXPECT_EQ(alone.out.find('\n', headerEnd), alone.out.size() - 1) << "one row after the header";
+
+    const qbs_test::CommandRun both =
+        RunBmpreport({"--format", "csv", "ok1.bmp", "ok2.bmp"}, dir_.File(""));
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out.compare(0, header.size(), header), 0);
+    EXPECT_EQ(both.out.find(header, 1), std::string::npos) << both.out;
+
+    const qbs_test::CommandRun files =
+        RunBmpreport({"--format", "csv", "-o", "tables", "ok1.bmp", "ok2.bmp"}, dir_.File(""));
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out, "");
+    EXPECT_EQ(qbs_test::ReadReport(dir_.File("tables/ok1.bmp.csv")), alone.out);
+    const std::string second = qbs_test::ReadReport(dir_.File("tables/ok2.bmp.csv"));
+    EXPECT_EQ(second.compare(0, header.size(), header), 0) << second;
+}
+
 TEST(Progress, NeverShownForOneBitmap) {
     qbs_test::TempDir dir;
     const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
