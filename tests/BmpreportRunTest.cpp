@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BmpreportRun.h"
 #include "Console.h"
+#include "StandardStreams.h"
 #include "TestSupport.h"
 #include "support/BitmapBuilder.h"
 
@@ -150,6 +158,28 @@ TEST(Progress, NeverShownForOneBitmap) {
     EXPECT_EQ(two.err[two.err.size() - 2], ' ');
 }
 
+// A walk or a list is counted only as it is read: no total before its end.
+TEST(Progress, AWalkOrAListShowsWhatIsFoundSoFar) {
+    qbs_test::TempDir dir;
+    const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
+    fs::create_directories(fs::u8path(dir.File("two")));
+    qbs_test::WriteFile(dir.File("two/a.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("two/b.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("list"), std::string("two/a.bmp\ntwo/b.bmp\n"));
+    const std::vector<std::string> cases[] = {
+        {"--progress", "-j", "1", "-r", "two"},
+        {"--progress", "-j", "1", "--files-from", "list"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string shown = ::testing::PrintToString(args);
+        const qbs_test::CommandRun run = RunBmpreport(args, dir.File(""));
+        EXPECT_EQ(run.status, 0) << shown;
+        EXPECT_EQ(run.err.compare(0, 12, "\rbmpreport: "), 0) << shown << run.err;
+        EXPECT_NE(run.err.find(" found so far"), std::string::npos) << shown << run.err;
+        EXPECT_EQ(run.err.find(" of 1 "), std::string::npos) << shown << run.err;
+    }
+}
+
 TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
     const struct {
         uint64_t done, found;
@@ -177,5 +207,44 @@ TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
             << c.done << " " << c.found << " " << c.final;
     }
 }
+
+#if !defined(_WIN32)
+// Each closed standard descriptor is open on the null device afterwards, so that the next file
+// opened never takes its number.
+TEST(StandardStreams, ClosedOnesAreReopenedOnTheNullDevice) {
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    for (int closed = 0; closed <= 2; ++closed) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(closed);
+            bmpreport::ReopenClosedStandardStreams();
+            struct stat status;
+            const bool onNull = fstat(closed, &status) == 0 && S_ISCHR(status.st_mode) &&
+                                status.st_rdev == null.st_rdev;
+            const int mode = fcntl(closed, F_GETFL) & O_ACCMODE;
+            _exit(onNull && mode == (closed == 0 ? O_RDONLY : O_WRONLY) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "descriptor " << closed;
+    }
+}
+
+// A diagnostic is one line whatever the name holds.
+TEST(ProblemLines, ShowNamesWithEscapes) {
+    qbs_test::TempDir dir;
+    fs::create_directories(fs::u8path(dir.File("d\nx")));
+    const qbs_test::CommandRun walk = RunBmpreport({"-r", "d\nx"}, dir.File(""));
+    EXPECT_EQ(walk.status, 1);
+    const std::string start = "bmpreport: d\\nx: ";
+    EXPECT_EQ(walk.err.compare(0, start.size(), start), 0) << walk.err;
+    EXPECT_EQ(walk.err.find('\n'), walk.err.size() - 1) << walk.err;
+    const qbs_test::CommandRun missing = RunBmpreport({"gone\x1b.bmp"}, dir.File(""));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "bmpreport: gone\\x1b.bmp: No such file or directory\n");
+}
+#endif
 
 }  // namespace
