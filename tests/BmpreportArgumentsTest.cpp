@@ -176,6 +176,13 @@ TEST(Arguments, EveryUsageErrorIsNamed) {
         {{"--output-dir=", "a"}, "the report folder is an empty path"},
         {{"--check", "-o", "out", "a"}, "--check writes no reports, so it takes no -o"},
         {{"-0", "a"}, "-0 goes with --files-from"},
+        {{"--check", "--format", "text", "a"}, "--check writes its own lines, so it takes no --format"},
+        {{"--format=json", "--check", "a"}, "--check writes its own lines, so it takes no --format"},
+        {{"--fail-on", "warning", "a"}, "--fail-on goes with --check"},
+        {{"--check", "--fail-on=notice", "a"}, "unknown level 'notice' (error or warning)"},
+        {{"-q", "-", "-"}, "standard input ('-') can be read only once"},
+        {{"--files-from", "-", "-"}, "standard input ('-') can be read only once"},
+        {{"--files-from", "-", "--files-from", "-"}, "standard input ('-') can be read only once"},
     };
     for (const auto& c : cases) {
         const Parsed parsed = Parse(c.args);

@@ -1,8 +1,10 @@
 #include "Inputs.h"
+#include "PathList.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -151,6 +153,72 @@ TEST_F(Mirroring, AFolderGivenTwiceCollidesAndKeepsTheFirstReports) {
     EXPECT_EQ(twice.status, 1);
     EXPECT_EQ(FilesBelow(Root("work/out2")),
               (std::vector<std::string>{"scans/a.bmp.txt", "scans/sub/b.bmp.txt"}));
+}
+
+// A list with a longest path of 8 bytes, read from a file as the tool reads it.
+TEST(PathList, RecordsOfLinesAndOfNulBytes) {
+    using Record = bmpreport::PathList::Record;
+    struct Told {
+        Record record;
+        std::string path;
+        uint64_t number;
+    };
+    const struct {
+        const char* name;
+        std::string list;
+        char end;
+        std::vector<Told> told;
+    } cases[] = {
+        {"lines", "a\nbb\n", '\n', {{Record::kPath, "a", 1}, {Record::kPath, "bb", 2}}},
+        {"CR LF", "a\r\nb\r\n", '\n', {{Record::kPath, "a", 1}, {Record::kPath, "b", 2}}},
+        {"last line without its end", "a\nb", '\n', {{Record::kPath, "a", 1}, {Record::kPath, "b", 2}}},
+        {"last line with CR and no LF", "a\r\nb\r", '\n',
+         {{Record::kPath, "a", 1}, {Record::kPath, "b", 2}}},
+        {"CR inside a line stays", "a\rb\n", '\n', {{Record::kPath, "a\rb", 1}}},
+        {"a line of a CR alone is empty", "\r\n\r\nz\n", '\n', {{Record::kPath, "z", 3}}},
+        {"empty records skipped but counted", "\n\na\n\n", '\n', {{Record::kPath, "a", 3}}},
+        {"NUL in a line", std::string("a\0b\nc\n", 6), '\n',
+         {{Record::kHoldsNul, "", 1}, {Record::kPath, "c", 2}}},
+        {"NUL in the last line", std::string("c\nab\0", 5), '\n',
+         {{Record::kPath, "c", 1}, {Record::kHoldsNul, "", 2}}},
+        {"NUL-separated", std::string("a\0b\nc\0", 6), '\0',
+         {{Record::kPath, "a", 1}, {Record::kPath, "b\nc", 2}}},
+        {"NUL-separated keeps a CR", std::string("a\r\0", 3), '\0', {{Record::kPath, "a\r", 1}}},
+        {"the longest path", "12345678\n", '\n', {{Record::kPath, "12345678", 1}}},
+        {"the longest path and a CR", "12345678\r\n", '\n', {{Record::kPath, "12345678", 1}}},
+        {"one byte more", "123456789\nz\n", '\n', {{Record::kTooLong, "", 1}, {Record::kPath, "z", 2}}},
+        {"one byte more and a CR", "123456789\r\nz\n", '\n',
+         {{Record::kTooLong, "", 1}, {Record::kPath, "z", 2}}},
+        {"one byte more, last", "z\n123456789", '\n', {{Record::kPath, "z", 1}, {Record::kTooLong, "", 2}}},
+        {"the longest NUL-separated", std::string("12345678\0", 9), '\0', {{Record::kPath, "12345678", 1}}},
+        {"one byte more NUL-separated", std::string("12345678\r\0z\0", 12), '\0',
+         {{Record::kTooLong, "", 1}, {Record::kPath, "z", 2}}},
+        {"far too long", std::string(100000, 'x') + "\nz\n", '\n',
+         {{Record::kTooLong, "", 1}, {Record::kPath, "z", 2}}},
+    };
+    for (const auto& c : cases) {
+        std::FILE* file = std::tmpfile();
+        ASSERT_NE(file, nullptr);
+        ASSERT_EQ(std::fwrite(c.list.data(), 1, c.list.size(), file), c.list.size());
+        std::fflush(file);
+        std::rewind(file);
+#if defined(_WIN32)
+        const int fd = _fileno(file);
+#else
+        const int fd = fileno(file);
+#endif
+        bmpreport::PathList list(fd, c.end, 8);
+        std::string path;
+        int error = 0;
+        for (const Told& told : c.told) {
+            EXPECT_EQ(list.Next(path, &error), told.record) << c.name << ": " << told.path;
+            EXPECT_EQ(path, told.path) << c.name;
+            EXPECT_EQ(list.Number(), told.number) << c.name << ": " << told.path;
+        }
+        EXPECT_EQ(list.Next(path, &error), Record::kEnd) << c.name;
+        EXPECT_EQ(error, 0) << c.name;
+        std::fclose(file);
+    }
 }
 
 }  // namespace

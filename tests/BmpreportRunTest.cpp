@@ -1,11 +1,19 @@
 #include <gtest/gtest.h>
 
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "BmpreportRun.h"
 #include "Console.h"
+#include "StandardStreams.h"
 #include "TestSupport.h"
 #include "support/BitmapBuilder.h"
 
@@ -91,6 +99,31 @@ TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
     }
 }
 
+// A CSV report file is a table of its own, header row first; on standard output the header row
+// comes once, before the first row.
+TEST_F(Outcomes, EachCsvReportFileHoldsItsHeaderRow) {
+    const qbs_test::CommandRun alone = RunBmpreport({"--format", "csv", "ok1.bmp"}, dir_.File(""));
+    ASSERT_EQ(alone.status, 0) << alone.err;
+    ASSERT_EQ(alone.out.compare(0, 12, "path,status,"), 0) << alone.out;
+    const std::size_t headerEnd = alone.out.find('\n') + 1;
+    const std::string header = alone.out.substr(0, headerEnd);
+    EXPECT_EQ(alone.out.find('\n', headerEnd), alone.out.size() - 1) << "one row after the header";
+
+    const qbs_test::CommandRun both =
+        RunBmpreport({"--format", "csv", "ok1.bmp", "ok2.bmp"}, dir_.File(""));
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_EQ(both.out.compare(0, header.size(), header), 0);
+    EXPECT_EQ(both.out.find(header, 1), std::string::npos) << both.out;
+
+    const qbs_test::CommandRun files =
+        RunBmpreport({"--format", "csv", "-o", "tables", "ok1.bmp", "ok2.bmp"}, dir_.File(""));
+    EXPECT_EQ(files.status, 0) << files.err;
+    EXPECT_EQ(files.out, "");
+    EXPECT_EQ(qbs_test::ReadReport(dir_.File("tables/ok1.bmp.csv")), alone.out);
+    const std::string second = qbs_test::ReadReport(dir_.File("tables/ok2.bmp.csv"));
+    EXPECT_EQ(second.compare(0, header.size(), header), 0) << second;
+}
+
 TEST(Progress, NeverShownForOneBitmap) {
     qbs_test::TempDir dir;
     const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
@@ -125,6 +158,28 @@ TEST(Progress, NeverShownForOneBitmap) {
     EXPECT_EQ(two.err[two.err.size() - 2], ' ');
 }
 
+// A walk or a list is counted only as it is read: no total before its end.
+TEST(Progress, AWalkOrAListShowsWhatIsFoundSoFar) {
+    qbs_test::TempDir dir;
+    const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
+    fs::create_directories(fs::u8path(dir.File("two")));
+    qbs_test::WriteFile(dir.File("two/a.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("two/b.bmp"), bitmap);
+    qbs_test::WriteFile(dir.File("list"), std::string("two/a.bmp\ntwo/b.bmp\n"));
+    const std::vector<std::string> cases[] = {
+        {"--progress", "-j", "1", "-r", "two"},
+        {"--progress", "-j", "1", "--files-from", "list"},
+    };
+    for (const std::vector<std::string>& args : cases) {
+        const std::string shown = ::testing::PrintToString(args);
+        const qbs_test::CommandRun run = RunBmpreport(args, dir.File(""));
+        EXPECT_EQ(run.status, 0) << shown;
+        EXPECT_EQ(run.err.compare(0, 12, "\rbmpreport: "), 0) << shown << run.err;
+        EXPECT_NE(run.err.find(" found so far"), std::string::npos) << shown << run.err;
+        EXPECT_EQ(run.err.find(" of 1 "), std::string::npos) << shown << run.err;
+    }
+}
+
 TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
     const struct {
         uint64_t done, found;
@@ -152,5 +207,44 @@ TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
             << c.done << " " << c.found << " " << c.final;
     }
 }
+
+#if !defined(_WIN32)
+// Each closed standard descriptor is open on the null device afterwards, so that the next file
+// opened never takes its number.
+TEST(StandardStreams, ClosedOnesAreReopenedOnTheNullDevice) {
+    struct stat null;
+    ASSERT_EQ(stat("/dev/null", &null), 0);
+    for (int closed = 0; closed <= 2; ++closed) {
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            close(closed);
+            bmpreport::ReopenClosedStandardStreams();
+            struct stat status;
+            const bool onNull = fstat(closed, &status) == 0 && S_ISCHR(status.st_mode) &&
+                                status.st_rdev == null.st_rdev;
+            const int mode = fcntl(closed, F_GETFL) & O_ACCMODE;
+            _exit(onNull && mode == (closed == 0 ? O_RDONLY : O_WRONLY) ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "descriptor " << closed;
+    }
+}
+
+// A diagnostic is one line whatever the name holds.
+TEST(ProblemLines, ShowNamesWithEscapes) {
+    qbs_test::TempDir dir;
+    fs::create_directories(fs::u8path(dir.File("d\nx")));
+    const qbs_test::CommandRun walk = RunBmpreport({"-r", "d\nx"}, dir.File(""));
+    EXPECT_EQ(walk.status, 1);
+    const std::string start = "bmpreport: d\\nx: ";
+    EXPECT_EQ(walk.err.compare(0, start.size(), start), 0) << walk.err;
+    EXPECT_EQ(walk.err.find('\n'), walk.err.size() - 1) << walk.err;
+    const qbs_test::CommandRun missing = RunBmpreport({"gone\x1b.bmp"}, dir.File(""));
+    EXPECT_EQ(missing.status, 1);
+    EXPECT_EQ(missing.err, "bmpreport: gone\\x1b.bmp: No such file or directory\n");
+}
+#endif
 
 }  // namespace

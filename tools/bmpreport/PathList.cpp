@@ -47,6 +47,14 @@ bool PathList::Fill(int* error) {
     }
 }
 
+// A line may hold one byte more than the longest path while it is read, for the CR that may end
+// it; once the CR is gone, that byte counts.
+bool PathList::TooLongOnceEnded(std::string& path) const {
+    if (path.size() <= longestPath_) return false;
+    path.clear();
+    return true;
+}
+
 PathList::Record PathList::Next(std::string& path, int* error) {
     path.clear();
     *error = 0;
@@ -60,7 +68,7 @@ PathList::Record PathList::Next(std::string& path, int* error) {
             if (end_ == '\n' && last && path.back() == '\r') path.pop_back();
             if (!last || path.empty()) return Record::kEnd;
             number_ = endedRecords_ + 1;
-            return Record::kPath;
+            return TooLongOnceEnded(path) ? Record::kTooLong : Record::kPath;
         }
         const char* begin = buffer_ + start_;
         const std::size_t available = size_ - start_;
@@ -96,7 +104,7 @@ PathList::Record PathList::Next(std::string& path, int* error) {
         if (end_ == '\n' && !path.empty() && path.back() == '\r') path.pop_back();
         if (!path.empty()) {
             number_ = endedRecords_;
-            return Record::kPath;
+            return TooLongOnceEnded(path) ? Record::kTooLong : Record::kPath;
         }
         if (++emptyRun == kLongestEmptyRun) {
             number_ = endedRecords_;

@@ -38,6 +38,7 @@ public:
 
 private:
     bool Fill(int* error);  // false at the end of the list or on an error
+    bool TooLongOnceEnded(std::string& path) const;  // clears the path when it is
 
     int fd_;
     char end_;
