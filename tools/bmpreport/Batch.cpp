@@ -89,11 +89,6 @@ void AllowDescriptors(std::size_t count) {
 #endif
 }
 
-std::string JoinFolder(const std::string& folder, const std::string& name) {
-    if (!folder.empty() && IsPathSeparator(folder.back())) return folder + name;
-    return folder + kPathSeparator + name;
-}
-
 void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
     if (run.arguments.check) return WriteCheckLine(out, analysis);
     switch (run.arguments.format) {
@@ -288,7 +283,7 @@ int RunBatch(const Arguments& arguments) {
         job.reportPath.clear();
         if (!job.input.isBitmap || !arguments.toFolder) return;
         const std::string& name = job.input.reportName;
-        job.reportPath = JoinFolder(arguments.outputFolder, name + run.extension);
+        job.reportPath = JoinPath(arguments.outputFolder, name + run.extension);
         std::size_t cut = name.size();
         while (cut > 0 && !IsPathSeparator(name[cut - 1])) --cut;
         job.reportFolder = name.substr(0, cut);

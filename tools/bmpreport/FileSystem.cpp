@@ -27,6 +27,11 @@ bool IsPathSeparator(char c) {
 #endif
 }
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    if (folder.empty() || IsPathSeparator(folder.back())) return folder + name;
+    return folder + kPathSeparator + name;
+}
+
 std::string ErrorText(int error) {
     return std::strerror(error);
 }

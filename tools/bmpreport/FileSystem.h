@@ -46,6 +46,8 @@ constexpr char kPathSeparator = '\\';
 constexpr char kPathSeparator = '/';
 #endif
 bool IsPathSeparator(char c);
+// The name below the folder; the name alone below an empty folder, which is the current one.
+std::string JoinPath(const std::string& folder, const std::string& name);
 
 }  // namespace bmpreport
 

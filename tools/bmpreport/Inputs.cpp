@@ -18,12 +18,6 @@
 namespace bmpreport {
 namespace {
 
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty()) return name;
-    if (IsPathSeparator(folder.back())) return folder + name;
-    return folder + kPathSeparator + name;
-}
-
 void Report(const std::function<void(Input&&)>& take, std::string path, std::string reportName) {
     Input input;
     input.path = std::move(path);
@@ -82,8 +76,8 @@ void WalkFolder(const std::string& root, bool followLinks,
         }
         const FolderEntry& entry = level.entries[level.next++];
         if (entry.link && !followLinks) continue;
-        const std::string path = Join(level.path, entry.name);
-        const std::string reportName = Join(level.reportName, entry.name);
+        const std::string path = JoinPath(level.path, entry.name);
+        const std::string reportName = JoinPath(level.reportName, entry.name);
         if (entry.kind == PathKind::kFolder) {
             enter(path, reportName);  // may grow levels
         } else if (entry.kind == PathKind::kRegular && HasBitmapExtension(entry.name)) {

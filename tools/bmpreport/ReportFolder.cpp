@@ -18,11 +18,6 @@ namespace {
 
 constexpr char kLinkNotFollowed[] = "is a symbolic link, not followed";
 
-std::string Join(const std::string& folder, const std::string& name) {
-    if (folder.empty() || IsPathSeparator(folder.back())) return folder + name;
-    return folder + kPathSeparator + name;
-}
-
 std::vector<std::string> SplitParts(const std::string& relative) {
     std::vector<std::string> parts(1);
     for (const char c : relative) {
@@ -115,7 +110,7 @@ FolderHandle OpenNamedFolder(const std::string& path, FolderProblem* problem) {
         *problem = {path, ErrorText(ENOTDIR)};
         return nullptr;
     }
-    return std::make_shared<Folder>(Join(path, ""));
+    return std::make_shared<Folder>(JoinPath(path, ""));
 }
 
 FolderHandle OpenFolderOf(const std::string& path, std::string* leaf) {
@@ -131,7 +126,7 @@ FolderHandle EnterBelow(const FolderHandle& top, const std::string& topPath,
     std::string prefix = top->prefix();
     std::string shown = topPath;
     for (const std::string& part : SplitParts(relative)) {
-        shown = Join(shown, part);
+        shown = JoinPath(shown, part);
         if (part == "." || part == "..") {
             *problem = {shown, ErrorText(EINVAL)};
             return nullptr;
@@ -185,7 +180,7 @@ FolderHandle EnterBelow(const FolderHandle& top, const std::string& topPath,
     FolderHandle current = top;
     std::string shown = topPath;
     for (const std::string& part : SplitParts(relative)) {
-        shown = Join(shown, part);
+        shown = JoinPath(shown, part);
         if (part == "." || part == "..") {
             *problem = {shown, ErrorText(EINVAL)};
             return nullptr;
