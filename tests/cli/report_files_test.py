@@ -69,6 +69,10 @@ class Folder:
         with open(self.at(name), "rb") as f:
             return f.read()
 
+    def read_report(self, name):
+        """A report file as standard output holds it: on Windows its lines end in CR LF."""
+        return fold(self.read(name))
+
     def run(self, *args, timeout=60):
         done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), capture_output=True,
                               cwd=self.path, timeout=timeout)
@@ -138,10 +142,10 @@ class HostileReportPaths(unittest.TestCase):
                 placed = snapshot(folder.at("out/a.bmp.txt"))
                 status, out, err = folder.run("-o", "out", "a.bmp", "b.bmp", timeout=20)
                 self.assertEqual({path: snapshot(folder.at(path)) for path in before}, before)
-                self.assertEqual(folder.read("out/b.bmp.txt"), folder.report("b.bmp"))
+                self.assertEqual(folder.read_report("out/b.bmp.txt"), folder.report("b.bmp"))
                 if message is None:
                     self.assertEqual((status, out, err), (0, b"", b""))
-                    self.assertEqual(folder.read("out/a.bmp.txt"), expected)
+                    self.assertEqual(folder.read_report("out/a.bmp.txt"), expected)
                 else:
                     self.assertEqual((status, out), (1, b""))
                     self.assertEqual(err, b"bmpreport: out/a.bmp.txt: " + message + b"\n"
@@ -170,7 +174,7 @@ class HostileReportPaths(unittest.TestCase):
         os.makedirs(folder.at("real-out"))
         os.symlink("real-out", folder.at("out"))
         self.assertEqual(folder.run("-o", "out", "a.bmp"), (0, b"", b""))
-        self.assertEqual(folder.read("real-out/a.bmp.txt"), folder.report("a.bmp"))
+        self.assertEqual(folder.read_report("real-out/a.bmp.txt"), folder.report("a.bmp"))
 
     def test_a_report_folder_that_is_no_folder_fails_at_once(self):
         folder = Folder(self)
@@ -199,7 +203,7 @@ class Collisions(unittest.TestCase):
         self.assertEqual((status, out), (1, b""))
         self.assertEqual(err, b"bmpreport: will not overwrite just-created 'out" + SEP.encode() +
                          b"same.bmp.txt' with the report of 'y/same.bmp'\n")
-        self.assertEqual(folder.read("out/same.bmp.txt"), folder.report("x/same.bmp"))
+        self.assertEqual(folder.read_report("out/same.bmp.txt"), folder.report("x/same.bmp"))
 
     @unittest.skipUnless(POSIX and hasattr(os, "geteuid") and os.geteuid() == 0,
                          "mounting a file system of its own takes root")
@@ -230,7 +234,7 @@ class Collisions(unittest.TestCase):
         status, out, err = folder.run("-q", "-j", "2", "-o", "coarse/out", "--files-from", "list")
         self.assertEqual((status, out, err), (1, b"", b"bmpreport: will not overwrite just-created "
                                               b"'coarse/out/same.bmp.txt' with the report of 'y/same.bmp'\n"))
-        self.assertEqual(folder.read("coarse/out/same.bmp.txt"), folder.report("x/same.bmp"))
+        self.assertEqual(folder.read_report("coarse/out/same.bmp.txt"), folder.report("x/same.bmp"))
 
     def test_the_first_of_two_bitmaps_in_flight_together_keeps_the_report(self):
         folder = Folder(self)
@@ -248,7 +252,7 @@ class Collisions(unittest.TestCase):
             status, out, err = folder.run("-q", "-j", "8", "-o", "out", "--files-from", "list")
             self.assertEqual((status, out, err), (1, b"", expected))
             for i in range(150):
-                self.assertEqual(folder.read("out/%03d.bmp.txt" % i),
+                self.assertEqual(folder.read_report("out/%03d.bmp.txt" % i),
                                  first.replace(b"x/000.bmp", b"x/%03d.bmp" % i))
             self.assertEqual(folder.leftovers(), [])
 
@@ -256,7 +260,7 @@ class Collisions(unittest.TestCase):
         folder = Folder(self)
         for attempt in range(2):
             self.assertEqual(folder.run("-o", "out", "a.bmp", "b.bmp"), (0, b"", b""))
-        self.assertEqual(folder.read("out/a.bmp.txt"), folder.report("a.bmp"))
+        self.assertEqual(folder.read_report("out/a.bmp.txt"), folder.report("a.bmp"))
 
 
 class ReportsStayWhole(unittest.TestCase):
@@ -273,7 +277,7 @@ class ReportsStayWhole(unittest.TestCase):
                                                                     (limit, limit)))
         self.assertEqual((done.returncode, done.stdout, done.stderr),
                          (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
-        self.assertEqual(folder.read("out/a.bmp.txt"), earlier)
+        self.assertEqual(folder.read_report("out/a.bmp.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
     def test_two_runs_into_one_folder_never_splice_their_reports(self):
@@ -292,7 +296,7 @@ class ReportsStayWhole(unittest.TestCase):
             self.assertEqual(err, b"")
         whole = {side: folder.report(side + "/" + names[0]) for side in ("one", "two")}
         for name in names:
-            report = folder.read("out/" + name + ".txt")
+            report = folder.read_report("out/" + name + ".txt")
             self.assertIn(report, [whole[side].replace(names[0].encode(), name.encode())
                                    for side in whole], name)
         self.assertEqual(folder.leftovers(), [])
@@ -373,7 +377,7 @@ class TwoPathForm(unittest.TestCase):
         folder.write("earlier.txt", earlier)
         os.link(folder.at("earlier.txt"), folder.at("report.txt"))
         self.assertEqual(folder.run("a.bmp", "report.txt"), (0, BANNER, b""))
-        self.assertEqual(folder.read("report.txt"), folder.report("a.bmp"))
+        self.assertEqual(folder.read_report("report.txt"), folder.report("a.bmp"))
         self.assertEqual(folder.read("earlier.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
