@@ -136,6 +136,9 @@ TEST_F(Mirroring, AFolderIsMirroredBelowTheReportFolderUnderItsOwnName) {
 }
 
 TEST_F(Mirroring, AFolderGivenTwiceCollidesAndKeepsTheFirstReports) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
     const qbs_test::CommandRun run = RunBmpreport({"-r", "-o", "out", "../scans", "../scans"}, Work());
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(FilesBelow(Root("work/out")),

@@ -27,6 +27,9 @@ using qbs_test::RunBmpreport;
 class Outcomes : public ::testing::Test {
 protected:
     void SetUp() override {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
         qbs_test::Bitmap bitmap = qbs_test::SolidBitmap(2, 2, 24, 10, 20, 30);
         qbs_test::WriteFile(dir_.File("ok1.bmp"), bitmap.Bytes());
         qbs_test::WriteFile(dir_.File("ok2.bmp"), bitmap.Bytes());
@@ -125,6 +128,9 @@ TEST_F(Outcomes, EachCsvReportFileHoldsItsHeaderRow) {
 }
 
 TEST(Progress, NeverShownForOneBitmap) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
     qbs_test::TempDir dir;
     const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
     fs::create_directories(fs::u8path(dir.File("one")));
@@ -160,6 +166,9 @@ TEST(Progress, NeverShownForOneBitmap) {
 
 // A walk or a list is counted only as it is read: no total before its end.
 TEST(Progress, AWalkOrAListShowsWhatIsFoundSoFar) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
     qbs_test::TempDir dir;
     const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(2, 2, 24, 1, 2, 3).Bytes();
     fs::create_directories(fs::u8path(dir.File("two")));
@@ -212,6 +221,9 @@ TEST(Progress, CountsOfWhatIsKnownUntilTheTotalIsFinal) {
 // Each closed standard descriptor is open on the null device afterwards, so that the next file
 // opened never takes its number.
 TEST(StandardStreams, ClosedOnesAreReopenedOnTheNullDevice) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
     struct stat null;
     ASSERT_EQ(stat("/dev/null", &null), 0);
     for (int closed = 0; closed <= 2; ++closed) {
@@ -234,6 +246,9 @@ TEST(StandardStreams, ClosedOnesAreReopenedOnTheNullDevice) {
 
 // A diagnostic is one line whatever the name holds.
 TEST(ProblemLines, ShowNamesWithEscapes) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
     qbs_test::TempDir dir;
     fs::create_directories(fs::u8path(dir.File("d\nx")));
     const qbs_test::CommandRun walk = RunBmpreport({"-r", "d\nx"}, dir.File(""));

@@ -84,6 +84,9 @@ std::vector<uint64_t> RunThrough(std::size_t size, unsigned workers, uint64_t jo
 }
 
 TEST(JobWindow, HandsOnEveryJobOnceAndInOrderWhileWrappingManyTimes) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
     struct Case {
         std::size_t size;
         unsigned workers;

@@ -11,6 +11,9 @@
 namespace {
 
 TEST(ManPage, ListsEveryAnomalyCodeInItsOrder) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node the build machine's files are not the module's";
+#endif
     const std::string page = qbs_test::ReadFile(QBS_MANPAGE);
     ASSERT_FALSE(page.empty()) << "cannot read " << QBS_MANPAGE;
     const std::size_t section = page.find("\n.SH ANOMALY CODES\n");

@@ -308,6 +308,9 @@ class Declared(unittest.TestCase):
     def test_a_pipe_is_judged_on_what_the_report_read(self):
         if BMPREPORT[-1].lower().endswith(".exe"):
             self.skipTest("no pipes as bitmaps here")
+        if BMPREPORT[-1].endswith(".js"):
+            # Emscripten's node file system reads at the stream's position, which a pipe refuses.
+            self.skipTest("a wasm32 build under node cannot read a pipe")
         # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
         fields = bytearray(124 - 40)
         struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)

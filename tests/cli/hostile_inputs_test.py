@@ -23,7 +23,11 @@ BMPREPORT = os.path.abspath(sys.argv[1])
 WORK_DIR = os.path.abspath(sys.argv[2])
 EMULATOR = [arg for arg in sys.argv[3:] if arg]
 ON_WINDOWS = BMPREPORT.lower().endswith(".exe")
-POSIX_ONLY = unittest.skipIf(ON_WINDOWS or os.name != "posix", "needs POSIX files and descriptors")
+# A wasm32 build under node reads through node's file system: no FIFOs, descriptors or pipes of
+# its own.
+NODE = BMPREPORT.endswith(".js")
+POSIX_ONLY = unittest.skipIf(ON_WINDOWS or NODE or os.name != "posix",
+                             "needs POSIX files and descriptors")
 
 GOOD = bitmap(4, 2, 24, pixels=bytes(range(24)))
 SHORT = b"BM short"  # fewer than the 14 bytes of a file header
@@ -275,6 +279,7 @@ class ShownNames(unittest.TestCase):
 
 
 class StandardInput(unittest.TestCase):
+    @unittest.skipIf(NODE, "a wasm32 build under node cannot read a pipe")
     def test_a_bitmap_of_dash_is_standard_input(self):
         folder = Folder(self)
         folder.write("a.bmp", GOOD)

@@ -26,7 +26,9 @@ BMPREPORT = os.path.abspath(sys.argv[1])
 WORK_DIR = os.path.abspath(sys.argv[2])
 EMULATOR = [arg for arg in sys.argv[3:] if arg]
 ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not this script
-POSIX = not ON_WINDOWS and os.name == "posix"
+# A wasm32 build under node has no FIFOs, devices or signals of its own: node's stand in for them.
+NODE = BMPREPORT.endswith(".js")
+POSIX = not ON_WINDOWS and not NODE and os.name == "posix"
 SEP = "\\" if ON_WINDOWS else "/"
 BANNER = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
 
