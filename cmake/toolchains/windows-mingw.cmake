@@ -27,8 +27,10 @@ endif()
 if(QBS_WINE)
   # Every program of the build, test discovery included, runs in the build's own prefix with the
   # settings of scripts/lib/wine.sh, however CTest is started. The DLL overrides are spelt without
-  # a ';', which would cut the list (no Mono or Gecko prompts, no desktop menu entries).
-  set(CMAKE_CROSSCOMPILING_EMULATOR env WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
+  # a ';', which would cut the list (no Mono or Gecko prompts, no desktop menu entries). Debian's
+  # wine keeps the wine server's socket under TMPDIR, so a program started with a TMPDIR of its
+  # own would start a second server for the same prefix: TMPDIR is the one of scripts/lib/wine.sh.
+  set(CMAKE_CROSSCOMPILING_EMULATOR env TMPDIR=/tmp WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
       WINEARCH=${QBS_WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d
       ${QBS_WINE})
 endif()

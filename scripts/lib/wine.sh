@@ -10,22 +10,27 @@
 
 wine_started=()
 
+# Debian's wine keeps a prefix's server socket under TMPDIR ($TMPDIR/wine-XXXXXX/server-DEV-INODE):
+# a program started with another TMPDIR finds no server and starts a second one for the same
+# prefix, which breaks the programs of both. Every wine program and server runs with this one.
+wine_tmpdir=/tmp
+
 # Runs one trivial program in the prefix. The first program starts wine's background services,
 # which inherit its standard streams and outlive it: started under a pipe, they would hold the pipe
 # open and a reader such as CTest's test discovery would wait for its end until it times out. So
 # this runs on /dev/null, before anything else.
 wine_starts() {
-  timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  TMPDIR=$wine_tmpdir timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_create_prefix() {
   local build_dir=$1 attempt
   for attempt in 1 2; do
     echo "wine: creating prefix $WINEPREFIX ($WINEARCH)"
-    "$WINESERVER" -k 2>/dev/null || true
+    TMPDIR=$wine_tmpdir "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    if timeout 300 "$WINE" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
-       timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
+    if TMPDIR=$wine_tmpdir timeout 300 "$WINE" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
+       TMPDIR=$wine_tmpdir timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
       return 0
     fi
     # A first start that was cut off leaves a half-made prefix; start over once.
@@ -83,16 +88,16 @@ wine_setup() {
 # short programs side by side meet that moment again and again, and every new server restarts the
 # prefix's services too. So whatever server runs is replaced by one that stays until it is killed.
 wine_persistent_server() {
-  "$WINESERVER" -k 2>/dev/null || true
-  "$WINESERVER" -w 2>/dev/null || true
-  "$WINESERVER" -p </dev/null >/dev/null 2>&1 || echo "wine: no persistent wineserver started" >&2
+  TMPDIR=$wine_tmpdir "$WINESERVER" -k 2>/dev/null || true
+  TMPDIR=$wine_tmpdir "$WINESERVER" -w 2>/dev/null || true
+  TMPDIR=$wine_tmpdir "$WINESERVER" -p </dev/null >/dev/null 2>&1 || echo "wine: no persistent wineserver started" >&2
   wine_started+=("$WINESERVER|$WINEPREFIX")
 }
 
 wine_teardown() {
   local started
   for started in "${wine_started[@]}"; do
-    WINEPREFIX=${started#*|} "${started%%|*}" -k 2>/dev/null || true
+    TMPDIR=$wine_tmpdir WINEPREFIX=${started#*|} "${started%%|*}" -k 2>/dev/null || true
   done
   wine_started=()
 }
