@@ -324,11 +324,14 @@ class Kill(unittest.TestCase):
                 # The second run and those after it are re-runs over complete reports.
                 process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-r", "-o", "out", "big"],
                                            cwd=folder.path, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.DEVNULL)
+                                           stderr=subprocess.PIPE)
                 time.sleep(delay)
                 process.send_signal(signal_number)
-                status = process.wait(timeout=60)
+                _, err = process.communicate(timeout=60)
+                status = process.returncode
                 self.assertIn(status, (0, -signal_number))
+                # The reports still in flight when the signal came are no failures to tell.
+                self.assertEqual(err, b"")
                 killed = killed or status == -signal_number
                 self.assertEqual(folder.leftovers(), [])
                 for top, _, files in os.walk(folder.at("out")):

@@ -293,6 +293,7 @@ int RunBatch(const Arguments& arguments) {
     // Named paths alone are counted before the first is read; a walk or a list only at its end.
     const bool countedAhead = !arguments.recursive && !arguments.hasPathList;
     const auto emit = [&](Job& job) {
+        if (Interrupted()) return;
         PutReportInPlace(run, job, claims);
         ++emitted;
         if (job.input.isBitmap) ++bitmaps;

@@ -100,6 +100,8 @@ void PrepareTemporaryFiles() {
 
 void SetInterruptHook(void (*hook)()) { g_hook.store(hook); }
 
+bool Interrupted() { return g_interrupted.load(); }
+
 int TrackTemporaryFile(int folder, const char* name) {
     if (std::strlen(name) >= kTemporaryNameSize) return -1;
     const std::size_t start = g_hint.load(std::memory_order_relaxed);

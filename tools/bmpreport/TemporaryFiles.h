@@ -26,6 +26,10 @@ void PrepareTemporaryFiles();
 // async-signal-safe (write(2), no locks, no allocation). Null for none.
 void SetInterruptHook(void (*hook)());
 
+// True once a signal is ending the process: its handler has removed the temporary files, and a
+// report put in place or a problem told now would only be noise before the end.
+bool Interrupted();
+
 // Tracks the name in the folder (a descriptor; unused on Windows) before the file is created.
 // Returns the slot, or -1 when every slot is taken.
 int TrackTemporaryFile(int folder, const char* name);
