@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "Command.h"
+#include "Streams.h"
 #include "TestSupport.h"
 
 #if defined(_WIN32)
@@ -18,15 +19,6 @@
 namespace qbs_test {
 namespace {
 
-std::string ReadAll(std::FILE* file) {
-    std::string text;
-    std::rewind(file);
-    char buffer[4096];
-    std::size_t got;
-    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
-    return text;
-}
-
 // Sends a descriptor into a temporary file until Take.
 class Capture {
 public:
@@ -36,7 +28,7 @@ public:
     std::string Take() {
         dup2(saved_, fd_);
         close(saved_);
-        const std::string text = ReadAll(file_);
+        const std::string text = ReadWholeStream(file_);
         std::fclose(file_);
         return text;
     }
