@@ -293,8 +293,10 @@ int RunBatch(const Arguments& arguments) {
     // Named paths alone are counted before the first is read; a walk or a list only at its end.
     const bool countedAhead = !arguments.recursive && !arguments.hasPathList;
     const auto emit = [&](Job& job) {
-        if (Interrupted()) return;
         PutReportInPlace(run, job, claims);
+        // A signal ending the run removes the temporary files before it lets anything know: a
+        // report that could not be put in place since then is no failure to tell.
+        if (Interrupted()) return;
         ++emitted;
         if (job.input.isBitmap) ++bitmaps;
         if (!job.reportPath.empty() || !job.input.isBitmap) {
