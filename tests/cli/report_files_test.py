@@ -191,16 +191,21 @@ class HostileReportPaths(unittest.TestCase):
                 self.assertEqual(snapshot(folder.at(target)), before)
 
 
+def write_list_with_one_name_far_apart(folder):
+    """x/same.bmp and y/same.bmp in "list", with three times the 192 jobs that two threads hold
+    at once between them."""
+    folder.write("x/same.bmp", A_BMP)
+    folder.write("y/same.bmp", B_BMP)
+    names = ["x/same.bmp"] + ["many/%04d.bmp" % i for i in range(600)] + ["y/same.bmp"]
+    for name in names[1:-1]:
+        folder.write(name, B_BMP)
+    folder.write("list", "\n".join(names).encode() + b"\n")
+
+
 class Collisions(unittest.TestCase):
     def test_two_bitmaps_far_apart_with_one_report_name_collide(self):
-        # Much further apart than the reports in flight of two threads.
         folder = Folder(self)
-        folder.write("x/same.bmp", A_BMP)
-        folder.write("y/same.bmp", B_BMP)
-        names = ["x/same.bmp"] + ["many/%04d.bmp" % i for i in range(3000)] + ["y/same.bmp"]
-        for name in names[1:-1]:
-            folder.write(name, B_BMP)
-        folder.write("list", "\n".join(names).encode() + b"\n")
+        write_list_with_one_name_far_apart(folder)
         status, out, err = folder.run("-q", "-j", "2", "-o", "out", "--files-from", "list")
         self.assertEqual((status, out), (1, b""))
         self.assertEqual(err, b"bmpreport: will not overwrite just-created 'out" + SEP.encode() +
@@ -227,12 +232,7 @@ class Collisions(unittest.TestCase):
         self.addCleanup(subprocess.run, ["umount", mount])
         self.assertEqual(folder.run("-o", "coarse/out", "a.bmp"), (0, b"", b""))
         self.assertEqual(folder.run("-o", "coarse/out", "a.bmp"), (0, b"", b""))
-        folder.write("x/same.bmp", A_BMP)
-        folder.write("y/same.bmp", B_BMP)
-        names = ["x/same.bmp"] + ["many/%04d.bmp" % i for i in range(3000)] + ["y/same.bmp"]
-        for name in names[1:-1]:
-            folder.write(name, B_BMP)
-        folder.write("list", "\n".join(names).encode() + b"\n")
+        write_list_with_one_name_far_apart(folder)
         status, out, err = folder.run("-q", "-j", "2", "-o", "coarse/out", "--files-from", "list")
         self.assertEqual((status, out, err), (1, b"", b"bmpreport: will not overwrite just-created "
                                               b"'coarse/out/same.bmp.txt' with the report of 'y/same.bmp'\n"))
