@@ -90,7 +90,7 @@ class Folder:
     def report_file(self, name, raw=False):
         """The report of the two-path form: one call of the library."""
         status, out, err = self.run(name, "two-path-report.txt")
-        assert (status, err) == (0, b""), (status, err)
+        assert (status, err) == (0, b""), (status, out, err)
         report = self.read("two-path-report.txt", raw)
         os.remove(os.path.join(self.path, "two-path-report.txt"))
         return report
