@@ -2,7 +2,8 @@
 # as root: one prefix per build folder, no dialogs, no debug output.
 #
 # wine_setup BUILD_DIR win64|win32: exports WINE (the loader for 64- or 32-bit programs), WINESERVER,
-# WINEARCH, WINEPREFIX (BUILD_DIR/wineprefix) and the quiet settings; creates the prefix when there
+# WINEARCH, WINEPREFIX (BUILD_DIR/wineprefix) and the quiet settings, sets wine_command to the
+# command that runs a program of the prefix; creates the prefix when there
 # is none or when the one there does not start, and starts a persistent wineserver for it, so that
 # each later program starts in a fraction of a second instead of seconds. wine_teardown stops every
 # server that wine_setup started. The Windows builds' CTest runs do the same through
@@ -15,12 +16,20 @@ wine_started=()
 # prefix, which breaks the programs of both. Every wine program and server runs with this one.
 wine_tmpdir=/tmp
 
+# Debian's wine runs without its preloader, so nothing keeps free the address of every Windows
+# program's shared user data (0x7ffe0000) before the kernel puts the loader's heap at a random
+# address up to 1 GB above it, which covers that address about once in tens of thousands of
+# starts. That program then exits with status 1 before it starts ("failed to map the shared user
+# data", an error WINEDEBUG=-all hides). Without address randomization the heap starts right after
+# the loader, 48 MB below.
+wine_norandom=(setarch -R)
+
 # Runs one trivial program in the prefix. The first program starts wine's background services,
 # which inherit its standard streams and outlive it: started under a pipe, they would hold the pipe
 # open and a reader such as CTest's test discovery would wait for its end until it times out. So
 # this runs on /dev/null, before anything else.
 wine_starts() {
-  TMPDIR=$wine_tmpdir timeout 120 "$WINE" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  timeout 120 "${wine_command[@]}" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_create_prefix() {
@@ -29,7 +38,7 @@ wine_create_prefix() {
     echo "wine: creating prefix $WINEPREFIX ($WINEARCH)"
     TMPDIR=$wine_tmpdir "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    if TMPDIR=$wine_tmpdir timeout 300 "$WINE" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
+    if timeout 300 "${wine_command[@]}" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
        TMPDIR=$wine_tmpdir timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
       return 0
     fi
@@ -39,7 +48,7 @@ wine_create_prefix() {
   return 1
 }
 
-# wine_setup_loader win64|win32: sets WINE and WINESERVER.
+# wine_setup_loader win64|win32: sets WINE, WINESERVER and wine_command.
 wine_setup_loader() {
   local candidates candidate
   case $1 in
@@ -55,6 +64,7 @@ wine_setup_loader() {
   [ -n "$WINE" ] || { echo "wine: no $1 loader (install wine64, or wine32:i386)" >&2; return 1; }
   WINESERVER=$(dirname "$WINE")/wineserver
   [ -x "$WINESERVER" ] || WINESERVER=$(command -v wineserver)
+  wine_command=(env TMPDIR="$wine_tmpdir" "${wine_norandom[@]}" "$WINE")
 }
 
 wine_setup() {
