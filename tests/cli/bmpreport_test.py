@@ -12,22 +12,11 @@ import os
 import signal
 import subprocess
 import sys
-import tempfile
-import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bmpwrite import bitmap  # noqa: E402  the project's one bitmap writer for scripts
+from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
+                                fold, fresh_folder, run)
 
-if __name__ == "__main__" and len(sys.argv) < 3:
-    sys.exit(__doc__)
-BMPREPORT = os.path.abspath(sys.argv[1])
-WORK_DIR = os.path.abspath(sys.argv[2])
-EMULATOR = [arg for arg in sys.argv[3:] if arg]
-ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not this script
-# A wasm32 build under node: no signals, blocking FIFO reads, file names as UTF-8 strings.
-UNDER_NODE = BMPREPORT.endswith(".js")
-SEP = "\\" if ON_WINDOWS else "/"  # between the parts of a path bmpreport builds
 RULE = b"=" * 80
 
 
@@ -51,24 +40,11 @@ BITMAPS = {
 }
 
 
-def run(args, stdin=None, cwd=None, timeout=60, ignore_pipe=False):
-    """Runs bmpreport with the arguments (str or bytes); returns (status, stdout, stderr)."""
-    preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore_pipe else None
-    done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
-                          cwd=cwd, timeout=timeout, preexec_fn=preexec)
-    return done.returncode, fold(done.stdout), fold(done.stderr)
-
-
-def fold(data):
-    """Windows text mode writes CR LF; the reports compare with LF."""
-    return data.replace(b"\r\n", b"\n") if ON_WINDOWS else data
-
-
 class Folder:
     """A fresh folder under the work folder, with the bitmaps of BITMAPS and more."""
 
     def __init__(self, test):
-        self.path = tempfile.mkdtemp(dir=WORK_DIR, prefix=test.id().rsplit(".", 1)[-1] + "-")
+        self.path = fresh_folder(test)
         for name, data in BITMAPS.items():
             self.write(name, data)
 

@@ -11,22 +11,12 @@ import os
 import resource
 import subprocess
 import sys
-import tempfile
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bmpwrite import bitmap  # noqa: E402  the project's one bitmap writer for scripts
+from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, UNDER_NODE, WORK_DIR, bitmap, fold,
+                                fresh_folder, run)
 
-if __name__ == "__main__" and len(sys.argv) < 3:
-    sys.exit(__doc__)
-BMPREPORT = os.path.abspath(sys.argv[1])
-WORK_DIR = os.path.abspath(sys.argv[2])
-EMULATOR = [arg for arg in sys.argv[3:] if arg]
-ON_WINDOWS = BMPREPORT.lower().endswith(".exe")
-# A wasm32 build under node reads through node's file system: no FIFOs, descriptors or pipes of
-# its own.
-NODE = BMPREPORT.endswith(".js")
-POSIX_ONLY = unittest.skipIf(ON_WINDOWS or NODE or os.name != "posix",
+POSIX_ONLY = unittest.skipIf(ON_WINDOWS or UNDER_NODE or os.name != "posix",
                              "needs POSIX files and descriptors")
 
 GOOD = bitmap(4, 2, 24, pixels=bytes(range(24)))
@@ -34,20 +24,9 @@ SHORT = b"BM short"  # fewer than the 14 bytes of a file header
 NUL_MESSAGE = b"contains a NUL byte: is the list NUL-separated? use -0\n"
 
 
-def run(args, cwd, stdin=None, timeout=60, preexec=None):
-    done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
-                          cwd=cwd, timeout=timeout, preexec_fn=preexec)
-    return done.returncode, fold(done.stdout), fold(done.stderr)
-
-
-def fold(data):
-    """Windows text mode writes CR LF; the lines compare with LF."""
-    return data.replace(b"\r\n", b"\n") if ON_WINDOWS else data
-
-
 class Folder:
     def __init__(self, test):
-        self.path = tempfile.mkdtemp(dir=WORK_DIR, prefix=test.id().rsplit(".", 1)[-1] + "-")
+        self.path = fresh_folder(test)
 
     def write(self, name, data):
         path = os.path.join(os.fsencode(self.path), os.fsencode(name))
@@ -279,7 +258,7 @@ class ShownNames(unittest.TestCase):
 
 
 class StandardInput(unittest.TestCase):
-    @unittest.skipIf(NODE, "a wasm32 build under node cannot read a pipe")
+    @unittest.skipIf(UNDER_NODE, "a wasm32 build under node cannot read a pipe")
     def test_a_bitmap_of_dash_is_standard_input(self):
         folder = Folder(self)
         folder.write("a.bmp", GOOD)

@@ -13,23 +13,13 @@ import shutil
 import signal
 import subprocess
 import sys
-import tempfile
 import time
 import unittest
 
-sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
-from bmpwrite import bitmap  # noqa: E402  the project's one bitmap writer for scripts
+from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
+                                fold, fresh_folder, run)
 
-if __name__ == "__main__" and len(sys.argv) < 3:
-    sys.exit(__doc__)
-BMPREPORT = os.path.abspath(sys.argv[1])
-WORK_DIR = os.path.abspath(sys.argv[2])
-EMULATOR = [arg for arg in sys.argv[3:] if arg]
-ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not this script
-# A wasm32 build under node has no FIFOs, devices or signals of its own: node's stand in for them.
-NODE = BMPREPORT.endswith(".js")
-POSIX = not ON_WINDOWS and not NODE and os.name == "posix"
-SEP = "\\" if ON_WINDOWS else "/"
+POSIX = not ON_WINDOWS and not UNDER_NODE and os.name == "posix"
 BANNER = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
 
 
@@ -49,13 +39,9 @@ def put(path, data):
         out.write(data)
 
 
-def fold(data):
-    return data.replace(b"\r\n", b"\n") if ON_WINDOWS else data
-
-
 class Folder:
     def __init__(self, test):
-        self.path = tempfile.mkdtemp(dir=WORK_DIR, prefix=test.id().rsplit(".", 1)[-1] + "-")
+        self.path = fresh_folder(test)
         self.write("a.bmp", A_BMP)
         self.write("b.bmp", B_BMP)
 
@@ -76,9 +62,7 @@ class Folder:
         return fold(self.read(name))
 
     def run(self, *args, timeout=60):
-        done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), capture_output=True,
-                              cwd=self.path, timeout=timeout)
-        return done.returncode, fold(done.stdout), fold(done.stderr)
+        return run(args, cwd=self.path, timeout=timeout)
 
     def report(self, name):
         """The report on standard output, as a report file holds it."""
