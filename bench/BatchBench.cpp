@@ -211,115 +211,108 @@ struct FloorJob {
     uint32_t paletteOffset, paletteBytes, sampleOffset, sampleBytes, reportBytes;
 };
 
+// The plan's jobs: the bitmaps of IN, each with the report it gets below REPORT_FOLDER.
+std::vector<FloorJob> ReadPlan(const char* planPath, const std::string& in, const std::string& reportFolder) {
+    std::FILE* plan = std::fopen(planPath, "r");
+    if (plan == nullptr) FailErrno(planPath);
+    std::vector<FloorJob> jobs;
+    char name[256];
+    FloorJob job;
+    while (std::fscanf(plan, "%255s %u %u %u %u %u", name, &job.paletteOffset, &job.paletteBytes,
+                       &job.sampleOffset, &job.sampleBytes, &job.reportBytes) == 6) {
+        job.bitmapPath = in + "/" + name;
+        job.reportPath = reportFolder + "/" + name + ".txt";
+        jobs.push_back(job);
+    }
+    std::fclose(plan);
+    return jobs;
+}
+
+// Runs work(job, buffer) for every job on COUNT threads, each taking the next job; 1 if any
+// returned false.
+template <typename Work>
+int RunOnThreads(const std::vector<FloorJob>& jobs, unsigned count, const Work& work) {
+    std::atomic<size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto thread = [&] {
+        std::vector<uint8_t> buffer(kMaxSampleBytes);
+        for (size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < jobs.size();) {
+            if (!work(i, jobs[i], buffer)) failed = true;
+        }
+    };
+    std::vector<std::thread> threads;
+    for (unsigned i = 0; i < count; ++i) threads.emplace_back(thread);
+    for (std::thread& running : threads) running.join();
+    return failed ? 1 : 0;
+}
+
 // Nothing but the file operations of each report, on as many threads as bmpreport starts by
 // default, each taking the next bitmap. The plan stands in for listing the folder: one read. Each
 // report goes where bmpreport puts it, the same way: a new temporary file in the report's folder,
 // opened relative to the folder, then renamed to the report's name, which is free in a first run.
 int RunFloor(const char* planPath, const std::string& in, const std::string& out, unsigned count) {
-    std::FILE* plan = std::fopen(planPath, "r");
-    if (plan == nullptr) FailErrno(planPath);
     const std::string reportFolder = out + "/" + BaseName(in);
-    std::vector<FloorJob> jobs;
-    char name[256];
-    FloorJob job;
+    const std::vector<FloorJob> jobs = ReadPlan(planPath, in, reportFolder);
     uint32_t longest = 0;
-    while (std::fscanf(plan, "%255s %u %u %u %u %u", name, &job.paletteOffset, &job.paletteBytes,
-                       &job.sampleOffset, &job.sampleBytes, &job.reportBytes) == 6) {
-        job.bitmapPath = in + "/" + name;
-        job.reportPath = reportFolder + "/" + name + ".txt";
-        longest = std::max(longest, job.reportBytes);
-        jobs.push_back(job);
-    }
-    std::fclose(plan);
+    for (const FloorJob& job : jobs) longest = std::max(longest, job.reportBytes);
     // bmpreport makes the folder of its reports too, once, and holds it open.
     if (mkdir(reportFolder.c_str(), 0777) != 0 && errno != EEXIST) FailErrno(reportFolder);
     const int folder = open(reportFolder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
     if (folder < 0) FailErrno(reportFolder);
 
     const std::vector<char> report(longest, '.');
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        std::vector<uint8_t> buffer(kMaxSampleBytes);
-        for (;;) {
-            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= jobs.size()) break;
-            const FloorJob& j = jobs[i];
-            const int bitmap = open(j.bitmapPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (bitmap < 0) failed = true;
-            if (read(bitmap, buffer.data(), 54) < 0) failed = true;
-            if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
-                failed = true;
-            }
-            if (j.sampleBytes != 0 && pread(bitmap, buffer.data(), j.sampleBytes, j.sampleOffset) < 0) {
-                failed = true;
-            }
-            char temporary[48];
-            std::snprintf(temporary, sizeof temporary, ".floor-%zu.tmp", i);
-            const int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
-            struct stat status;
-            if (fd < 0 || fstat(fd, &status) != 0 ||
-                write(fd, report.data(), j.reportBytes) != static_cast<ssize_t>(j.reportBytes)) {
-                failed = true;
-            }
-            close(fd);
-            close(bitmap);
-            const std::string reportName = BaseName(j.reportPath);
-            if (renameat2(folder, temporary, folder, reportName.c_str(), RENAME_NOREPLACE) != 0) {
-                failed = true;
-            }
+    const int failed = RunOnThreads(jobs, count, [&](size_t i, const FloorJob& j, std::vector<uint8_t>& buffer) {
+        bool ok = true;
+        const int bitmap = open(j.bitmapPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (bitmap < 0) ok = false;
+        if (read(bitmap, buffer.data(), 54) < 0) ok = false;
+        if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
+            ok = false;
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) threads.emplace_back(work);
-    for (std::thread& thread : threads) thread.join();
+        if (j.sampleBytes != 0 && pread(bitmap, buffer.data(), j.sampleBytes, j.sampleOffset) < 0) {
+            ok = false;
+        }
+        char temporary[48];
+        std::snprintf(temporary, sizeof temporary, ".floor-%zu.tmp", i);
+        const int fd = openat(folder, temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        struct stat status;
+        if (fd < 0 || fstat(fd, &status) != 0 ||
+            write(fd, report.data(), j.reportBytes) != static_cast<ssize_t>(j.reportBytes)) {
+            ok = false;
+        }
+        close(fd);
+        close(bitmap);
+        const std::string reportName = BaseName(j.reportPath);
+        if (renameat2(folder, temporary, folder, reportName.c_str(), RENAME_NOREPLACE) != 0) ok = false;
+        return ok;
+    });
     close(folder);
-    return failed ? 1 : 0;
+    return failed;
 }
 
 // What `bmpreport --check` cannot do without: per bitmap, the reads of its analysis, nothing
 // written. The plan stands in for listing the folder.
 int RunReadFloor(const char* planPath, const std::string& in, unsigned count) {
-    std::FILE* plan = std::fopen(planPath, "r");
-    if (plan == nullptr) FailErrno(planPath);
-    std::vector<FloorJob> jobs;
-    char name[256];
-    FloorJob job;
-    while (std::fscanf(plan, "%255s %u %u %u %u %u", name, &job.paletteOffset, &job.paletteBytes,
-                       &job.sampleOffset, &job.sampleBytes, &job.reportBytes) == 6) {
-        job.bitmapPath = in + "/" + name;
-        jobs.push_back(job);
-    }
-    std::fclose(plan);
-    std::atomic<size_t> next{0};
-    std::atomic<bool> failed{false};
-    const auto work = [&] {
-        std::vector<uint8_t> buffer(kMaxSampleBytes);
-        for (;;) {
-            const size_t i = next.fetch_add(1, std::memory_order_relaxed);
-            if (i >= jobs.size()) break;
-            const FloorJob& j = jobs[i];
-            const int bitmap = open(j.bitmapPath.c_str(), O_RDONLY | O_CLOEXEC);
-            if (bitmap < 0 || read(bitmap, buffer.data(), 54) < 0) failed = true;
-            if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
-                failed = true;
-            }
-            for (uint32_t done = 0; done < j.sampleBytes;) {
-                const size_t chunk = std::min<size_t>(j.sampleBytes - done, buffer.size());
-                const ssize_t got = pread(bitmap, buffer.data(), chunk, static_cast<off_t>(j.sampleOffset) + done);
-                if (got <= 0) {
-                    failed = got < 0;
-                    break;
-                }
-                done += static_cast<uint32_t>(got);
-            }
-            close(bitmap);
+    const std::vector<FloorJob> jobs = ReadPlan(planPath, in, "");
+    return RunOnThreads(jobs, count, [](size_t, const FloorJob& j, std::vector<uint8_t>& buffer) {
+        bool ok = true;
+        const int bitmap = open(j.bitmapPath.c_str(), O_RDONLY | O_CLOEXEC);
+        if (bitmap < 0 || read(bitmap, buffer.data(), 54) < 0) ok = false;
+        if (j.paletteBytes != 0 && pread(bitmap, buffer.data(), j.paletteBytes, j.paletteOffset) < 0) {
+            ok = false;
         }
-    };
-    std::vector<std::thread> threads;
-    for (unsigned i = 0; i < count; ++i) threads.emplace_back(work);
-    for (std::thread& thread : threads) thread.join();
-    return failed ? 1 : 0;
+        for (uint32_t done = 0; done < j.sampleBytes;) {
+            const size_t chunk = std::min<size_t>(j.sampleBytes - done, buffer.size());
+            const ssize_t got = pread(bitmap, buffer.data(), chunk, static_cast<off_t>(j.sampleOffset) + done);
+            if (got <= 0) {
+                if (got < 0) ok = false;
+                break;
+            }
+            done += static_cast<uint32_t>(got);
+        }
+        close(bitmap);
+        return ok;
+    });
 }
 
 // ---- Timing processes ----
