@@ -299,9 +299,8 @@ int RunBatch(const Arguments& arguments) {
         if (Interrupted()) return;
         ++emitted;
         if (job.input.isBitmap) ++bitmaps;
-        if (!job.reportPath.empty() || !job.input.isBitmap) {
-            // The report went to its file, or there is none.
-        } else {
+        // A report with no file of its own goes to standard output.
+        if (job.input.isBitmap && job.reportPath.empty()) {
             console.Out(job.output.data(), job.output.size());
         }
         if (!job.problem.empty()) {
