@@ -1,6 +1,7 @@
 #include "TestSupport.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -109,39 +110,61 @@ std::FILE* OpenTempFile() {
 namespace {
 
 #if defined(__EMSCRIPTEN__)
-// Under node, emscripten's dup and dup2 do not reach the host's descriptors; the stream of
-// descriptor 1 is pointed at the capture file's host descriptor instead, and back after.
-EM_JS(int, RedirectStdout, (int fd), {
-    var out = FS.getStream(1);
-    var was = out.nfd;
-    out.nfd = FS.getStream(fd).nfd;
+// Under node, emscripten's dup and dup2 copy a stream together with its host descriptor, and
+// closing either copy closes that descriptor for both: a dup2 back would close the capture file
+// under its FILE and later let the host hand the freed number to any file the program opens. The
+// stream of the descriptor is pointed at the capture file's host descriptor instead, and back after.
+EM_JS(int, RedirectDescriptor, (int fd, int to), {
+    var stream = FS.getStream(fd);
+    var was = stream.nfd;
+    stream.nfd = FS.getStream(to).nfd;
     return was;
 });
-EM_JS(void, RestoreStdout, (int saved), { FS.getStream(1).nfd = saved; });
+EM_JS(void, RestoreDescriptor, (int fd, int saved), { FS.getStream(fd).nfd = saved; });
 #else
-int RedirectStdout(int fd) {
-    const int saved = dup(fileno(stdout));
-    dup2(fd, fileno(stdout));
+int RedirectDescriptor(int fd, int to) {
+    const int saved = dup(fd);
+    dup2(to, fd);
     return saved;
 }
-void RestoreStdout(int saved) {
-    dup2(saved, fileno(stdout));
+void RestoreDescriptor(int fd, int saved) {
+    dup2(saved, fd);
     close(saved);
 }
 #endif
 
+std::FILE* OpenCaptureFile() {
+    std::FILE* file = OpenTempFile();
+    if (file == nullptr) {
+        std::fprintf(stderr, "tests: cannot create a temporary file to capture output\n");
+        std::abort();
+    }
+    return file;
+}
+
 }  // namespace
+
+DescriptorCapture::DescriptorCapture(int fd)
+    : fd_(fd), file_(OpenCaptureFile()), saved_(RedirectDescriptor(fd, fileno(file_))) {}
+
+DescriptorCapture::~DescriptorCapture() {
+    if (file_ != nullptr) Take();
+}
+
+std::string DescriptorCapture::Take() {
+    RestoreDescriptor(fd_, saved_);
+    const std::string text = ReadWholeStream(file_);
+    std::fclose(file_);
+    file_ = nullptr;
+    return text;
+}
 
 std::string CaptureStdoutOf(void (*fn)(void*), void* context) {
     std::fflush(stdout);
-    std::FILE* capture = OpenTempFile();
-    const int saved = RedirectStdout(fileno(capture));
+    DescriptorCapture out(fileno(stdout));
     fn(context);
     std::fflush(stdout);
-    RestoreStdout(saved);
-    const std::string text = ReadWholeStream(capture);
-    std::fclose(capture);
-    return FoldLineEnds(text);
+    return FoldLineEnds(out.Take());
 }
 
 ReportRun RunBMPReport(const char16_t* bitmapPath, const char16_t* reportPath,

@@ -60,6 +60,21 @@ std::string AnalyzeToString(const char* bitmapPath, std::string* console = nullp
 // Writes the bitmap into a temporary file and returns its report.
 std::string ReportFor(const std::vector<uint8_t>& bitmap);
 
+// Sends a descriptor (1 or 2) into a temporary file until Take, which returns what was written.
+class DescriptorCapture {
+public:
+    explicit DescriptorCapture(int fd);
+    ~DescriptorCapture();
+    DescriptorCapture(const DescriptorCapture&) = delete;
+    DescriptorCapture& operator=(const DescriptorCapture&) = delete;
+    std::string Take();
+
+private:
+    int fd_;
+    std::FILE* file_;
+    int saved_;
+};
+
 // Calls fn with standard output sent to a temporary file; returns what it printed.
 template <typename Fn>
 std::string CaptureStdout(Fn&& fn);
