@@ -2,12 +2,12 @@
 SCRIPT BMPREPORT WORK_DIR [EMULATOR...], where EMULATOR (qemu, wine or node for a cross build)
 goes before BMPREPORT on every run."""
 import os
-import subprocess
 import sys
 import tempfile
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bmpwrite import bitmap  # noqa: E402,F401  the project's one bitmap writer for scripts
+import processes  # noqa: E402  children that never outlive their test
 
 if len(sys.argv) < 3:
     sys.exit(sys.modules["__main__"].__doc__)
@@ -28,9 +28,15 @@ def fold(data):
 
 def run(args, cwd=None, stdin=None, timeout=60, preexec=None):
     """Runs bmpreport with the arguments (str or bytes); returns (status, stdout, stderr), folded."""
-    done = subprocess.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
-                          cwd=cwd, timeout=timeout, preexec_fn=preexec)
+    done = processes.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
+                         cwd=cwd, timeout=timeout, preexec_fn=preexec)
     return done.returncode, fold(done.stdout), fold(done.stderr)
+
+
+def started(args, **popen):
+    """bmpreport with the arguments, started for a with block: however the block ends, the run
+    (its emulator included) is stopped by then."""
+    return processes.started(EMULATOR + [BMPREPORT] + list(args), **popen)
 
 
 def fresh_folder(test):

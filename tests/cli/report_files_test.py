@@ -8,6 +8,7 @@ the message, and that every file outside the report folder and every file that i
 left byte for byte as it was. Cases that need symbolic links, FIFOs, signals or a mount of their
 own are skipped where the platform or the user cannot make them.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -16,8 +17,8 @@ import sys
 import time
 import unittest
 
-from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
-                                fold, fresh_folder, run)
+from command_under_test import (ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap, fold, fresh_folder,
+                                run, started)
 
 POSIX = not ON_WINDOWS and not UNDER_NODE and os.name == "posix"
 BANNER = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
@@ -257,12 +258,9 @@ class ReportsStayWhole(unittest.TestCase):
         earlier = folder.report("b.bmp")
         folder.write("out/a.bmp.txt", earlier)
         limit = len(earlier) // 2
-        done = subprocess.run(EMULATOR + [BMPREPORT, "-o", "out", "a.bmp"], cwd=folder.path,
-                              capture_output=True, timeout=60,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
-                                                                    (limit, limit)))
-        self.assertEqual((done.returncode, done.stdout, done.stderr),
-                         (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
+        done = run(["-o", "out", "a.bmp"], cwd=folder.path,
+                   preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(done, (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
         self.assertEqual(folder.read_report("out/a.bmp.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
@@ -274,12 +272,14 @@ class ReportsStayWhole(unittest.TestCase):
             folder.write("two/" + name, b"BM but no more")
         for side in ("one", "two"):
             folder.write(side + ".list", "".join(side + "/" + name + "\n" for name in names).encode())
-        runs = [subprocess.Popen(EMULATOR + [BMPREPORT, "-q", "-o", "out", "--files-from", side + ".list"],
-                                 cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                for side in ("one", "two")]
-        for run in runs:
-            out, err = run.communicate(timeout=120)
-            self.assertEqual(err, b"")
+        with contextlib.ExitStack() as both:
+            runs = [both.enter_context(started(["-q", "-o", "out", "--files-from", side + ".list"],
+                                               cwd=folder.path, stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE))
+                    for side in ("one", "two")]
+            for one_run in runs:
+                out, err = one_run.communicate(timeout=120)
+                self.assertEqual(err, b"")
         whole = {side: folder.report(side + "/" + names[0]) for side in ("one", "two")}
         for name in names:
             report = folder.read_report("out/" + name + ".txt")
@@ -306,13 +306,12 @@ class Kill(unittest.TestCase):
         for delay in (0.05, 0.1, 0.2, 0.02, 0.3):
             for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
                 # The second run and those after it are re-runs over complete reports.
-                process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-r", "-o", "out", "big"],
-                                           cwd=folder.path, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.PIPE)
-                time.sleep(delay)
-                process.send_signal(signal_number)
-                _, err = process.communicate(timeout=60)
-                status = process.returncode
+                with started(["-j", "2", "-r", "-o", "out", "big"], cwd=folder.path,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as process:
+                    time.sleep(delay)
+                    process.send_signal(signal_number)
+                    _, err = process.communicate(timeout=60)
+                    status = process.returncode
                 self.assertIn(status, (0, -signal_number))
                 # The reports still in flight when the signal came are no failures to tell.
                 self.assertEqual(err, b"")
