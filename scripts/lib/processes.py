@@ -12,16 +12,9 @@ import contextlib
 import os
 import signal
 import subprocess
+import sys
 
 GROUPS = hasattr(os, "killpg")
-
-
-def _in_own_group(preexec=None):
-    def start():
-        os.setpgid(0, 0)
-        if preexec:
-            preexec()
-    return start
 
 
 def kill(process):
@@ -49,34 +42,55 @@ def stop(process):
 
 
 @contextlib.contextmanager
-def started(args, preexec_fn=None, **popen):
-    """Popen(args, ...) for a with block, at whose end the child is stopped unless it has ended."""
-    if GROUPS:
-        preexec_fn = _in_own_group(preexec_fn)
-    process = subprocess.Popen(args, preexec_fn=preexec_fn, **popen)
+def started(args, dump=None, **popen):
+    """Popen(args, ...) for a with block, at whose end the child is stopped unless it has ended.
+    When a timeout ends the block, dump(process), where given, is written to standard error first:
+    what the child was doing."""
+    # A session of its own is a process group of its own, made without running Python in the
+    # child, which a preexec_fn would and which may deadlock there when the caller has threads.
+    process = subprocess.Popen(args, start_new_session=GROUPS, **popen)
     try:
         yield process
+    except subprocess.TimeoutExpired:
+        if dump and process.poll() is None:
+            sys.stderr.write(dump(process))
+        raise
     finally:
         stop(process)
 
 
-def communicate(process, input=None, timeout=None):
+class Stalled(subprocess.TimeoutExpired):
+    """A timeout, told with what the child was doing when it came (dump)."""
+
+    def __init__(self, cmd, timeout, output, stderr, dump):
+        super().__init__(cmd, timeout, output, stderr)
+        self.dump = dump
+
+    def __str__(self):
+        return super().__str__() + "\n" + self.dump
+
+
+def communicate(process, input=None, timeout=None, dump=None):
     """process.communicate(), but a timeout kills the child before it is raised, and the
-    TimeoutExpired holds all the output of the child up to its end."""
+    TimeoutExpired holds all the output of the child up to its end. dump(process), where given,
+    says what the child was doing before it is killed; the exception is then a Stalled."""
     try:
         return process.communicate(input, timeout=timeout)
     except subprocess.TimeoutExpired:
+        told = dump(process) if dump else None
         kill(process)
         out, err = process.communicate()
-        raise subprocess.TimeoutExpired(process.args, timeout, out, err) from None
+        if told is None:
+            raise subprocess.TimeoutExpired(process.args, timeout, out, err) from None
+        raise Stalled(process.args, timeout, out, err, told) from None
 
 
-def run(args, input=None, capture_output=False, timeout=None, **popen):
-    """subprocess.run(args, ...), whose child never outlives the call."""
+def run(args, input=None, capture_output=False, timeout=None, dump=None, **popen):
+    """subprocess.run(args, ...), whose child never outlives the call; dump as for communicate()."""
     if input is not None:
         popen["stdin"] = subprocess.PIPE
     if capture_output:
         popen["stdout"] = popen["stderr"] = subprocess.PIPE
     with started(args, **popen) as process:
-        out, err = communicate(process, input, timeout)
+        out, err = communicate(process, input, timeout, dump)
         return subprocess.CompletedProcess(process.args, process.wait(), out, err)

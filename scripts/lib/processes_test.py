@@ -1,5 +1,7 @@
 #!/usr/bin/env python3
 """The tests of processes.py: however a wait ends, no child and nothing it started is left running."""
+import contextlib
+import io
 import os
 import subprocess
 import sys
@@ -76,6 +78,28 @@ class Processes(unittest.TestCase):
                     way()
                 for pid in pids:
                     self.assertTrue(ended_soon(pid), pid)
+
+    def test_a_stall_is_told_with_what_the_child_was_doing_before_it_was_killed(self):
+        seen = []
+
+        def dump(process):
+            seen.append(running(process.pid))
+            return "waiting for ever\n"
+        with self.assertRaises(processes.Stalled) as stalled:
+            processes.run(HANGS, capture_output=True, timeout=5, dump=dump)
+        self.assertEqual(seen, [True])
+        self.assertTrue(str(stalled.exception).endswith("\nwaiting for ever\n"), stalled.exception)
+        self.assertTrue(ended_soon(int(stalled.exception.stdout)))
+
+    def test_a_block_that_a_timeout_ends_tells_what_the_child_was_doing(self):
+        told = io.StringIO()
+        with self.assertRaises(subprocess.TimeoutExpired), contextlib.redirect_stderr(told):
+            with processes.started(HANGS, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL,
+                                   dump=lambda p: "child %d waits\n" % p.pid) as process:
+                grandchild = first_line(process)
+                process.wait(timeout=0.2)
+        self.assertEqual(told.getvalue(), "child %d waits\n" % process.pid)
+        self.assertTrue(ended_soon(grandchild))
 
     def test_a_run_that_ends_gives_what_subprocess_run_gives(self):
         echo = [sys.executable, "-c", "import sys; d = sys.stdin.read(); print(d.upper()); sys.exit(3)"]

@@ -8,6 +8,7 @@ import tempfile
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 from bmpwrite import bitmap  # noqa: E402,F401  the project's one bitmap writer for scripts
 import processes  # noqa: E402  children that never outlive their test
+import stall_dump  # noqa: E402
 
 if len(sys.argv) < 3:
     sys.exit(sys.modules["__main__"].__doc__)
@@ -19,6 +20,8 @@ ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not t
 # reads, file names as UTF-8 strings.
 UNDER_NODE = BMPREPORT.endswith(".js")
 SEP = "\\" if ON_WINDOWS else "/"  # between the parts of a path bmpreport builds
+# What a run that times out was doing, told before it is killed (under wine).
+DUMP = stall_dump.dumper(EMULATOR)
 
 
 def fold(data):
@@ -29,14 +32,14 @@ def fold(data):
 def run(args, cwd=None, stdin=None, timeout=60, preexec=None):
     """Runs bmpreport with the arguments (str or bytes); returns (status, stdout, stderr), folded."""
     done = processes.run(EMULATOR + [BMPREPORT] + list(args), input=stdin, capture_output=True,
-                         cwd=cwd, timeout=timeout, preexec_fn=preexec)
+                         cwd=cwd, timeout=timeout, preexec_fn=preexec, dump=DUMP)
     return done.returncode, fold(done.stdout), fold(done.stderr)
 
 
 def started(args, **popen):
     """bmpreport with the arguments, started for a with block: however the block ends, the run
     (its emulator included) is stopped by then."""
-    return processes.started(EMULATOR + [BMPREPORT] + list(args), **popen)
+    return processes.started(EMULATOR + [BMPREPORT] + list(args), dump=DUMP, **popen)
 
 
 def fresh_folder(test):
