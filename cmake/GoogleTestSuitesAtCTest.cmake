@@ -1,13 +1,19 @@
 # Read by CTest as it starts, for qbs_discover_test_suites (GoogleTestSuites.cmake), with
 # qbs_suites_program, _emulator, _directory, _properties and _file set: lists the program's cases
-# when the program is newer than the list, writes a test for each suite into qbs_suites_file, and
-# adds them.
+# when the program, the settings above (the file that includes this one) or this file are newer
+# than the list, writes a test for each suite into qbs_suites_file, and adds them.
 if(NOT EXISTS "${qbs_suites_program}")
   add_test(qbs_suites_NOT_BUILT qbs_suites_NOT_BUILT)
   return()
 endif()
 
-if(NOT EXISTS "${qbs_suites_file}" OR "${qbs_suites_program}" IS_NEWER_THAN "${qbs_suites_file}")
+set(stale FALSE)
+foreach(source "${qbs_suites_program}" "${CMAKE_PARENT_LIST_FILE}" "${CMAKE_CURRENT_LIST_FILE}")
+  if("${source}" IS_NEWER_THAN "${qbs_suites_file}")
+    set(stale TRUE)
+  endif()
+endforeach()
+if(stale)
   execute_process(COMMAND ${qbs_suites_emulator} "${qbs_suites_program}" --gtest_list_tests
                   WORKING_DIRECTORY "${qbs_suites_directory}" TIMEOUT 120
                   RESULT_VARIABLE status OUTPUT_VARIABLE listing ERROR_VARIABLE errors)

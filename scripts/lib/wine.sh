@@ -31,9 +31,10 @@ wine_norandom=(setarch -R)
 # Runs one trivial program in the prefix. The first program starts wine's background services,
 # which inherit its standard streams and outlive it: started under a pipe, they would hold the pipe
 # open and a reader such as CTest's test discovery would wait for its end until it times out. So
-# this runs on /dev/null, before anything else.
+# this runs on /dev/null, before anything else. The timeouts here signal the program and all it
+# started (timeout's process group), with a KILL 10 s after the TERM for one that ignores it.
 wine_starts() {
-  timeout 120 "${wine_command[@]}" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  timeout -k 10 120 "${wine_command[@]}" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_create_prefix() {
@@ -42,8 +43,8 @@ wine_create_prefix() {
     echo "wine: creating prefix $WINEPREFIX ($WINEARCH)"
     TMPDIR=$wine_tmpdir "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    if timeout 300 "${wine_command[@]}" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
-       TMPDIR=$wine_tmpdir timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
+    if timeout -k 10 300 "${wine_command[@]}" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
+       TMPDIR=$wine_tmpdir timeout -k 10 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
       return 0
     fi
     # A first start that was cut off leaves a half-made prefix; start over once.

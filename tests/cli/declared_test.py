@@ -71,7 +71,7 @@ RLE_FAULTS = {"rle_run_past_row", "rle_past_last_row", "rle_stream_truncated"}
 
 
 def run(args, stdin=None):
-    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=600)
+    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=120)
     return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
 
 

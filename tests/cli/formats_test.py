@@ -135,7 +135,7 @@ def anomaly_table():
 
 
 def run(args, stdin=None):
-    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=600)
+    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=120)
     return result.returncode, result.stdout
 
 
@@ -607,7 +607,7 @@ class Formats(unittest.TestCase):
         command = " ".join(shlex.quote(arg) for arg in
                            BMPREPORT + ["-0", "--files-from", "-", "--format", "json", "-j", "1"])
         sharded = processes.run([program, "--pipe", "--recend", "\\0", "-j", "4", "-N", "3",
-                                 command], input=listing, capture_output=True, timeout=600,
+                                 command], input=listing, capture_output=True, timeout=120,
                                 env=dict(os.environ, TMPDIR=WORK))
         self.assertEqual(status, 1)
         self.assertGreaterEqual(len(paths), 4 * 3)
