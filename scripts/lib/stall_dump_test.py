@@ -27,10 +27,12 @@ class StallDump(unittest.TestCase):
                               capture_output=True, timeout=10, dump=stall_dump.dumper(EMULATOR))
             finally:
                 os.close(reader)
-        dump = stalled.exception.dump
-        self.assertIn("bmpreport.exe", dump)
-        # Its one thread waits in a read of standard input.
-        self.assertIn("ReadFile", dump)
+        # Its thread's backtrace, which waits in a read of standard input (ReadFile on 64-bit
+        # Windows, the C library's _read on 32-bit).
+        own = stalled.exception.dump.split("bmpreport.exe):\n", 1)
+        self.assertEqual(len(own), 2, stalled.exception.dump)
+        backtrace = own[1].split("\n\n", 1)[0]
+        self.assertRegex(backtrace, r"\b(ReadFile|_read)\+", backtrace)
 
 
 if __name__ == "__main__":
