@@ -6,8 +6,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -40,6 +42,25 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
         *error = kNotRegularFile;
         return false;
     }
+    return true;
+}
+
+bool BitmapStream::Adopt(NativeFile file, int* error) {
+    seekable_ = true;
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) {
+        CloseHandle(file);
+        *error = kNotRegularFile;
+        return false;
+    }
+    struct _stat64 status;
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG ||
+        (file_ = _fdopen(fd, "rb")) == nullptr) {
+        _close(fd);
+        *error = kNotRegularFile;
+        return false;
+    }
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
     return true;
 }
 
@@ -109,6 +130,22 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
         *error = errno;
         return false;
     }
+    struct stat status;
+    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        Close();
+        *error = kNotRegularFile;
+        return false;
+    }
+    lengthKnown_ = true;
+    length_ = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
+bool BitmapStream::Adopt(NativeFile file, int* error) {
+    fd_ = file;
+    position_ = 0;
+    seekable_ = true;
+    lengthKnown_ = false;
     struct stat status;
     if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
         Close();

@@ -12,6 +12,13 @@ namespace qbs {
 // The error of an open that found something other than a regular file.
 constexpr int kNotRegularFile = -1;
 
+// A file as the system hands it out: a descriptor, or a HANDLE on Windows.
+#if defined(_WIN32)
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+
 class BitmapStream {
 public:
     BitmapStream() = default;
@@ -28,6 +35,10 @@ public:
     // Reads the process's standard input from where it stands, waiting for its bytes as a pipe
     // does; a standard input that is a regular file is read by position all the same.
     bool OpenStandardInput(int* error);
+    // Takes over a file the caller opened for reading, say relative to a folder it holds; the
+    // stream closes it. It must be a regular file: anything else is closed and refused, with
+    // kNotRegularFile in *error.
+    bool Adopt(NativeFile file, int* error);
     void Close();
 
     // Reads up to count items of size bytes from the current position, as fread does, and returns

@@ -127,6 +127,14 @@ struct AnalysisOptions {
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
 // closed here, and is never written.
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The same for a bitmap the caller opened (BitmapStream::Adopt, say of a file opened relative to a
+// folder it holds); path is what the renderings show, and the stream is only read. The options
+// that choose how to open (regularFilesOnly, dashIsStandardInput) are the caller's to follow.
+void AnalyzeBitmapStream(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                         BitmapAnalysis& analysis);
+// The record of a bitmap that did not open, with the errno-style error or kNotRegularFile (0 when
+// unknown), as the analysis makes it.
+void RecordOpenFailure(const char* path, int error, BitmapAnalysis& analysis);
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
