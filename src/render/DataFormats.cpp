@@ -511,17 +511,23 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     out.Append("\r\n", 2);
 }
 
-void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
-    out.Append(path.data(), path.size());
+void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis, CheckPath form) {
+    const std::string_view stored = analysis.path != nullptr ? analysis.path : "";
+    if (form == CheckPath::kNulTerminated) {
+        out.Append(stored.data(), stored.size());
+        out.Append("", 1);
+    } else {
+        const std::string path = ShownName(stored);
+        out.Append(path.data(), path.size());
+        out.Put(": ");
+    }
     if (analysis.failure != Failure::kNone) {
-        out.Put(": failed: ");
-        const std::string shown = ShownName(FailureReason(analysis));
+        out.Put("failed: ");
+        const std::string shown = OneLineText(FailureReason(analysis));
         out.Append(shown.data(), shown.size());
     } else if (analysis.anomalies == 0) {
-        out.Put(": ok");
+        out.Put("ok");
     } else {
-        out.Put(": ");
         out.Put(SeverityName(WorstSeverity(analysis.anomalies)));
         const char* separator = ": ";
         ForEachAnomaly(analysis.anomalies, [&](const char* code) {
