@@ -93,6 +93,9 @@ constexpr Option kOptions[] = {
      "instead of reports, one line per bitmap: PATH: ok,\n"
      "PATH: warning: or PATH: error: and the anomalies\n"
      "found, or PATH: failed: and why"},
+    {'Z', "--print0", false, nullptr,
+     "with --check, end each path with a NUL byte instead of\n"
+     "': ', and write it as stored (PATH\\0ok)"},
     {0, "--fail-on", true, "LEVEL",
      "with --check, exit 1 for a bitmap with an anomaly of\n"
      "LEVEL or worse: error (the default) or warning"},
@@ -184,6 +187,8 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
         }
     } else if (name == "--check") {
         arguments.check = true;
+    } else if (name == "--print0") {
+        arguments.print0 = true;
     } else if (name == "--fail-on") {
         arguments.failOnSet = true;
         if (std::strcmp(value, "warning") == 0) {
@@ -282,6 +287,10 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
     }
     if (arguments.check && arguments.formatGiven) {
         error = "--check writes its own lines, so it takes no --format";
+        return false;
+    }
+    if (arguments.print0 && !arguments.check) {
+        error = "-Z goes with --check";
         return false;
     }
     if (arguments.failOnSet && !arguments.check) {

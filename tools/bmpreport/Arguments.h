@@ -30,6 +30,7 @@ struct Arguments {
     Format format = Format::kText;
     bool formatGiven = false;
     bool check = false;
+    bool print0 = false;  // -Z: each check line's path as stored, ended by a NUL byte
     bool failOnSet = false;
     bool failOnWarning = false;  // --fail-on warning: with --check, a warning fails too
     bool headersOnly = false;    // no decoding of the pixels for JSON, CSV and --check

@@ -1,0 +1,20 @@
+// Threads that a run takes on as it goes. The system may refuse one (no memory for its stack, a
+// limit on threads or on address space): that is no failure of the run, which only goes on with
+// the threads it has.
+#ifndef BMPREPORT_THREAD_START_H
+#define BMPREPORT_THREAD_START_H
+
+#include <functional>
+#include <thread>
+
+namespace bmpreport {
+
+// Starts body on a new thread in *thread; false when the system does not start one.
+bool StartThread(std::thread* thread, std::function<void()> body);
+
+// For tests: the next count starts fail, as the system's refusal does.
+void RefuseThreadStarts(int count);
+
+}  // namespace bmpreport
+
+#endif
