@@ -69,10 +69,11 @@ class WalkedLinks(unittest.TestCase):
                 self.assertTrue(got[1].startswith(out), got[1])
                 if err is not None:
                     self.assertEqual(got[2], err)
+        # With -L each file is reported once, under the first path that reaches it: secret.bmp
+        # as file-link.bmp, not again below folder-link/; not-a-bitmap.bmp not again as passwd.bmp.
         lines = folder.run("--check", "-r", "-L", "up")[1].splitlines()
-        self.assertEqual([line.split(b":")[0] for line in lines],
-                         [b"up/file-link.bmp", b"up/folder-link/not-a-bitmap.bmp",
-                          b"up/folder-link/secret.bmp", b"up/passwd.bmp", b"up/real.bmp"])
+        self.assertEqual([line.split(b": ")[0] for line in lines],
+                         [b"up/file-link.bmp", b"up/folder-link/not-a-bitmap.bmp", b"up/real.bmp"])
 
     def test_a_link_named_on_the_command_line_or_in_a_list_is_followed(self):
         folder = Folder(self)
