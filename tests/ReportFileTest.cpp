@@ -4,9 +4,12 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 #include "JsonKeys.h"
+#include "ReportFile.h"
+#include "ReportFolder.h"
 #include "PathList.h"
 #include "support/ReportFrame.h"
 #include "TestSupport.h"
@@ -165,5 +168,81 @@ TEST(JsonKeys, ReadsTheNamesOfOneObjectsOwnMembers) {
         if (c.object) EXPECT_EQ(keys, c.keys) << c.text;
     }
 }
+
+#if !defined(_WIN32) && defined(RENAME_EXCHANGE)
+// The report looked at is exchanged with the new one; what came back decides whether the new one
+// stays. Each case changes the name between the look and the replacement, as someone else may.
+TEST(ReplaceReport, WhatCameBackDecides) {
+    namespace fs = std::filesystem;
+    const std::string earlier = TitleBlock("b.bmp") + kClosing;
+    const std::string another = "Error: Cannot read BMP file header\n";
+    const std::string notes = "notes of the user's\n";
+    const struct {
+        const char* what;
+        void (*change)(const qbs_test::TempDir& dir, const std::string& another, const std::string& notes);
+        bool replaced;
+        bmpreport::NameHolds found;
+        const char* left;  // what the name holds afterwards, when not the new report
+    } cases[] = {
+        {"nothing", [](const qbs_test::TempDir&, const std::string&, const std::string&) {}, true,
+         bmpreport::NameHolds::kReport, nullptr},
+        {"another report put there since",
+         [](const qbs_test::TempDir& dir, const std::string& another, const std::string&) {
+             qbs_test::WriteFile(dir.File("other"), another);
+             fs::rename(fs::u8path(dir.File("other")), fs::u8path(dir.File("r.txt")));
+         },
+         true, bmpreport::NameHolds::kReport, nullptr},
+        {"the name gone", [](const qbs_test::TempDir& dir, const std::string&, const std::string&) {
+             fs::remove(fs::u8path(dir.File("r.txt")));
+         },
+         true, bmpreport::NameHolds::kReport, nullptr},
+        {"notes swapped in",
+         [](const qbs_test::TempDir& dir, const std::string&, const std::string& notes) {
+             qbs_test::WriteFile(dir.File("other"), notes);
+             fs::rename(fs::u8path(dir.File("other")), fs::u8path(dir.File("r.txt")));
+         },
+         false, bmpreport::NameHolds::kNotReport, "notes"},
+        {"a link swapped in",
+         [](const qbs_test::TempDir& dir, const std::string&, const std::string& notes) {
+             qbs_test::WriteFile(dir.File("outside"), notes);
+             fs::remove(fs::u8path(dir.File("r.txt")));
+             fs::create_symlink(fs::u8path(dir.File("outside")), fs::u8path(dir.File("r.txt")));
+         },
+         false, bmpreport::NameHolds::kLink, "notes"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qbs_test::TempDir dir;
+        qbs_test::WriteFile(dir.File("r.txt"), earlier);
+        bmpreport::FolderProblem problem;
+        const bmpreport::FolderHandle folder = bmpreport::OpenNamedFolder(dir.File(""), &problem);
+        ASSERT_TRUE(folder);
+        bmpreport::FileIdentity lookedAt;
+        bmpreport::HeldFile held;  // as the callers hold it: its number is no other file's
+        ASSERT_EQ(bmpreport::LookAtName(*folder, "r.txt", &lookedAt, &held),
+                  bmpreport::NameHolds::kReport);
+        bmpreport::TemporaryFile temporary;
+        const std::string fresh = TitleBlock("a.bmp") + kClosing;
+        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, fresh.data(), fresh.size(), true, &temporary), 0);
+        c.change(dir, another, notes);
+        const bmpreport::Replacement replacement =
+            bmpreport::ReplaceReport(*folder, temporary, "r.txt", lookedAt);
+        EXPECT_EQ(replacement.error == 0, c.replaced);
+        EXPECT_TRUE(replacement.keptAs.empty());
+        if (!c.replaced) EXPECT_EQ(replacement.found, c.found);
+        EXPECT_EQ(qbs_test::ReadFile(dir.File("r.txt")), c.left != nullptr ? notes : fresh);
+        if (c.found == bmpreport::NameHolds::kLink) {
+            EXPECT_TRUE(fs::is_symlink(fs::u8path(dir.File("r.txt"))));
+        }
+        // Only the name, the notes outside and nothing else: no temporary file is left.
+        std::size_t files = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, c.found == bmpreport::NameHolds::kLink ? 2u : 1u);
+    }
+}
+#endif
 
 }  // namespace

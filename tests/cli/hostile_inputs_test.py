@@ -257,6 +257,30 @@ class ShownNames(unittest.TestCase):
         status, out, err = folder.run("--format", "json", "-r", "d")
         self.assertIn(b'"path":"d/a.bmp\\u000ad/b.bmp"', out)
 
+    def test_a_name_cannot_pass_for_another_in_a_check_line(self):
+        folder = Folder(self)
+        folder.write("d/evil.bmp", SHORT)
+        folder.write("d/evil.bmp: z.bmp", GOOD)
+        folder.write("d/\u202egnp.bmp", GOOD)  # shown reversed, as if it ended in .png
+        status, out, err = folder.run("--check", "-r", "d")
+        self.assertEqual((status, out, err),
+                         (1, b"d/evil.bmp: failed: Cannot read BMP file header\n"
+                             b"d/evil.bmp:\\x20z.bmp: ok\n"
+                             b"d/\\xe2\\x80\\xaegnp.bmp: ok\n",
+                          b"bmpreport: 1 of 3 bitmaps are not ok\n"))
+        # Read as a check line is read, each name ending at its line's first ": ", the broken one
+        # never passes.
+        passed = [line.split(b": ", 1)[0] for line in out.splitlines() if line.endswith(b": ok")]
+        self.assertNotIn(b"d/evil.bmp", passed)
+        # With -Z each name is as stored, and ends at its NUL byte.
+        status, out, err = folder.run("--check", "-Z", "-r", "d")
+        self.assertEqual((status, out), (1, b"d/evil.bmp\0failed: Cannot read BMP file header\n"
+                                            b"d/evil.bmp: z.bmp\0ok\n"
+                                            b"d/\xe2\x80\xaegnp.bmp\0ok\n"))
+        status, out, err = folder.run("-Z", "d/evil.bmp")
+        self.assertEqual((status, out), (2, b""))
+        self.assertTrue(err.startswith(b"bmpreport: -Z goes with --check\n"), err)
+
 
 class StandardInput(unittest.TestCase):
     @unittest.skipIf(UNDER_NODE, "a wasm32 build under node cannot read a pipe")

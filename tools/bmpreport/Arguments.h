@@ -12,7 +12,7 @@ enum class ProgressMode { kAuto, kOn, kOff };
 
 struct Arguments {
     // The paths, narrow (bytes on POSIX, the ANSI code page on Windows); on Windows also as the
-    // system passed them, for the two-path form.
+    // system passed them.
     std::vector<std::string> paths;
     std::vector<std::u16string> widePaths;
     bool help = false;

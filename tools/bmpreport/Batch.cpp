@@ -53,6 +53,7 @@ struct Job {
     TemporaryFile temporary;   // the report, written, waiting to be put in place
     NameHolds seen = NameHolds::kNothing;  // at the report's name when the worker looked
     FileIdentity seenIdentity;
+    HeldFile seenReport;  // the report seen there, held open until it is replaced
     ReportText output;         // the rendering, for standard output or the report file
     std::string problem;       // for standard error
     bool failed = false;       // an error line, a report not written, or a collision
@@ -158,7 +159,7 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     // worker; the emitter only checks that the name still leads to that file. In a first run the
     // look would only slow the creations down.
     job.seen = run.namesTaken.load(std::memory_order_relaxed)
-                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity)
+                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity, &job.seenReport)
                    : NameHolds::kNothing;
 }
 
@@ -179,7 +180,8 @@ std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
     NameHolds holds = job.seen;
     if (holds == NameHolds::kNothing || !IdentifyName(folder, job.reportName, &found) ||
         !(found == job.seenIdentity)) {
-        holds = LookAtName(folder, job.reportName, &found);  // something else is there now
+        // Something else is there now.
+        holds = LookAtName(folder, job.reportName, &found, &job.seenReport);
     }
     if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
@@ -221,6 +223,7 @@ void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
     } else {
         job.failed = true;
     }
+    job.seenReport.Close();
     job.folder.reset();
 }
 

@@ -156,7 +156,18 @@ NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
                                                               : NameHolds::kNotReport;
 }
 
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity) {
+void HeldFile::Hold(qbs::NativeFile file) {
+    Close();
+    file_ = file;
+}
+
+void HeldFile::Close() {
+    if (file_ != nullptr) CloseHandle(file_);
+    file_ = nullptr;
+}
+
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held) {
     HANDLE handle = OpenName(folder.prefix() + name, GENERIC_READ);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD failure = GetLastError();
@@ -172,7 +183,8 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
         return holds;
     }
     const NameHolds holds = LookAtOpenFile(handle, identity);
-    CloseHandle(handle);
+    if (holds == NameHolds::kReport && held != nullptr) held->Hold(handle);
+    else CloseHandle(handle);
     return holds;
 }
 
@@ -275,7 +287,18 @@ NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
                                                               : NameHolds::kNotReport;
 }
 
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity) {
+void HeldFile::Hold(qbs::NativeFile file) {
+    Close();
+    file_ = file;
+}
+
+void HeldFile::Close() {
+    if (file_ >= 0) close(file_);
+    file_ = -1;
+}
+
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held) {
     // A look that opens nothing comes first, so that a FIFO or a device at the name is never
     // opened; what it found decides nothing more.
     struct stat status;
@@ -299,7 +322,8 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
         return NameHolds::kLink;
     }
     const NameHolds holds = LookAtOpenFile(fd, identity);
-    close(fd);
+    if (holds == NameHolds::kReport && held != nullptr) held->Hold(fd);
+    else close(fd);
     return holds;
 }
 

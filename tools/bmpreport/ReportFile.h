@@ -30,12 +30,32 @@ int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, in
 int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size, bool text,
                        TemporaryFile* file);
 
+// A report looked at, held open until it is replaced: while it is open, no other file can take
+// its number, so its identity stays its own.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { Close(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void Hold(qbs::NativeFile file);
+    void Close();
+
+private:
+#if defined(_WIN32)
+    void* file_ = nullptr;
+#else
+    int file_ = -1;
+#endif
+};
+
 // What a report's name holds now.
 enum class NameHolds { kNothing, kReport, kLink, kNotRegular, kNotReport };
 // Decided on what opening the name without following a link gives, never on a look before it
 // (what the name leads to may change in between). identity: of the file or link at the name,
-// when there is one.
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity);
+// when there is one. held, when given, holds a report found open.
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held = nullptr);
 // The same for a file already open for reading (kReport, kNotRegular or kNotReport); it stays
 // open.
 NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity);
@@ -56,7 +76,7 @@ struct Replacement {
     std::string keptAs;  // when not empty: the name in the folder that now holds what was there
 };
 // Puts the temporary file in place of the report at the name, which was looked at and found to
-// be a report with the identity lookedAt. The two are exchanged in one step (renameat2 with
+// be a report with the identity lookedAt, and is held open (HeldFile) until this returns. The two are exchanged in one step (renameat2 with
 // RENAME_EXCHANGE), and what comes back is looked at: unless it is that report or another one
 // (say, of a run beside this one), it is exchanged back, so a file swapped in at the name since
 // the look is never replaced. Where the system cannot exchange (Linux before 3.15, a file system

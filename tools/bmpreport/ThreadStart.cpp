@@ -7,14 +7,14 @@
 namespace bmpreport {
 namespace {
 
-std::atomic<int> g_refusals{0};
+std::atomic<int> g_startsLeft{-1};
 
 }  // namespace
 
 bool StartThread(std::thread* thread, std::function<void()> body) {
-    int refusals = g_refusals.load();
-    while (refusals > 0) {
-        if (g_refusals.compare_exchange_weak(refusals, refusals - 1)) return false;
+    for (int left = g_startsLeft.load(); left >= 0;) {
+        if (left == 0) return false;
+        if (g_startsLeft.compare_exchange_weak(left, left - 1)) break;
     }
     try {
         *thread = std::thread(std::move(body));
@@ -26,6 +26,6 @@ bool StartThread(std::thread* thread, std::function<void()> body) {
     }
 }
 
-void RefuseThreadStarts(int count) { g_refusals.store(count); }
+int LimitThreadStarts(int count) { return g_startsLeft.exchange(count); }
 
 }  // namespace bmpreport

@@ -12,8 +12,9 @@ namespace bmpreport {
 // Starts body on a new thread in *thread; false when the system does not start one.
 bool StartThread(std::thread* thread, std::function<void()> body);
 
-// For tests: the next count starts fail, as the system's refusal does.
-void RefuseThreadStarts(int count);
+// For tests: from now on at most count more threads start, and the rest fail as the system's
+// refusal does; -1 for no limit. Returns how many the limit before still allowed.
+int LimitThreadStarts(int count);
 
 }  // namespace bmpreport
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <memory>
 
 #include "ExitStatus.h"
 #include "ReportFile.h"
@@ -34,6 +35,7 @@ struct Place {
     FolderHandle folder;  // kNewFile, kReportFile
     std::string leaf;
     FileIdentity identity;  // kReportFile: of the report looked at
+    std::shared_ptr<HeldFile> held = std::make_shared<HeldFile>();  // that report, open
 };
 
 Place Just(Place::Kind kind) {
@@ -52,7 +54,7 @@ void CloseDescriptor(int fd) {
 
 // A regular file or nothing at the name; any other kind was looked at before.
 Place ReportFileAt(Place place) {
-    switch (LookAtName(*place.folder, place.leaf, &place.identity)) {
+    switch (LookAtName(*place.folder, place.leaf, &place.identity, place.held.get())) {
         case NameHolds::kNothing: place.kind = Place::kNewFile; break;
         case NameHolds::kReport: place.kind = Place::kReportFile; break;
         default: place.kind = Place::kNoPlace; break;
@@ -212,7 +214,7 @@ ReportOutcome WriteReportFile(const std::string& bitmap, const std::string& repo
         if (error == 0) return written;
         if (error != EEXIST) return ReportOutcome::kNotWritten;
         // Something came to the name since it was free: it too is replaced only if a report.
-        const NameHolds holds = LookAtName(folder, place.leaf, &place.identity);
+        const NameHolds holds = LookAtName(folder, place.leaf, &place.identity, place.held.get());
         if (holds != NameHolds::kReport) {
             RemoveTemporaryFile(folder, temporary);
             Tell(report, NotReplacedBecause(holds));
