@@ -286,6 +286,37 @@ class ReportsStayWhole(unittest.TestCase):
         self.assertEqual(folder.read_report("out/a.bmp.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
+    @unittest.skipUnless(POSIX and not EMULATOR, "address-space limits are set here with setrlimit")
+    def test_a_limit_on_address_space_never_aborts_the_run_or_leaves_a_file(self):
+        import resource
+        folder = Folder(self)
+        names = ["many/%04d.bmp" % i for i in range(1500)]
+        for name in names:
+            folder.write(name, A_BMP)
+        model = folder.report(names[0])
+        # 40 MB, as `ulimit -v 40000`: room for a few threads of 8 MB stacks, not for eight. And a
+        # limit so tight that memory runs out.
+        for kilobytes in (40000, 9000):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (kilobytes << 10, kilobytes << 10))
+            started = subprocess.run([BMPREPORT, "--version"], capture_output=True, preexec_fn=limit)
+            if started.returncode != 0:
+                self.skipTest("the command does not start under %d KB (a sanitizer build?)" % kilobytes)
+            shutil.rmtree(folder.at("out"), ignore_errors=True)
+            done = subprocess.run([BMPREPORT, "-j", "8", "-r", "-o", "out", "many"], cwd=folder.path,
+                                  capture_output=True, timeout=120, preexec_fn=limit)
+            with self.subTest(kilobytes=kilobytes):
+                self.assertIn(done.returncode, (0, 1), done.stderr[-300:])
+                if kilobytes == 40000:
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(len(os.listdir(folder.at("out/many"))), len(names))
+                if done.returncode == 1:
+                    self.assertEqual(done.stderr, b"bmpreport: out of memory\n")
+                self.assertEqual(folder.leftovers(), [])
+                for name in os.listdir(folder.at("out/many")):
+                    self.assertEqual(folder.read_report("out/many/" + name),
+                                     model.replace(names[0].encode(), b"many/" + name[:-4].encode()))
+
     def test_two_runs_into_one_folder_never_splice_their_reports(self):
         folder = Folder(self)
         names = ["%03d.bmp" % i for i in range(300)]

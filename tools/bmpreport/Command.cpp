@@ -34,7 +34,7 @@ int Say(const char* text) {
     return kExitFailed;
 }
 
-int Run(int argc, char** argv, const std::vector<std::u16string>* wide) {
+int RunArguments(int argc, char** argv, const std::vector<std::u16string>* wide) {
     Arguments arguments;
     std::string error;
     if (!ParseArguments(argc, argv, wide, arguments, error)) return Usage(error);
@@ -62,13 +62,10 @@ int Run(int argc, char** argv, const std::vector<std::u16string>* wide) {
 
 int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
     ReopenClosedStandardStreams();
-    try {
-        return Run(argc, argv, wide);
-    } catch (const std::bad_alloc&) {
-        // Nothing the command holds outlives it but its temporary files.
-        std::fputs("bmpreport: out of memory\n", stderr);
-        ExitRemovingTemporaryFiles(kExitFailed);
-    }
+    // Memory that runs out, on any thread, ends the run with a message and nothing left behind,
+    // instead of an exception that no thread of the run could recover from.
+    std::set_new_handler(EndOutOfMemory);
+    return RunArguments(argc, argv, wide);
 }
 
 }  // namespace bmpreport

@@ -7,7 +7,9 @@
 
 #include "ExitStatus.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <io.h>
+#else
 #include <fcntl.h>
 #include <time.h>
 #include <unistd.h>
@@ -172,6 +174,21 @@ void EndAsSignalWould(int signal) {
 void ExitRemovingTemporaryFiles(int status) {
     BeforeTheEnd();
     std::_Exit(status);
+}
+
+void EndOutOfMemory() {
+    static const char kMessage[] = "bmpreport: out of memory\n";
+    static std::atomic<bool> told{false};
+    BeforeTheEnd();
+    // Once, whichever threads find it at the same time.
+    if (!told.exchange(true)) {
+#if defined(_WIN32)
+        (void)_write(2, kMessage, sizeof kMessage - 1);
+#else
+        (void)write(2, kMessage, sizeof kMessage - 1);
+#endif
+    }
+    std::_Exit(kExitFailed);
 }
 
 int TrackTemporaryFile(int folder, const char* name) {

@@ -44,6 +44,9 @@ bool Interrupted();
 [[noreturn]] void EndAsSignalWould(int signal);
 // Exits with the status once the temporary files are removed.
 [[noreturn]] void ExitRemovingTemporaryFiles(int status);
+// Memory ran out: says so on standard error, with nothing more to allocate, and exits with
+// status 1 once the temporary files are removed. On any thread; the run's new-handler.
+[[noreturn]] void EndOutOfMemory();
 
 // Tracks the name in the folder (a descriptor; unused on Windows) before the file is created.
 // Returns the slot, or -1 when every slot is taken.

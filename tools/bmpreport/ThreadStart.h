@@ -4,12 +4,16 @@
 #ifndef BMPREPORT_THREAD_START_H
 #define BMPREPORT_THREAD_START_H
 
+#include <cstddef>
 #include <functional>
 #include <thread>
 
 namespace bmpreport {
 
-// Starts body on a new thread in *thread; false when the system does not start one.
+// Starts body on a new thread in *thread; false when the system does not start one. The threads
+// take a stack of kThreadStack bytes, not the system's default (8 MB where the stack limit is
+// 8 MB), so that a limit on address space leaves room for the reports.
+constexpr std::size_t kThreadStack = 512 * 1024;
 bool StartThread(std::thread* thread, std::function<void()> body);
 
 // For tests: from now on at most count more threads start, and the rest fail as the system's
