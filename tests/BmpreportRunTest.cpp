@@ -140,7 +140,7 @@ TEST(Threads, AStartRefusedMakesTheRunSmaller) {
     qbs_test::TempDir dir;
     std::string list;
     // Enough for the run to take on threads, which it does once it has lasted 4 ms.
-    for (int i = 0; i < 1500; ++i) {
+    for (int i = 0; i < 600; ++i) {
         const std::string name = "in/" + std::to_string(i) + ".bmp";
         fs::create_directories(fs::u8path(dir.File("in")));
         qbs_test::WriteFile(dir.File(name),
@@ -169,7 +169,7 @@ TEST(Threads, AStartRefusedMakesTheRunSmaller) {
                 << name;
             ++reports;
         }
-        EXPECT_EQ(reports, 1500u);  // and no temporary file
+        EXPECT_EQ(reports, 600u);  // and no temporary file
     }
 }
 

@@ -122,23 +122,12 @@ bool BitmapStream::Open(const char* path) {
 // O_NONBLOCK: a FIFO swapped in after the file was listed must not stall the open; O_NOCTTY: nor
 // may a terminal become the process's own. What was opened is then checked, not what was listed.
 bool BitmapStream::OpenRegularFile(const char* path, int* error) {
-    fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    position_ = 0;
-    seekable_ = true;
-    lengthKnown_ = false;
-    if (fd_ < 0) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         *error = errno;
         return false;
     }
-    struct stat status;
-    if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
-        Close();
-        *error = kNotRegularFile;
-        return false;
-    }
-    lengthKnown_ = true;
-    length_ = static_cast<uint64_t>(status.st_size);
-    return true;
+    return Adopt(fd, error);
 }
 
 bool BitmapStream::Adopt(NativeFile file, int* error) {

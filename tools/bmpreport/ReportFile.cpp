@@ -40,6 +40,21 @@ std::size_t ReadRoom(uint64_t size) {
 
 }  // namespace
 
+void HeldFile::Hold(qbs::NativeFile file) {
+    Close();
+    file_ = file;
+}
+
+void HeldFile::Close() {
+#if defined(_WIN32)
+    if (file_ != nullptr) CloseHandle(file_);
+    file_ = nullptr;
+#else
+    if (file_ >= 0) close(file_);
+    file_ = -1;
+#endif
+}
+
 const char* NotReplacedBecause(NameHolds holds) {
     switch (holds) {
         case NameHolds::kLink: return "is a symbolic link, not replaced";
@@ -156,16 +171,6 @@ NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
                                                               : NameHolds::kNotReport;
 }
 
-void HeldFile::Hold(qbs::NativeFile file) {
-    Close();
-    file_ = file;
-}
-
-void HeldFile::Close() {
-    if (file_ != nullptr) CloseHandle(file_);
-    file_ = nullptr;
-}
-
 NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
                      HeldFile* held) {
     HANDLE handle = OpenName(folder.prefix() + name, GENERIC_READ);
@@ -183,8 +188,8 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
         return holds;
     }
     const NameHolds holds = LookAtOpenFile(handle, identity);
-    if (holds == NameHolds::kReport && held != nullptr) held->Hold(handle);
-    else CloseHandle(handle);
+    (void)held;
+    CloseHandle(handle);
     return holds;
 }
 
@@ -285,16 +290,6 @@ NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
     }
     return IsWholeReport(std::string_view(bytes.data(), got)) ? NameHolds::kReport
                                                               : NameHolds::kNotReport;
-}
-
-void HeldFile::Hold(qbs::NativeFile file) {
-    Close();
-    file_ = file;
-}
-
-void HeldFile::Close() {
-    if (file_ >= 0) close(file_);
-    file_ = -1;
 }
 
 NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,

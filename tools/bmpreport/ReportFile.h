@@ -31,7 +31,8 @@ int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size,
                        TemporaryFile* file);
 
 // A report looked at, held open until it is replaced: while it is open, no other file can take
-// its number, so its identity stays its own.
+// its number, so its identity stays its own. Not on Windows, where a file that is open cannot be
+// replaced, and where a file index carries a sequence number that a new file does not share.
 class HeldFile {
 public:
     HeldFile() = default;
