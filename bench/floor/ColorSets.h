@@ -39,18 +39,15 @@ public:
         bits_[key >> 6] |= uint64_t{1} << (key & 63);
     }
 
-    // A pixel whose color is the previous pixel's touches nothing; the word of the pixel
-    // kAhead places on is asked for early, so that several scattered words are on their way at once.
+    // The word of the pixel kAhead places on is asked for early, so that several scattered words
+    // are on their way at once. No pixel is skipped for repeating the previous one's color: on
+    // both noise and a smooth picture the branch cost more than the store it saved.
     void InsertPixels(const uint32_t* rgba, uint32_t count) {
-        constexpr uint32_t kAhead = 16;
-        uint32_t last = ~rgba[0];
+        constexpr uint32_t kAhead = 32;
         uint32_t i = 0;
         for (; i + kAhead < count; ++i) {
-            const uint32_t key = rgba[i] & 0xFFFFFF;
             __builtin_prefetch(bits_ + ((rgba[i + kAhead] & 0xFFFFFF) >> 6), 1);
-            if (key == last) continue;
-            bits_[key >> 6] |= uint64_t{1} << (key & 63);
-            last = key;
+            Insert(rgba[i]);
         }
         for (; i < count; ++i) Insert(rgba[i]);
     }

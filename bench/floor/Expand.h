@@ -157,15 +157,15 @@ inline void ExpandThroughTable16(const uint8_t* in, uint32_t count, const uint32
     for (uint32_t i = 0; i < count; ++i) out[i] = table[uint32_t{in[2 * i]} | uint32_t{in[2 * i + 1]} << 8];
 }
 
-// 8-bit indices through the palette.
+// 8-bit indices through the palette. One load a pixel from a table of 1 KiB: AVX2's gather was
+// slower on the processors tried, and palettes of 256 colors are past a byte shuffle's 16.
 inline void ExpandIndexed8(const uint8_t* indices, uint32_t count, const uint32_t* palette, uint32_t* out) {
     uint32_t i = 0;
-#if defined(QBS_FLOOR_AVX2)
     for (; count - i >= 8; i += 8) {
-        const __m256i index = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(indices + i)));
-        Store(out + i, _mm256_i32gather_epi32(reinterpret_cast<const int*>(palette), index, 4));
+        uint64_t eight;
+        memcpy(&eight, indices + i, 8);
+        for (uint32_t k = 0; k < 8; ++k) out[i + k] = palette[eight >> (8 * k) & 0xFF];
     }
-#endif
     for (; i < count; ++i) out[i] = palette[indices[i]];
 }
 

@@ -21,36 +21,52 @@ FloorFacts RunRle(const FloorCase& c);
 
 namespace {
 
+// Runs and literals write up to this many words past their end. Whatever lies past the cursor is
+// cleared when the cursor passes it unset (see Stream), so a short code's last vector needs no
+// exact end, and codes of up to 16 pixels take no branch on their length.
+constexpr uint32_t kOverwrite = 16;
+
 inline void Fill(uint32_t* out, uint32_t word, uint32_t count) {
 #if defined(QBS_FLOOR_SSE)
-    // The last store overlaps the one before it rather than going pixel by pixel.
-    if (count >= kLanePixels) {
-        const Lanes v = Splat32(word);
-        uint32_t i = 0;
-        for (; count - i >= kLanePixels; i += kLanePixels) Store(out + i, v);
-        if (i < count) Store(out + count - kLanePixels, v);
-        return;
-    }
-#if defined(QBS_FLOOR_AVX2)
-    if (count >= 4) {
-        const __m128i v = _mm_set1_epi32(static_cast<int>(word));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), v);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + count - 4), v);
-        return;
-    }
-#endif
-#endif
+    const Lanes v = Splat32(word);
+    Store(out, v);
+    Store(out + kLanePixels, v);
+    for (uint32_t i = 2 * kLanePixels; i < count; i += kLanePixels) Store(out + i, v);
+#else
     for (uint32_t i = 0; i < count; ++i) out[i] = word;
+#endif
 }
 
 // Two words in turn, the first at even places.
 inline void FillPairs(uint32_t* out, uint32_t first, uint32_t second, uint32_t count) {
-    uint32_t i = 0;
 #if defined(QBS_FLOOR_SSE)
     const Lanes v = Splat64(first | uint64_t{second} << 32);
-    for (; count - i >= kLanePixels; i += kLanePixels) Store(out + i, v);
+    Store(out, v);
+    Store(out + kLanePixels, v);
+    for (uint32_t i = 2 * kLanePixels; i < count; i += kLanePixels) Store(out + i, v);
+#else
+    for (uint32_t i = 0; i < count; ++i) out[i] = i % 2 == 0 ? first : second;
 #endif
-    for (; i < count; ++i) out[i] = i % 2 == 0 ? first : second;
+}
+
+// 8-bit indices through the palette, eight at a time: the indices past a literal's end are bytes
+// of the block (which has readable bytes past its end), their words overwrite nothing of value.
+inline void LookUpEights(const uint8_t* indices, uint32_t count, const uint32_t* palette, uint32_t* out) {
+    for (uint32_t i = 0; i < 16 || i < count; i += 8) {
+        uint64_t eight;
+        memcpy(&eight, indices + i, 8);
+        for (uint32_t k = 0; k < 8; ++k) out[i + k] = palette[eight >> (8 * k) & 0xFF];
+    }
+}
+
+// Bytes of two 4-bit indices, each byte's two words from a table, four bytes at a time, as
+// LookUpEights does.
+inline void LookUpPairs(const uint8_t* bytes, uint32_t count, const uint64_t* pairs, uint32_t* out) {
+    for (uint32_t j = 0; j < 8 || j < count; j += 4) {
+        uint32_t four;
+        memcpy(&four, bytes + j, 4);
+        for (uint32_t k = 0; k < 4; ++k) memcpy(out + 2 * (j + k), &pairs[four >> (8 * k) & 0xFF], 8);
+    }
 }
 
 uint64_t PaletteColors(const FloorCase& c, const SeenFlags& indices) {
@@ -74,7 +90,7 @@ public:
     }
     void Literal(const uint8_t* bytes, uint32_t count, uint32_t* out) {
         if (!indices_.full()) indices_.MarkAll(bytes, count);
-        ExpandIndexed8(bytes, count, case_.palette, out);
+        LookUpEights(bytes, count, case_.palette, out);
     }
     void RowDone() {
         if (!indices_.full()) indices_.Review();
@@ -108,14 +124,12 @@ public:
         if (count > 1) indices_.Mark(value[0] & 15);
         FillPairs(out, case_.palette[value[0] >> 4], case_.palette[value[0] & 15], count);
     }
+    // An odd literal's last byte is expanded whole: its second pixel lies past the end.
     void Literal(const uint8_t* bytes, uint32_t count, uint32_t* out) {
         const uint32_t whole = count / 2;
         if (!bytes_.full()) bytes_.MarkAll(bytes, whole);
-        ExpandPacked4(bytes, whole, palette_, out);
-        if (count % 2 == 1) {
-            indices_.Mark(bytes[whole] >> 4);
-            out[count - 1] = case_.palette[bytes[whole] >> 4];
-        }
+        if (count % 2 == 1) indices_.Mark(bytes[whole] >> 4);
+        LookUpPairs(bytes, (count + 1) / 2, palette_.pairs, out);
     }
     void RowDone() {
         if (!bytes_.full()) bytes_.Review();
@@ -166,7 +180,8 @@ FloorFacts Stream(const FloorCase& c, Kind& kind) {
     FloorHash hash;
     const uint32_t width = c.width;
     const uint64_t height = c.height;
-    uint32_t* row = static_cast<uint32_t*>(aligned_alloc(64, (size_t{width} * 4 + 63) / 64 * 64));
+    // A code may start at the last pixel and write 255 + kOverwrite words from there.
+    uint32_t* row = static_cast<uint32_t*>(aligned_alloc(64, (size_t{width} + 256 + kOverwrite) * 4 / 64 * 64 + 64));
     if (row == nullptr) abort();
     memset(row, 0, size_t{width} * 4);
     uint64_t x = 0;  // goes past the width where codes run past the row
