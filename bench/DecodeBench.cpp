@@ -174,7 +174,8 @@ int main(int argc, char** argv) {
     const std::vector<DecodeCase>& all = cases.cases();
     if (all.empty()) Fail("no case's name contains " + options.filter);
 
-    std::vector<double> firstDecode, firstFloor;
+    std::vector<double> firstDecode, firstFloor, unused;
+    CheckFloors(cases.shapes(), options.level, &unused, &unused);
     CheckFloors(all, options.level, &firstDecode, &firstFloor);
 
     std::vector<qbs_bench::Command> cats;

@@ -151,43 +151,90 @@ qbs_test::Bitmap Smooth24() {
 
 // About 24 MB of RLE codes of 8, 4 or 24 bits: runs of 1 to 16 pixels and literals of 3 to 18,
 // each row ended by its code, the whole by an end of bitmap.
-qbs_test::Bitmap RleBitmap(uint16_t bits, uint32_t compression) {
+// An RLE bitmap of 8, 4 or 24 bits with no codes yet (24: OS/2's compression 4).
+qbs_test::Bitmap RleStart(uint16_t bits, int32_t width) {
     qbs_test::Bitmap bitmap;
     bitmap.bitsPerPixel = bits;
-    bitmap.compression = compression;
-    bitmap.width = kWidth;
+    bitmap.compression = bits == 8 ? 1 : bits == 4 ? 2 : 4;
+    bitmap.width = width;
     if (bits <= 8) {
         for (uint32_t i = 0; i < (1u << bits); ++i) bitmap.AddPaletteEntry(Noise(), Noise(), Noise());
     }
-    const uint32_t valueBytes = bits == 24 ? 3 : 1;
-    std::vector<uint8_t>& codes = bitmap.pixels;
+    return bitmap;
+}
+
+// RLE codes of noise, appended to a bitmap's pixels.
+class RleCodes {
+public:
+    explicit RleCodes(qbs_test::Bitmap& bitmap) : bits_(bitmap.bitsPerPixel), codes_(bitmap.pixels) {}
+    void Run(uint32_t n) {
+        codes_.push_back(static_cast<uint8_t>(n));
+        for (uint32_t i = 0; i < (bits_ == 24 ? 3u : 1u); ++i) codes_.push_back(Noise());
+    }
+    void Literal(uint32_t n) {
+        codes_.push_back(0);
+        codes_.push_back(static_cast<uint8_t>(n));
+        const uint32_t bytes = bits_ == 24 ? 3 * n : bits_ == 4 ? (n + 1) / 2 : n;
+        for (uint32_t i = 0; i < bytes; ++i) codes_.push_back(Noise());
+        if (bytes % 2 == 1) codes_.push_back(0);
+    }
+    void Jump(uint8_t dx, uint8_t dy) { codes_.insert(codes_.end(), {0, 2, dx, dy}); }
+    void EndOfLine() { codes_.insert(codes_.end(), {0, 0}); }
+    void EndOfBitmap() { codes_.insert(codes_.end(), {0, 1}); }
+
+private:
+    uint16_t bits_;
+    std::vector<uint8_t>& codes_;
+};
+
+qbs_test::Bitmap RleBitmap(uint16_t bits) {
+    qbs_test::Bitmap bitmap = RleStart(bits, kWidth);
+    RleCodes add(bitmap);
     int32_t rows = 0;
-    while (codes.size() < kPixelBytes) {
+    while (bitmap.pixels.size() < kPixelBytes) {
         for (uint32_t x = 0; x < kWidth;) {
             const uint32_t left = kWidth - x;
             if (Noise() < 128) {
                 const uint32_t n = std::min<uint32_t>(left, 1 + Noise() % 16);
-                codes.push_back(static_cast<uint8_t>(n));
-                for (uint32_t i = 0; i < valueBytes; ++i) codes.push_back(Noise());
+                add.Run(n);
                 x += n;
             } else if (left >= 3) {
                 const uint32_t n = std::min<uint32_t>(left, 3 + Noise() % 16);
-                codes.push_back(0);
-                codes.push_back(static_cast<uint8_t>(n));
-                const uint32_t bytes = bits == 24 ? 3 * n : bits == 4 ? (n + 1) / 2 : n;
-                for (uint32_t i = 0; i < bytes; ++i) codes.push_back(Noise());
-                if (bytes % 2 == 1) codes.push_back(0);
+                add.Literal(n);
                 x += n;
             }
         }
-        codes.push_back(0);
-        codes.push_back(0);
+        add.EndOfLine();
         ++rows;
     }
-    codes.push_back(0);
-    codes.push_back(1);
+    add.EndOfBitmap();
     bitmap.height = rows;
-    bitmap.imageSize = static_cast<uint32_t>(codes.size());
+    bitmap.imageSize = static_cast<uint32_t>(bitmap.pixels.size());
+    return bitmap;
+}
+
+// 37 pixels a row, 7 rows, in codes that jump within a row and over rows, run and copy past the
+// row's end, end a row early and the bitmap before its last row, with literals of odd lengths.
+qbs_test::Bitmap RleShapes(uint16_t bits) {
+    qbs_test::Bitmap bitmap = RleStart(bits, 37);
+    bitmap.height = 7;
+    RleCodes add(bitmap);
+    add.Run(5);
+    add.Literal(7);
+    add.Jump(3, 0);
+    add.Run(30);
+    add.EndOfLine();
+    add.Literal(3);
+    add.EndOfLine();
+    add.Jump(4, 2);
+    add.Run(10);
+    add.Literal(20);
+    add.Literal(9);
+    add.EndOfLine();
+    add.Run(1);
+    add.Literal(36);
+    add.EndOfBitmap();
+    bitmap.imageSize = static_cast<uint32_t>(bitmap.pixels.size());
     return bitmap;
 }
 
@@ -206,37 +253,46 @@ DecodeCases::DecodeCases(const std::string& filter) {
     struct Maker {
         const char* name;
         Storage storage;
+        uint16_t bits;
+        bool topDown;
         std::function<qbs_test::Bitmap()> make;
     };
     const Maker makers[] = {
-        {"1-bit", kIndexed, [] { return Noise24MB(1); }},
-        {"4-bit", kIndexed, [] { return Noise24MB(4); }},
-        {"8-bit", kIndexed, [] { return Noise24MB(8); }},
-        {"16-bit 565", k565, [] { return Noise24MB(16); }},
-        {"16-bit 555", k555, [] { return Noise24MB(16); }},
-        {"24-bit", kBgr, [] { return Noise24MB(24); }},
-        {"24-bit smooth", kBgr, Smooth24},
-        {"24-bit top-down", kBgr, [] { return Noise24MB(24, true); }},
-        {"32-bit BI_RGB", kXrgb, [] { return Noise24MB(32); }},
-        {"32-bit alpha bit fields", kArgb, [] { return Noise24MB(32); }},
-        {"RLE8", kRle8, [] { return RleBitmap(8, 1); }},
-        {"RLE4", kRle4, [] { return RleBitmap(4, 2); }},
-        {"RLE24", kRle24, [] { return RleBitmap(24, 4); }},
-        {"24-bit 100 x 100", kBgr, Small24},
+        {"1-bit", kIndexed, 1, false, [] { return Noise24MB(1); }},
+        {"4-bit", kIndexed, 4, false, [] { return Noise24MB(4); }},
+        {"8-bit", kIndexed, 8, false, [] { return Noise24MB(8); }},
+        {"16-bit 565", k565, 16, false, [] { return Noise24MB(16); }},
+        {"16-bit 555", k555, 16, false, [] { return Noise24MB(16); }},
+        {"24-bit", kBgr, 24, false, [] { return Noise24MB(24); }},
+        {"24-bit smooth", kBgr, 24, false, Smooth24},
+        {"24-bit top-down", kBgr, 24, true, [] { return Noise24MB(24, true); }},
+        {"32-bit BI_RGB", kXrgb, 32, false, [] { return Noise24MB(32); }},
+        {"32-bit alpha bit fields", kArgb, 32, false, [] { return Noise24MB(32); }},
+        {"RLE8", kRle8, 8, false, [] { return RleBitmap(8); }},
+        {"RLE4", kRle4, 4, false, [] { return RleBitmap(4); }},
+        {"RLE24", kRle24, 24, false, [] { return RleBitmap(24); }},
+        {"24-bit 100 x 100", kBgr, 24, false, Small24},
     };
     for (const Maker& maker : makers) {
         if (std::string(maker.name).find(filter) == std::string::npos) continue;
         cases_.push_back(Describe(folder_, maker.name, maker.make(), maker.storage));
+        // Its small shape: rows whose end is no vector's, padded, with bytes of 1 and 4 bits cut.
+        const bool rle = maker.storage.encoding >= qbs::PixelEncoding::kRle8;
+        const qbs_test::Bitmap shape = rle ? RleShapes(maker.bits) : NoiseBitmap(maker.bits, 37, maker.topDown ? -3 : 3);
+        shapes_.push_back(Describe(folder_, std::string(maker.name) + " shape", shape, maker.storage));
     }
     // The paths are final only now that the vector no longer moves.
     for (DecodeCase& c : cases_) c.floor.path = c.path.c_str();
+    for (DecodeCase& c : shapes_) c.floor.path = c.path.c_str();
 }
 
 DecodeCases::~DecodeCases() { Remove(); }
 
 void DecodeCases::Remove() {
     for (const DecodeCase& c : cases_) std::remove(c.path.c_str());
+    for (const DecodeCase& c : shapes_) std::remove(c.path.c_str());
     cases_.clear();
+    shapes_.clear();
     if (!folder_.empty()) rmdir(folder_.c_str());
     folder_.clear();
 }

@@ -29,12 +29,16 @@ public:
     DecodeCases(const DecodeCases&) = delete;
     DecodeCases& operator=(const DecodeCases&) = delete;
 
+    // The timed cases, and for each a small bitmap of an awkward shape stored the same way, whose
+    // floor is checked but not timed.
     const std::vector<DecodeCase>& cases() const { return cases_; }
+    const std::vector<DecodeCase>& shapes() const { return shapes_; }
     void Remove();
 
 private:
     std::string folder_;
     std::vector<DecodeCase> cases_;
+    std::vector<DecodeCase> shapes_;
 };
 
 }  // namespace qbs_bench
