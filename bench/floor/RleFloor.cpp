@@ -12,6 +12,7 @@
 #include "floor/FileBlocks.h"
 #include "floor/FloorCase.h"
 #include "floor/FloorHash.h"
+#include "floor/Palettes.h"
 #include "floor/Sums.h"
 
 namespace qbs_floor {
@@ -69,14 +70,6 @@ inline void LookUpPairs(const uint8_t* bytes, uint32_t count, const uint64_t* pa
     }
 }
 
-uint64_t PaletteColors(const FloorCase& c, const SeenFlags& indices) {
-    SmallColorSet colors(256);
-    for (uint32_t i = 0; i < 256; ++i) {
-        if (indices.seen(i)) colors.Insert(c.palette[i]);
-    }
-    return colors.Count();
-}
-
 class Rle8 {
 public:
     static constexpr uint32_t kRunBytes = 2;
@@ -108,14 +101,7 @@ public:
     static uint32_t LiteralBytes(uint32_t count) { return (count + 1) / 2; }
 
     explicit Rle4(const FloorCase& c) : case_(c), indices_(256), bytes_(256) {
-        for (uint32_t i = 0; i < 16; ++i) {
-            palette_.red[i] = static_cast<uint8_t>(c.palette[i]);
-            palette_.green[i] = static_cast<uint8_t>(c.palette[i] >> 8);
-            palette_.blue[i] = static_cast<uint8_t>(c.palette[i] >> 16);
-        }
-        for (uint32_t byte = 0; byte < 256; ++byte) {
-            palette_.pairs[byte] = c.palette[byte >> 4] | uint64_t{c.palette[byte & 15]} << 32;
-        }
+        FillPalette4(c, &palette_);
     }
 
     // A run's two indices alternate, the high one first.
@@ -135,11 +121,7 @@ public:
         if (!bytes_.full()) bytes_.Review();
     }
     uint64_t Colors() {
-        for (uint32_t byte = 0; byte < 256; ++byte) {
-            if (!bytes_.seen(byte)) continue;
-            indices_.Mark(byte >> 4);
-            indices_.Mark(byte & 15);
-        }
+        MarkNibblesOfBytes(bytes_, &indices_);
         return PaletteColors(case_, indices_);
     }
 

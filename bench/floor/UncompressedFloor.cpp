@@ -11,6 +11,7 @@
 #include "floor/FileBlocks.h"
 #include "floor/FloorCase.h"
 #include "floor/FloorHash.h"
+#include "floor/Palettes.h"
 #include "floor/Masks.h"
 #include "floor/Sums.h"
 
@@ -26,15 +27,6 @@ constexpr uint32_t kChunkPixels = 4096;  // a multiple of 8: chunks start on who
 [[noreturn]] void Refuse(const char* why) {
     fputs(why, stderr);
     abort();
-}
-
-// The distinct colors of the palette entries whose index was seen.
-uint64_t PaletteColors(const FloorCase& c, const SeenFlags& indices) {
-    SmallColorSet colors(256);
-    for (uint32_t i = 0; i < 256; ++i) {
-        if (indices.seen(i)) colors.Insert(c.palette[i]);
-    }
-    return colors.Count();
 }
 
 class Indexed8 {
@@ -60,14 +52,7 @@ class Packed4 {
 public:
     static constexpr bool kSumsRgba = true;
     explicit Packed4(const FloorCase& c) : case_(c), bytes_(256), indices_(256) {
-        for (uint32_t i = 0; i < 16; ++i) {
-            palette_.red[i] = static_cast<uint8_t>(c.palette[i]);
-            palette_.green[i] = static_cast<uint8_t>(c.palette[i] >> 8);
-            palette_.blue[i] = static_cast<uint8_t>(c.palette[i] >> 16);
-        }
-        for (uint32_t byte = 0; byte < 256; ++byte) {
-            palette_.pairs[byte] = c.palette[byte >> 4] | uint64_t{c.palette[byte & 15]} << 32;
-        }
+        FillPalette4(c, &palette_);
     }
 
     // Whole bytes are marked as bytes; a row's last pixel alone in its byte as an index.
@@ -85,11 +70,7 @@ public:
         }
     }
     void Finish(FloorFacts& facts) {
-        for (uint32_t byte = 0; byte < 256; ++byte) {
-            if (!bytes_.seen(byte)) continue;
-            indices_.Mark(byte >> 4);
-            indices_.Mark(byte & 15);
-        }
+        MarkNibblesOfBytes(bytes_, &indices_);
         facts.distinctColors = PaletteColors(case_, indices_);
     }
 
