@@ -97,9 +97,9 @@ std::string Difference(const qbs::DecodedFacts& decoded, const qbs_floor::FloorF
     if (!decoded.hashed || decoded.hashHigh != floor.hashHigh || decoded.hashLow != floor.hashLow) return "hash";
     // The averages are the sums divided by the pixels set: equal sums give the same doubles.
     const double averages[4] = {decoded.averageRed, decoded.averageGreen, decoded.averageBlue, decoded.averageAlpha};
-    for (int channel = 0; channel < 4; ++channel) {
+    for (int channel = 0; channel < 4 && floor.pixelsSet > 0; ++channel) {
         const double floorAverage = static_cast<double>(floor.sums[channel]) / static_cast<double>(floor.pixelsSet);
-        if (floor.pixelsSet > 0 && floorAverage != averages[channel]) return "sum of channel " + std::to_string(channel);
+        if (floorAverage != averages[channel]) return "sum of channel " + std::to_string(channel);
     }
     return "";
 }
@@ -208,9 +208,7 @@ int main(int argc, char** argv) {
                         if (Decode(c).status != qbs::DecodeStatus::kComplete) Fail("the decoder did not complete");
                     }
                 } else {
-                    uint64_t sink = 0;
-                    for (uint32_t run = 0; run < floorRuns[i]; ++run) sink += qbs_floor::RunFloor(c.floor, options.level).hashLow;
-                    if (sink == 1) std::fprintf(stderr, " ");  // keeps the runs from being left out
+                    for (uint32_t run = 0; run < floorRuns[i]; ++run) (void)qbs_floor::RunFloor(c.floor, options.level);
                 }
                 const double runs = side == kDecode ? decodeRuns[i] : side == kFloor ? floorRuns[i] : 1;
                 seconds[side] = (qbs_bench::Now() - start) / runs;

@@ -169,16 +169,16 @@ inline void ExpandIndexed8(const uint8_t* indices, uint32_t count, const uint32_
     for (; i < count; ++i) out[i] = palette[indices[i]];
 }
 
-// Bytes of two 4-bit indices, the left pixel in the high half. channels: the palette's first 16
-// entries as three tables of 16 bytes, red, green and blue (for the byte shuffles), and each
-// byte's two pixels as one 8-byte word (for the portable build).
+// Bytes of two 4-bit indices, the left pixel in the high half. The palette's 16 entries as three
+// tables of 16 bytes, red, green and blue, for the byte shuffles; and each byte's two pixels as
+// one 8-byte word, for the portable build and the bytes short of a vector.
 struct Palette4 {
     alignas(16) uint8_t red[16], green[16], blue[16];
     uint64_t pairs[256];
 };
 
+// The AVX2 build runs the 128-bit shuffles too: the hash, not this, is most of a 4-bit floor.
 inline void ExpandPacked4(const uint8_t* bytes, uint32_t byteCount, const Palette4& palette, uint32_t* out) {
-    const uint32_t count = byteCount;
     uint32_t j = 0;
 #if defined(QBS_FLOOR_SSE)
     const __m128i red = _mm_load_si128(reinterpret_cast<const __m128i*>(palette.red));
@@ -186,7 +186,7 @@ inline void ExpandPacked4(const uint8_t* bytes, uint32_t byteCount, const Palett
     const __m128i blue = _mm_load_si128(reinterpret_cast<const __m128i*>(palette.blue));
     const __m128i nibble = _mm_set1_epi8(0x0F);
     const __m128i opaque = _mm_set1_epi8(-1);
-    for (; count - j >= 16; j += 16) {
+    for (; byteCount - j >= 16; j += 16) {
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + j));
         const __m128i high = _mm_and_si128(_mm_srli_epi16(b, 4), nibble);
         const __m128i low = _mm_and_si128(b, nibble);
@@ -205,7 +205,7 @@ inline void ExpandPacked4(const uint8_t* bytes, uint32_t byteCount, const Palett
         }
     }
 #endif
-    for (; j < count; ++j) memcpy(out + 2 * size_t{j}, &palette.pairs[bytes[j]], 8);
+    for (; j < byteCount; ++j) memcpy(out + 2 * size_t{j}, &palette.pairs[bytes[j]], 8);
 }
 
 // Bytes of eight 1-bit indices, the left pixel in the high bit: each byte's 8 pixels from a table

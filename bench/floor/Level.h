@@ -10,6 +10,11 @@
 #error "a floor level source is built once per instruction set: see bench/CMakeLists.txt"
 #endif
 
+// An RGBA word is R, G, B, A in memory order, which the floors write as one 32-bit store.
+#if !defined(__BYTE_ORDER__) || __BYTE_ORDER__ != __ORDER_LITTLE_ENDIAN__
+#error "the floors build RGBA words for a little-endian processor"
+#endif
+
 #if defined(QBS_FLOOR_AVX2)
 #include <immintrin.h>
 #define QBS_FLOOR_SSE 1  // the 128-bit paths too, for what is narrower than 8 pixels
