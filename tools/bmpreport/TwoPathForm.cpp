@@ -213,9 +213,10 @@ ReportOutcome WriteReportFile(const std::string& bitmap, const std::string& repo
         error = PutInPlaceIfFree(folder, temporary, place.leaf);
         if (error == 0) return written;
         if (error != EEXIST) return ReportOutcome::kNotWritten;
-        // Something came to the name since it was free: it too is replaced only if a report.
+        // Something came to the name since it was free (or the system cannot rename only to a
+        // free name): it too is replaced only if a report.
         const NameHolds holds = LookAtName(folder, place.leaf, &place.identity, place.held.get());
-        if (holds != NameHolds::kReport) {
+        if (holds != NameHolds::kReport && holds != NameHolds::kNothing) {
             RemoveTemporaryFile(folder, temporary);
             Tell(report, NotReplacedBecause(holds));
             return ReportOutcome::kNotWritten;
