@@ -127,6 +127,12 @@ struct AnalysisOptions {
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
 // closed here, and is never written.
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The same for a bitmap the caller has opened (a file, or a source that is no file); path is the
+// name the renderings show. The stream is left open; options that choose how to open are unused.
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis);
+// The record of a bitmap that did not open: error is errno-style, kNotRegularFile, or 0 if unknown.
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis);
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
