@@ -1,0 +1,99 @@
+#!/usr/bin/env python3
+"""Holds the analysis library's renderings to bmpreport's, on the target the tests run on.
+
+Usage: AnalysisRenderingsTest.py [--corpus DIR] [--crlf] WORK RENDERINGS BMPREPORT -- EMULATOR...
+
+Over the project's own bitmaps (scripts/make-test-bitmaps) and the corpus files, the program
+RENDERINGS (tests/AnalysisRenderings.c, over the library alone) must write on standard output, in
+each format, the bytes `bmpreport --format FORMAT` (or `--check`) writes, and exit as it does; and
+each picture it decodes must hash (rows bottom first) to its record's rgba_xxh128, and none be
+missing where the record has a hash. --crlf: bmpreport's standard output ends its lines with
+CR LF (Windows), which is folded to LF first. EMULATOR (may be empty) runs the target's programs.
+"""
+import argparse
+import json
+import os
+import re
+import shutil
+import subprocess
+import sys
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+FORMATS = {"text": ["--format", "text"], "json": ["--format", "json"],
+           "csv": ["--format", "csv"], "check": ["--check"]}
+
+
+def main():
+    parser = argparse.ArgumentParser(usage=__doc__)
+    parser.add_argument("--corpus")
+    parser.add_argument("--crlf", action="store_true")
+    parser.add_argument("work")
+    parser.add_argument("renderings")
+    parser.add_argument("bmpreport")
+    parser.add_argument("emulator", nargs="*")
+    args = parser.parse_args()
+
+    inputs = os.path.join(args.work, "input")
+    shutil.rmtree(args.work, ignore_errors=True)
+    os.makedirs(inputs)
+    subprocess.run([sys.executable, os.path.join(ROOT, "scripts", "make-test-bitmaps"),
+                    os.path.join(inputs, "own")], check=True, stdout=subprocess.DEVNULL)
+    if args.corpus and os.path.isdir(args.corpus):
+        # Read in place, through a link.
+        os.symlink(os.path.abspath(args.corpus), os.path.join(inputs, "corpus"))
+    else:
+        print("no corpus at %r: the own bitmaps alone" % args.corpus)
+    names = sorted(os.path.relpath(os.path.join(folder, name), inputs)
+                   for folder, _, files in os.walk(inputs, followlinks=True) for name in files)
+    names = [name.replace(os.sep, "/") for name in names]
+    listing = os.path.join(args.work, "inputs.list")
+    with open(listing, "w") as f:
+        f.write("".join(name + "\n" for name in names))
+
+    def run(command):
+        done = subprocess.run(args.emulator + command, cwd=inputs, capture_output=True)
+        return done.returncode, done.stdout
+
+    failures = []
+    records = None
+    for name, option in FORMATS.items():
+        status, ours = run([args.renderings, name, listing])
+        expected_status, theirs = run([args.bmpreport] + option + ["-j", "1", "--files-from", listing])
+        if args.crlf:
+            theirs = theirs.replace(b"\r\n", b"\n") if name != "csv" else theirs
+        if name == "json":
+            records = theirs
+        if ours != theirs or status != expected_status:
+            at = next((i for i, (a, b) in enumerate(zip(ours, theirs)) if a != b),
+                      min(len(ours), len(theirs)))
+            failures.append("%s: differs from bmpreport's at byte %d (exit %d, bmpreport's %d):\n"
+                            "  library:   %r\n  bmpreport: %r" % (name, at, status, expected_status,
+                                                                 ours[max(at - 60, 0):at + 60],
+                                                                 theirs[max(at - 60, 0):at + 60]))
+    hashes = {}
+    for line in (records or b"").splitlines():
+        record = json.loads(line)
+        hashes[record["path"]] = (record.get("decoded") or {}).get("rgba_xxh128")
+    _, pictures = run([args.renderings, "pictures", listing])
+    shown = 0
+    for line in pictures.decode(errors="surrogateescape").splitlines():
+        decoded = re.fullmatch(r"(.*): \d+x\d+ ([0-9a-f]{32})", line)
+        missing = re.fullmatch(r"(.*): no picture: .*", line)
+        if not decoded and not missing:
+            failures.append("pictures: not a picture line: %r" % line)
+            continue
+        path, picture_hash = decoded.groups() if decoded else (missing.group(1), None)
+        if hashes.get(path) != picture_hash:
+            failures.append("pictures: %s hashes to %s, its record's rgba_xxh128 is %s"
+                            % (path, picture_hash, hashes.get(path)))
+        shown += picture_hash is not None
+    for failure in failures:
+        print("FAIL " + failure)
+    if not failures:
+        print("%d bitmaps: text, JSON, CSV and check as bmpreport writes them; %d pictures hash as "
+              "their records" % (len(names), shown))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
