@@ -411,7 +411,7 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     text(analysis.path != nullptr ? analysis.path : "");
     text(ok ? "ok" : "error");
     ReportText line;
-    text(ok ? std::string_view() : ErrorMessage(analysis, line, out));
+    text(ok ? std::string_view("") : ErrorMessage(analysis, line, out));
     number(analysis.hasFileHeader, file.fileSize);
     signedNumber(ok, info.width);
     signedNumber(ok, info.height);
