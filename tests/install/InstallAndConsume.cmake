@@ -221,6 +221,37 @@ elseif(MODE STREQUAL "pkg-config")
   run("${C_COMPILER}" -std=c99 -pedantic-errors -Wall -Werror -o "${program}"
       "${SOURCE_DIR}/examples/analysis/main.c" ${flags} "-Wl,-rpath,${pc_libdir}")
   check_analysis_program("examples/analysis (pkg-config)" "${program}")
+
+  # The programs docs/api.md shows, built as it says and run on the sample: the C one writes the
+  # JSON line and the C++ one the check line and the picture's size, as bmpreport has them.
+  execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/install/doc_examples.py"
+                          "${SOURCE_DIR}/docs/api.md" "${WORK_DIR}/doc"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE examples ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "docs/api.md: ${err}")
+  endif()
+  string(REPLACE "\n" ";" examples "${examples}")
+  execute_process(COMMAND "${prefix}/${BINDIR}/bmpreport" --format json "${sample}" OUTPUT_VARIABLE json)
+  execute_process(COMMAND "${prefix}/${BINDIR}/bmpreport" --check "${sample}" OUTPUT_VARIABLE check)
+  foreach(example IN LISTS examples)
+    set(program "${WORK_DIR}/doc/${example}.program")
+    if(example MATCHES "[.]c$")
+      run("${C_COMPILER}" -std=c99 -pedantic-errors -Wall -Werror -o "${program}"
+          "${WORK_DIR}/doc/${example}" ${flags} "-Wl,-rpath,${pc_libdir}")
+      set(expected "${json}")
+    else()
+      run("${CXX_COMPILER}" -std=c++17 -Wall -Werror -o "${program}" "${WORK_DIR}/doc/${example}"
+          ${flags} "-Wl,-rpath,${pc_libdir}")
+      set(expected "${check}16 x 8 pixels\n")
+    endif()
+    execute_process(COMMAND "${program}" "${sample}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+      message(FATAL_ERROR "docs/api.md, ${example}: exit ${status}\n${out}${err}\nexpected\n${expected}")
+    endif()
+    message(STATUS "docs/api.md, ${example}: built and run as the document says")
+  endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()
