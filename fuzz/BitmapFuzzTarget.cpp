@@ -144,7 +144,8 @@ void CheckDecoding(const qbs_analysis* analysis) {
     XXH3_state_t state;
     XXH3_128bits_reset(&state);
     const std::size_t row = std::size_t{columns} * 4;
-    for (uint32_t y = rows; y-- > 0;) {
+    // A picture of no columns may still have a billion rows, each of no bytes.
+    for (uint32_t y = columns != 0 ? rows : 0; y-- > 0;) {
         const uint8_t* line = rgba + y * row;
         XXH3_128bits_update(&state, line, row);
         for (std::size_t i = 0; i < row; i += 4) {

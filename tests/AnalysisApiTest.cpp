@@ -256,7 +256,9 @@ std::string HashOfRowsBottomFirst(const quorlinbmpstats::Picture& picture) {
     XXH3_state_t* state = XXH3_createState();
     XXH3_128bits_reset(state);
     const std::size_t row = std::size_t{picture.width} * 4;
-    for (uint32_t y = picture.height; y-- > 0;) XXH3_128bits_update(state, picture.rgba + y * row, row);
+    for (uint32_t y = picture.width != 0 ? picture.height : 0; y-- > 0;) {
+        XXH3_128bits_update(state, picture.rgba + y * row, row);
+    }
     const XXH128_hash_t hash = XXH3_128bits_digest(state);
     XXH3_freeState(state);
     char digits[33];

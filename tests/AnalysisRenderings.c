@@ -48,7 +48,8 @@ static void WritePicture(const char* path, const qbs_analysis* analysis) {
         return;
     }
     XXH3_128bits_reset(&state);
-    for (y = height; y-- > 0;) {
+    /* A picture of no columns may still have a billion rows, each of no bytes. */
+    for (y = width != 0 ? height : 0; y-- > 0;) {
         XXH3_128bits_update(&state, rgba + (size_t)y * width * 4, (size_t)width * 4);
     }
     hash = XXH3_128bits_digest(&state);
