@@ -40,6 +40,9 @@ qbs_analysis* NewAnalysis(const char* name) {
 
 qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     const BitmapAnalysis& record = analysis.record;
+    // The report's sections leave out quietly what they had no memory for; the record would
+    // then be wrong, so there is none.
+    if (record.palette.outOfMemory || record.sample.outOfMemory) return QBS_ERROR_OUT_OF_MEMORY;
     analysis.anomaliesFound = record.hasDeclaredHeader;
     for (uint32_t i = 0; i < kAnomalyCount; ++i) {
         const Anomaly anomaly = static_cast<Anomaly>(i);

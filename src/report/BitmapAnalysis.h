@@ -60,6 +60,9 @@ struct PaletteFacts {
     // were not in the file and are listed as black.
     uint32_t read;
     PaletteEntry list[kListedPaletteEntries];
+    // Its block was not had: the report leaves the rest of the section out quietly, as it must,
+    // and the analysis library says that memory ran out.
+    bool outOfMemory;
 };
 
 // The color statistics of the pixel sample, when one was read.
@@ -77,6 +80,7 @@ struct SampleFacts {
     double averageSaturation;
     const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
+    bool outOfMemory;  // as PaletteFacts::outOfMemory
 };
 
 struct BitmapAnalysis {
