@@ -64,6 +64,7 @@ ptrdiff_t ReadBytes(void* context, void* buffer, size_t size) {
     const std::size_t count = left < size ? left : size;
     // A stream hands over less than asked for now and then, as a pipe does.
     const std::size_t given = count > 7 ? count - 3 : count;
+    if (given == 0) return 0;
     std::memcpy(buffer, bytes.data.data() + bytes.position, given);
     bytes.position += given;
     return static_cast<ptrdiff_t>(given);
@@ -173,10 +174,13 @@ TEST(AnalysisRecords, FailuresTellTheirKindAndReason) {
     EXPECT_EQ(qbs_analysis_open_error(gone.get()), ENOENT);
     EXPECT_EQ(gone.Text(), "Error: Cannot open file '" + missing + "'\n");
 
-    // A folder is no regular file: refused unless any file is asked for.
+    // A folder is no regular file: refused without a read. Windows opens no folder as a file.
     const Analysis folderRecord = Analysis::OfPath(folder.path().string());
+    EXPECT_EQ(folderRecord.FailureKind(), "cannot_open");
+#if !defined(_WIN32)
     EXPECT_EQ(folderRecord.FailureReason(), "not a regular file");
     EXPECT_EQ(qbs_analysis_open_error(folderRecord.get()), 0);
+#endif
 
     Bitmap notABitmap = SmallPicture();
     notABitmap.magic = 0x5A4D;  // "MZ"
