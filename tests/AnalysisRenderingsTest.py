@@ -11,14 +11,14 @@ missing where the record has a hash. --crlf: bmpreport's standard output ends it
 CR LF (Windows), which is folded to LF first. EMULATOR (may be empty) runs the target's programs.
 """
 import argparse
-import json
 import os
-import re
 import shutil
 import subprocess
 import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.join(ROOT, "tests"))
+from PictureHashes import check_pictures  # noqa: E402
 FORMATS = {"text": ["--format", "text"], "json": ["--format", "json"],
            "csv": ["--format", "csv"], "check": ["--check"]}
 
@@ -70,23 +70,9 @@ def main():
                             "  library:   %r\n  bmpreport: %r" % (name, at, status, expected_status,
                                                                  ours[max(at - 60, 0):at + 60],
                                                                  theirs[max(at - 60, 0):at + 60]))
-    hashes = {}
-    for line in (records or b"").splitlines():
-        record = json.loads(line)
-        hashes[record["path"]] = (record.get("decoded") or {}).get("rgba_xxh128")
     _, pictures = run([args.renderings, "pictures", listing])
-    shown = 0
-    for line in pictures.decode(errors="surrogateescape").splitlines():
-        decoded = re.fullmatch(r"(.*): \d+x\d+ ([0-9a-f]{32})", line)
-        missing = re.fullmatch(r"(.*): no picture: .*", line)
-        if not decoded and not missing:
-            failures.append("pictures: not a picture line: %r" % line)
-            continue
-        path, picture_hash = decoded.groups() if decoded else (missing.group(1), None)
-        if hashes.get(path) != picture_hash:
-            failures.append("pictures: %s hashes to %s, its record's rgba_xxh128 is %s"
-                            % (path, picture_hash, hashes.get(path)))
-        shown += picture_hash is not None
+    picture_failures, shown = check_pictures(pictures, records or b"")
+    failures += ["pictures: " + failure for failure in picture_failures]
     for failure in failures:
         print("FAIL " + failure)
     if not failures:

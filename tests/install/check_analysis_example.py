@@ -7,10 +7,12 @@ The example's JSON lines must be byte for byte those of `bmpreport --format json
 bitmaps, with the same exit status; and the XXH3-128 of each picture it decodes (rows bottom first)
 must be the record's rgba_xxh128, for every record that has one, and none where the record has none.
 """
-import json
-import re
+import os
 import subprocess
 import sys
+
+sys.path.insert(0, os.path.dirname(os.path.dirname(os.path.abspath(__file__))))
+from PictureHashes import check_pictures  # noqa: E402
 
 
 def run(command):
@@ -32,23 +34,9 @@ def main():
             if ours != theirs:
                 failures.append("  example:   %r\n  bmpreport: %r" % (ours[:300], theirs[:300]))
                 break
-    hashes = {}
-    for line in expected.splitlines():
-        record = json.loads(line)
-        hashes[record["path"]] = (record.get("decoded") or {}).get("rgba_xxh128")
     _, pictures, _ = run([example, "--pictures"] + bitmaps)
-    shown = 0
-    for line in pictures.decode(errors="surrogateescape").splitlines():
-        decoded = re.fullmatch(r"(.*): \d+x\d+ ([0-9a-f]{32})", line)
-        missing = re.fullmatch(r"(.*): no picture: .*", line)
-        if not decoded and not missing:
-            failures.append("not a picture line: %r" % line)
-            continue
-        path, picture_hash = decoded.groups() if decoded else (missing.group(1), None)
-        if hashes.get(path) != picture_hash:
-            failures.append("%s: picture hash %s, record's rgba_xxh128 %s"
-                            % (path, picture_hash, hashes.get(path)))
-        shown += picture_hash is not None
+    picture_failures, shown = check_pictures(pictures, expected)
+    failures += picture_failures
     for failure in failures:
         print("FAIL " + failure)
     if not failures:
