@@ -17,7 +17,6 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -28,12 +27,15 @@
 
 #include "BitmapBuilder.h"
 #include "QuorlinBMPStatsAnalysis.h"
+#include "Timing.h"
 #include "bitmap/ByteSource.h"
 #include "render/DataFormats.h"
 #include "report/BitmapAnalysis.h"
 
 namespace {
 
+using qbs_bench::Median;
+using qbs_bench::Now;
 using qbs_test::Bitmap;
 
 // One bitmap of each kind the decoder reads differently, about the size of a small icon or scan.
@@ -160,12 +162,6 @@ struct Side {
     std::vector<double> perBitmap;  // nanoseconds, one a round
 };
 
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const std::size_t n = values.size();
-    return n == 0 ? 0 : n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -205,11 +201,11 @@ int main(int argc, char** argv) {
     for (std::size_t round = 0; round <= rounds; ++round) {
         std::shuffle(order.begin(), order.end(), random);
         for (const std::size_t s : order) {
-            const auto start = std::chrono::steady_clock::now();
+            const double start = Now();
             for (std::size_t i = 0; i < count; ++i) sides[s].run(paths[i], contents[i]);
-            const std::chrono::duration<double, std::nano> took = std::chrono::steady_clock::now() - start;
+            const double took = Now() - start;
             // The first round warms the caches and is not counted.
-            if (round > 0) sides[s].perBitmap.push_back(took.count() / double(count));
+            if (round > 0) sides[s].perBitmap.push_back(took * 1e9 / double(count));
         }
     }
     const auto ratio = [&](std::size_t side, std::size_t floor) {
