@@ -419,6 +419,9 @@ TEST(AnalysisLibrary, VersionAndStatusWords) {
 // Many threads at once, each on bitmaps of its own kind and on one shared options handle, get
 // what one thread alone gets.
 TEST(AnalysisLibrary, ThreadsGetWhatOneThreadGets) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
     const std::vector<Kind> kinds = Kinds();
     Options options;
     options.Picture(QBS_PICTURE_ALLOCATE);
