@@ -147,6 +147,7 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_headers_only(qbs_o
    what they need: the text report alone reads what BMPReport reads and finds no anomalies. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_renderings(qbs_options* options,
                                                                         unsigned renderings);
+/* QBS_PICTURE_NONE or QBS_PICTURE_ALLOCATE; QBS_PICTURE_BUFFER comes with its buffer, below. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_picture(qbs_options* options,
                                                                      qbs_picture_mode mode);
 /* The picture into rgba, which holds capacity bytes and must outlive the analysis' use of it;
