@@ -5,6 +5,7 @@
 #include "report/ReportSections.h"
 
 namespace qbs {
+
 void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis) {
     analysis = BitmapAnalysis{};
     analysis.path = path;
