@@ -1,7 +1,9 @@
 /* Writes what `bmpreport --format FORMAT --files-from LIST` writes on standard output (FORMAT
  * text, json or csv; check for `bmpreport --check`), through the analysis library alone, and exits
  * as it does: 1 when a bitmap failed (or, for check, is not ok). FORMAT pictures writes instead each
- * bitmap's decoded picture: its size and the XXH3-128 of its rows bottom first, or why it has none.
+ * bitmap's decoded picture: its size and the XXH3-128 of its rows bottom first, or why it has none;
+ * FORMAT stream the JSON line of each bitmap read once forward through a reader without seek,
+ * named "-", as `bmpreport --format json -` writes it for the bitmap piped into it.
  * The tests hold it to bmpreport, and the cross-check holds each target's output to the native one.
  *
  * Usage: qbs_analysis_renderings FORMAT LIST   (LIST: one path a line)
@@ -37,6 +39,27 @@ static int ReadLine(FILE* list, char** line, size_t* capacity) {
     return c != EOF || length > 0;
 }
 
+/* A stream that cannot seek, as a pipe. */
+static ptrdiff_t ReadForward(void* context, void* buffer, size_t size) {
+    const size_t got = fread(buffer, 1, size, (FILE*)context);
+    return ferror((FILE*)context) ? -1 : (ptrdiff_t)got;
+}
+
+static qbs_status AnalyzeForward(const char* path, const qbs_options* options,
+                                 qbs_analysis** analysis) {
+    FILE* file = fopen(path, "rb");
+    qbs_reader reader;
+    qbs_status status;
+    if (file == NULL) return QBS_ERROR_READ_FAILED;
+    reader.context = file;
+    reader.read = ReadForward;
+    reader.seek = NULL;
+    reader.length = NULL;
+    status = qbs_analyze_reader("-", &reader, options, analysis);
+    fclose(file);
+    return status;
+}
+
 static void WritePicture(const char* path, const qbs_analysis* analysis) {
     const uint8_t* rgba = NULL;
     uint32_t width = 0, height = 0, y;
@@ -58,21 +81,21 @@ static void WritePicture(const char* path, const qbs_analysis* analysis) {
 }
 
 int main(int argc, char** argv) {
-    static const char* const kFormats[] = {"text", "json", "csv", "check", "pictures"};
+    static const char* const kFormats[] = {"text", "json", "csv", "check", "pictures", "stream"};
     static const unsigned kRenderings[] = {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV,
-                                           QBS_RENDER_CHECK, 0};
+                                           QBS_RENDER_CHECK, 0, QBS_RENDER_JSON};
     size_t format = 0, capacity = 256;
     char* path = malloc(capacity);
     qbs_options* options = NULL;
     FILE* list;
     int failed = 0;
     if (argc != 3) {
-        fprintf(stderr, "usage: %s text|json|csv|check|pictures LIST\n", argv[0]);
+        fprintf(stderr, "usage: %s text|json|csv|check|pictures|stream LIST\n", argv[0]);
         return 2;
     }
-    while (format < 5 && strcmp(argv[1], kFormats[format]) != 0) ++format;
+    while (format < 6 && strcmp(argv[1], kFormats[format]) != 0) ++format;
     list = fopen(argv[2], "rb");
-    if (format == 5 || list == NULL || path == NULL || qbs_options_new(&options) != QBS_OK ||
+    if (format == 6 || list == NULL || path == NULL || qbs_options_new(&options) != QBS_OK ||
         qbs_options_set_renderings(options, kRenderings[format]) != QBS_OK ||
         (format == 4 && qbs_options_set_picture(options, QBS_PICTURE_ALLOCATE) != QBS_OK)) {
         fprintf(stderr, "%s: cannot start\n", argv[0]);
@@ -93,7 +116,8 @@ int main(int argc, char** argv) {
         qbs_verdict verdict = QBS_VERDICT_FAILED;
         const char* text = NULL;
         size_t length = 0;
-        const qbs_status status = qbs_analyze_path(path, options, &analysis);
+        const qbs_status status = format == 5 ? AnalyzeForward(path, options, &analysis)
+                                              : qbs_analyze_path(path, options, &analysis);
         if (status != QBS_OK) {
             fprintf(stderr, "%s: %s: %s\n", argv[0], path, qbs_status_message(status));
             return 2;

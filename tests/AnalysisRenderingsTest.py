@@ -7,7 +7,9 @@ Over the project's own bitmaps (scripts/make-test-bitmaps) and the corpus files,
 RENDERINGS (tests/AnalysisRenderings.c, over the library alone) must write on standard output, in
 each format, the bytes `bmpreport --format FORMAT` (or `--check`) writes, and exit as it does; and
 each picture it decodes must hash (rows bottom first) to its record's rgba_xxh128, and none be
-missing where the record has a hash. --crlf: bmpreport's standard output ends its lines with
+missing where the record has a hash. Each of the own bitmaps read once forward through a reader
+without seek must give the JSON line `bmpreport --format json -` writes for it piped into its
+standard input. --crlf: bmpreport's standard output ends its lines with
 CR LF (Windows), which is folded to LF first. EMULATOR (may be empty) runs the target's programs.
 """
 import argparse
@@ -50,8 +52,9 @@ def main():
     with open(listing, "w") as f:
         f.write("".join(name + "\n" for name in names))
 
-    def run(command):
-        done = subprocess.run(args.emulator + command, cwd=inputs, capture_output=True)
+    def run(command, given=None):
+        done = subprocess.run(args.emulator + command, cwd=inputs, capture_output=True,
+                              input=given)
         return done.returncode, done.stdout
 
     failures = []
@@ -70,6 +73,20 @@ def main():
                             "  library:   %r\n  bmpreport: %r" % (name, at, status, expected_status,
                                                                  ours[max(at - 60, 0):at + 60],
                                                                  theirs[max(at - 60, 0):at + 60]))
+    # A stream that cannot seek: the library's reader and bmpreport's standard input, a pipe.
+    own = [name for name in names if name.startswith("own/")]
+    own_listing = os.path.join(args.work, "own.list")
+    with open(own_listing, "w") as f:
+        f.write("".join(name + "\n" for name in own))
+    _, streamed = run([args.renderings, "stream", own_listing])
+    piped = b""
+    for name in own:
+        with open(os.path.join(inputs, name), "rb") as f:
+            piped += run([args.bmpreport, "--format", "json", "-"], f.read())[1]
+    if streamed != piped:
+        lines = [pair for pair in zip(streamed.splitlines(), piped.splitlines()) if pair[0] != pair[1]]
+        failures.append("stream: differs from bmpreport's reading of a pipe:\n  library:   %r\n"
+                        "  bmpreport: %r" % (lines[0] if lines else (streamed[-200:], piped[-200:])))
     _, pictures = run([args.renderings, "pictures", listing])
     picture_failures, shown = check_pictures(pictures, records or b"")
     failures += ["pictures: " + failure for failure in picture_failures]
@@ -77,7 +94,7 @@ def main():
         print("FAIL " + failure)
     if not failures:
         print("%d bitmaps: text, JSON, CSV and check as bmpreport writes them; %d pictures hash as "
-              "their records" % (len(names), shown))
+              "their records; %d read forward as bmpreport reads a pipe" % (len(names), shown, len(own)))
     return 1 if failures else 0
 
 
