@@ -17,7 +17,7 @@
  *   - Strings are NUL-terminated bytes. A path is UTF-8 on Windows (opened through the wide file
  *     API) and bytes elsewhere, every byte kept; a name (of bytes or of a stream) is shown as the
  *     record's path. Strings an analysis returns live as long as the analysis.
- *   - Memory: an analysis holds its renderings (about 8 KiB, more for a long path) and, when asked
+ *   - Memory: an analysis holds its renderings (about 10 KiB, more for a long path) and, when asked
  *     for, its picture (4 bytes a pixel, at most 4 x the pixel limit). While it analyses, the
  *     library takes at most about 3.5 MiB more, whatever the bitmap: a 256 KiB read block, some
  *     40 KiB of row buffers, a 2 MiB set of the colors seen, and 1 MiB bands of rows for a
