@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Holds the analysis library's renderings to bmpreport's, on the target the tests run on.
 
-Usage: AnalysisRenderingsTest.py [--corpus DIR] [--crlf] WORK RENDERINGS BMPREPORT -- EMULATOR...
+Usage: AnalysisRenderingsTest.py [--corpus DIR] [--crlf] [--no-pipe] WORK RENDERINGS BMPREPORT
+                                 -- EMULATOR...
 
 Over the project's own bitmaps (scripts/make-test-bitmaps) and the corpus files, the program
 RENDERINGS (tests/AnalysisRenderings.c, over the library alone) must write on standard output, in
@@ -9,7 +10,8 @@ each format, the bytes `bmpreport --format FORMAT` (or `--check`) writes, and ex
 each picture it decodes must hash (rows bottom first) to its record's rgba_xxh128, and none be
 missing where the record has a hash. Each of the own bitmaps read once forward through a reader
 without seek must give the JSON line `bmpreport --format json -` writes for it piped into its
-standard input. --crlf: bmpreport's standard output ends its lines with
+standard input (not with --no-pipe: under node a wasm32 program's standard input is not its own).
+--crlf: bmpreport's standard output ends its lines with
 CR LF (Windows), which is folded to LF first. EMULATOR (may be empty) runs the target's programs.
 """
 import argparse
@@ -29,6 +31,7 @@ def main():
     parser = argparse.ArgumentParser(usage=__doc__)
     parser.add_argument("--corpus")
     parser.add_argument("--crlf", action="store_true")
+    parser.add_argument("--no-pipe", action="store_true")
     parser.add_argument("work")
     parser.add_argument("renderings")
     parser.add_argument("bmpreport")
@@ -80,7 +83,10 @@ def main():
         f.write("".join(name + "\n" for name in own))
     _, streamed = run([args.renderings, "stream", own_listing])
     piped = b""
-    for name in own:
+    if args.no_pipe:
+        print("no pipe on this target: the forward reading is compared on the others")
+        piped = streamed
+    for name in own if not args.no_pipe else []:
         with open(os.path.join(inputs, name), "rb") as f:
             piped += run([args.bmpreport, "--format", "json", "-"], f.read())[1]
     if streamed != piped:
