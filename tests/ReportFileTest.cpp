@@ -51,7 +51,7 @@ Renderings RenderSmallBitmap() {
     qbs::WriteJsonLine(json, analysis);
     qbs::WriteCsvHeader(csv);
     qbs::WriteCsvRow(csv, analysis);
-    qbs::RecordOpenFailure("gone.bmp", 0, analysis);
+    qbs::NoteOpenFailure("gone.bmp", 0, analysis);
     qbs::WriteJsonLine(failed, analysis);
     out.text.assign(text.data(), text.size());
     out.json.assign(json.data(), json.size());

@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "report/ReportText.h"
+
 namespace qbs {
 
 // Text on one line, as it can safely reach a terminal: control characters (0x00-0x1F, 0x7F) and
@@ -20,6 +22,10 @@ std::string OneLineText(std::string_view text);
 // A name in that form, and with each ": " in it written ":\x20": in "NAME: VERDICT" the name ends
 // at the first ": ".
 std::string ShownName(std::string_view path);
+
+// The same two into a text of the library's own, which takes no memory that cannot fail softly.
+void AppendOneLineText(ReportText& out, std::string_view text);
+void AppendShownName(ReportText& out, std::string_view path);
 
 }  // namespace qbs
 

@@ -6,7 +6,7 @@
 
 namespace qbs {
 
-void RecordOpenFailure(const char* path, int error, BitmapAnalysis& analysis) {
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis) {
     analysis = BitmapAnalysis{};
     analysis.path = path;
     analysis.failure = Failure::kCannotOpen;
@@ -16,7 +16,7 @@ void RecordOpenFailure(const char* path, int error, BitmapAnalysis& analysis) {
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis) {
     BitmapStream bitmap;
     // fopen(NULL) is undefined; a missing path is reported like one that does not open.
-    if (path == nullptr) return RecordOpenFailure(path, 0, analysis);
+    if (path == nullptr) return NoteOpenFailure(path, 0, analysis);
     int error = 0;
     bool opened;
     if (options.dashIsStandardInput && path[0] == '-' && path[1] == 0) {
@@ -27,12 +27,12 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
         opened = bitmap.Open(path);
         error = opened ? 0 : errno;
     }
-    if (!opened) return RecordOpenFailure(path, error, analysis);
-    AnalyzeBitmapStream(bitmap, path, options, analysis);
+    if (!opened) return NoteOpenFailure(path, error, analysis);
+    AnalyzeOpenBitmap(bitmap, path, options, analysis);
 }
 
-void AnalyzeBitmapStream(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
-                         BitmapAnalysis& analysis) {
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis) {
     analysis = BitmapAnalysis{};
     analysis.path = path;
     // The deeper reading tells a regular file from a pipe by its length.

@@ -15,11 +15,11 @@ void AnalyzeInput(const Input& input, const qbs::AnalysisOptions& options,
     qbs::NativeFile file;
     int error = 0;
     if (!OpenBitmapIn(*input.folder, input.name, input.followLink, &file, &error)) {
-        return qbs::RecordOpenFailure(path, error, analysis);
+        return qbs::NoteOpenFailure(path, error, analysis);
     }
     qbs::BitmapStream bitmap;
-    if (!bitmap.Adopt(file, &error)) return qbs::RecordOpenFailure(path, error, analysis);
-    qbs::AnalyzeBitmapStream(bitmap, path, options, analysis);
+    if (!bitmap.Adopt(file, &error)) return qbs::NoteOpenFailure(path, error, analysis);
+    qbs::AnalyzeOpenBitmap(bitmap, path, options, analysis);
 }
 
 }  // namespace bmpreport

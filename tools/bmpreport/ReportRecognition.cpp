@@ -92,7 +92,7 @@ bool IsFullTextReport(std::string_view text, std::string_view newline) {
 const std::vector<std::string>& KeysOfEveryJsonLine() {
     static const std::vector<std::string> keys = [] {
         qbs::BitmapAnalysis analysis;
-        qbs::RecordOpenFailure("", 0, analysis);
+        qbs::NoteOpenFailure("", 0, analysis);
         qbs::ReportText line;
         qbs::WriteJsonLine(line, analysis);
         std::vector<std::string> found;
