@@ -1,5 +1,6 @@
 // The decoder on RLE8, RLE4 and RLE24 streams: each code, each way a stream leaves the picture or
-// ends early, the same picture as in other encodings, and a width of 2^31 - 1 costing nothing.
+// ends early and the anomaly it names, the same picture as in other encodings, and a width of
+// 2^31 - 1 costing nothing.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,6 +10,8 @@
 #include <vector>
 
 #include "PixelDecoderSupport.h"
+#include "TestSupport.h"
+#include "report/BitmapAnalysis.h"
 
 namespace {
 
@@ -63,6 +66,11 @@ TEST_P(RleCodes, PlacePixelsAsTheCodesSay) {
     EXPECT_EQ(Shown(picture, format), c.shown);
     EXPECT_TRUE(picture.inOrder);
     const qbs::DecodedFacts& facts = picture.facts;
+    // The hash is of the picture shown, whether a sink takes its rows or not: the two hand the
+    // pixels on in pieces of different lengths.
+    const Hash expected = HashOf(PictureOf(c.shown, format));
+    EXPECT_TRUE(HashOf(facts) == expected);
+    EXPECT_TRUE(HashOf(DecodeFacts(bitmap, format)) == expected);
     EXPECT_EQ(facts.status, c.complete ? DecodeStatus::kComplete : DecodeStatus::kPartial);
     EXPECT_EQ(facts.rleStreamTruncated, !c.complete);
     EXPECT_EQ(facts.rleRunPastRow, c.runPastRow);
@@ -81,67 +89,100 @@ constexpr auto k8 = PixelEncoding::kRle8;
 constexpr auto k4 = PixelEncoding::kRle4;
 constexpr auto k24 = PixelEncoding::kRle24;
 
-INSTANTIATE_TEST_SUITE_P(
-    Rle8, RleCodes,
-    ::testing::Values(
-        RleCase{"runs, end of line, end of bitmap", k8, 4, 2,
-                {2, 1, 2, 2, 0, 0, 4, 0, 0, 1}, "1122/0000", true, false, false},
-        RleCase{"a literal of 4", k8, 4, 1, {0, 4, 1, 2, 3, 0, 0, 1}, "1230", true, false, false},
-        RleCase{"a literal of 3 is padded to 16 bits", k8, 4, 1,
-                {0, 3, 1, 2, 3, 9, 1, 0, 0, 1}, "1230", true, false, false},
-        RleCase{"a jump leaves pixels unset", k8, 4, 2,
-                {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, "1.../...2", true, false, false},
-        RleCase{"end of bitmap early leaves the rest unset", k8, 3, 2, {3, 5, 0, 1},
-                "555/...", true, false, false},
-        RleCase{"a run into the row's padding is dropped silently", k8, 3, 1, {4, 1, 0, 1},
-                "111", true, false, false},
-        RleCase{"a run past the row's padding", k8, 3, 1, {5, 1, 0, 1}, "111", true, true, false},
-        RleCase{"a jump right past the row, then a pixel", k8, 2, 1, {0, 2, 4, 0, 1, 3, 0, 1},
-                "..", true, true, false},
-        RleCase{"a literal past the row", k8, 2, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1},
-                "12/..", true, true, false},
-        RleCase{"pixels above the last row", k8, 2, 1, {2, 1, 0, 0, 1, 2, 0, 1}, "11", true,
-                false, true},
-        RleCase{"a jump above the last row sets nothing", k8, 2, 1, {2, 1, 0, 2, 0, 5, 0, 1},
-                "11", true, false, false},
-        RleCase{"no end of bitmap", k8, 2, 2, {2, 1, 0, 0, 2, 3}, "11/33", false, false, false},
-        RleCase{"the stream ends inside a run", k8, 2, 1, {2}, "..", false, false, false},
-        RleCase{"the stream ends inside a jump", k8, 2, 2, {1, 4, 0, 2, 1}, "4./..", false,
-                false, false},
-        RleCase{"a literal cut short sets what is there", k8, 4, 1, {0, 4, 1, 2}, "12..", false,
-                false, false},
-        RleCase{"an empty stream", k8, 2, 1, {}, "..", false, false, false}));
+const std::vector<RleCase> kRle8Cases = {
+    RleCase{"runs, end of line, end of bitmap", k8, 4, 2,
+            {2, 1, 2, 2, 0, 0, 4, 0, 0, 1}, "1122/0000", true, false, false},
+    RleCase{"a literal of 4", k8, 4, 1, {0, 4, 1, 2, 3, 0, 0, 1}, "1230", true, false, false},
+    RleCase{"a literal of 3 is padded to 16 bits", k8, 4, 1,
+            {0, 3, 1, 2, 3, 9, 1, 0, 0, 1}, "1230", true, false, false},
+    RleCase{"a literal of 6 has no padding", k8, 6, 1, {0, 6, 1, 2, 3, 4, 5, 6, 0, 1},
+            "123456", true, false, false},
+    RleCase{"a jump leaves pixels unset", k8, 4, 2,
+            {1, 1, 0, 2, 2, 1, 1, 2, 0, 1}, "1.../...2", true, false, false},
+    RleCase{"end of bitmap early leaves the rest unset", k8, 3, 2, {3, 5, 0, 1},
+            "555/...", true, false, false},
+    RleCase{"codes after the end of bitmap are not read", k8, 4, 1, {2, 1, 0, 1, 2, 2},
+            "11..", true, false, false},
+    // One unset stretch longer than the hash's staging block takes in: the pixel before it
+    // must reach the hash first.
+    RleCase{"jumps over more than 256 pixels", k8, 300, 1,
+            {1, 1, 0, 2, 255, 0, 0, 2, 42, 0, 1, 2, 0, 1},
+            "1" + std::string(297, '.') + "2.", true, false, false},
+    RleCase{"a run into the row's padding is dropped silently", k8, 3, 1, {4, 1, 0, 1},
+            "111", true, false, false},
+    RleCase{"a run past the row's padding", k8, 3, 1, {5, 1, 0, 1}, "111", true, true, false},
+    RleCase{"a jump right past the row, then a pixel", k8, 2, 1, {0, 2, 4, 0, 1, 3, 0, 1},
+            "..", true, true, false},
+    RleCase{"a literal past the row", k8, 2, 2, {0, 5, 1, 2, 3, 4, 5, 0, 0, 1},
+            "12/..", true, true, false},
+    RleCase{"pixels above the last row", k8, 2, 1, {2, 1, 0, 0, 1, 2, 0, 1}, "11", true,
+            false, true},
+    RleCase{"a jump above the last row sets nothing", k8, 2, 1, {2, 1, 0, 2, 0, 5, 0, 1},
+            "11", true, false, false},
+    RleCase{"no end of bitmap", k8, 2, 2, {2, 1, 0, 0, 2, 3}, "11/33", false, false, false},
+    RleCase{"the stream ends inside a run", k8, 2, 1, {2}, "..", false, false, false},
+    RleCase{"the stream ends inside a jump", k8, 2, 2, {1, 4, 0, 2, 1}, "4./..", false,
+            false, false},
+    RleCase{"a literal cut short sets what is there", k8, 4, 1, {0, 4, 1, 2}, "12..", false,
+            false, false},
+    RleCase{"an empty stream", k8, 2, 1, {}, "..", false, false, false}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rle4, RleCodes,
-    ::testing::Values(
-        RleCase{"a run alternates its two nibbles", k4, 6, 1, {5, 0x12, 0, 1}, "12121.", true,
-                false, false},
-        RleCase{"a literal of 3 nibbles in 2 bytes", k4, 3, 1, {0, 3, 0x12, 0x30, 0, 1}, "123",
-                true, false, false},
-        RleCase{"a literal of 5 nibbles is padded to 4 bytes", k4, 5, 1,
-                {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, "12345", true, false, false},
-        // 1 pixel wide, a row of 4 bytes holds 8 pixels.
-        RleCase{"a run into the padding", k4, 1, 1, {8, 0x11, 0, 1}, "1", true, false, false},
-        RleCase{"a run past the padding", k4, 1, 1, {9, 0x11, 0, 1}, "1", true, true, false},
-        RleCase{"a literal cut short keeps both nibbles of its last byte", k4, 5, 1,
-                {0, 5, 0x12, 0x34}, "1234.", false, false, false}));
+const std::vector<RleCase> kRle4Cases = {
+    RleCase{"a run alternates its two nibbles", k4, 6, 1, {5, 0x12, 0, 1}, "12121.", true,
+            false, false},
+    RleCase{"a literal of 3 nibbles in 2 bytes", k4, 3, 1, {0, 3, 0x12, 0x30, 0, 1}, "123",
+            true, false, false},
+    RleCase{"a literal of 5 nibbles is padded to 4 bytes", k4, 5, 1,
+            {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, "12345", true, false, false},
+    // 1 pixel wide, a row of 4 bytes holds 8 pixels.
+    RleCase{"a run into the padding", k4, 1, 1, {8, 0x11, 0, 1}, "1", true, false, false},
+    RleCase{"a run past the padding", k4, 1, 1, {9, 0x11, 0, 1}, "1", true, true, false},
+    RleCase{"a literal cut short keeps both nibbles of its last byte", k4, 5, 1,
+            {0, 5, 0x12, 0x34}, "1234.", false, false, false}};
 
-INSTANTIATE_TEST_SUITE_P(
-    Rle24, RleCodes,
-    ::testing::Values(
-        RleCase{"a run is a count and B G R", k24, 3, 1, {3, 13, 12, 11, 0, 1}, "111", true,
-                false, false},
-        RleCase{"a literal of 3 is 9 bytes and a pad", k24, 3, 1,
-                {0, 3, 3, 2, 1, 13, 12, 11, 23, 22, 21, 0, 0, 1}, "012", true, false, false},
-        RleCase{"a literal of 4 is 12 bytes, no pad", k24, 4, 1,
-                {0, 4, 3, 2, 1, 13, 12, 11, 23, 22, 21, 33, 32, 31, 0, 1}, "0123", true, false,
-                false},
-        // 1 pixel wide, a row of 4 bytes holds 1 whole pixel.
-        RleCase{"two pixels 1 wide run past the row", k24, 1, 1, {2, 3, 2, 1, 0, 1}, "0", true,
-                true, false},
-        RleCase{"a literal cut inside a pixel", k24, 3, 1, {0, 3, 3, 2, 1, 13, 12}, "0..", false,
-                false, false}));
+const std::vector<RleCase> kRle24Cases = {
+    RleCase{"a run is a count and B G R", k24, 3, 1, {3, 13, 12, 11, 0, 1}, "111", true,
+            false, false},
+    RleCase{"a literal of 3 is 9 bytes and a pad", k24, 3, 1,
+            {0, 3, 3, 2, 1, 13, 12, 11, 23, 22, 21, 0, 0, 1}, "012", true, false, false},
+    RleCase{"a literal of 4 is 12 bytes, no pad", k24, 4, 1,
+            {0, 4, 3, 2, 1, 13, 12, 11, 23, 22, 21, 33, 32, 31, 0, 1}, "0123", true, false,
+            false},
+    // 1 pixel wide, a row of 4 bytes holds 1 whole pixel.
+    RleCase{"two pixels 1 wide run past the row", k24, 1, 1, {2, 3, 2, 1, 0, 1}, "0", true,
+            true, false},
+    RleCase{"a literal cut inside a pixel", k24, 3, 1, {0, 3, 3, 2, 1, 13, 12}, "0..", false,
+            false, false}};
+
+INSTANTIATE_TEST_SUITE_P(Rle8, RleCodes, ::testing::ValuesIn(kRle8Cases));
+INSTANTIATE_TEST_SUITE_P(Rle4, RleCodes, ::testing::ValuesIn(kRle4Cases));
+INSTANTIATE_TEST_SUITE_P(Rle24, RleCodes, ::testing::ValuesIn(kRle24Cases));
+
+// The same streams as files, analysed: each fault the decoder met names its own code, and only
+// it. (An RLE24 file needs an OS/2 header, which these are not.)
+class RleFaults : public ::testing::TestWithParam<RleCase> {};
+
+TEST_P(RleFaults, NameTheirOwnAnomalies) {
+    const RleCase& c = GetParam();
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("rle.bmp");
+    qbs_test::WriteFile(path, RleBitmap(c).Bytes());
+    qbs::AnalysisOptions options;
+    options.readDeclaredHeader = true;
+    options.decodePixels = true;
+    qbs::BitmapAnalysis analysis;
+    qbs::AnalyzeBitmapFile(path.c_str(), options, analysis);
+    ASSERT_TRUE(analysis.hasDecoded);
+    const qbs::AnomalySet found = analysis.anomalies;
+    EXPECT_EQ(qbs::Contains(found, qbs::Anomaly::kRleRunPastRow), c.runPastRow);
+    EXPECT_EQ(qbs::Contains(found, qbs::Anomaly::kRlePastLastRow), c.pastLastRow);
+    EXPECT_EQ(qbs::Contains(found, qbs::Anomaly::kRleStreamTruncated), !c.complete);
+    EXPECT_EQ(qbs::Contains(found, qbs::Anomaly::kRlePixelsUnset),
+              c.shown.find('.') != std::string::npos);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rle8, RleFaults, ::testing::ValuesIn(kRle8Cases));
+INSTANTIATE_TEST_SUITE_P(Rle4, RleFaults, ::testing::ValuesIn(kRle4Cases));
 
 // A 1000 x 600 picture as bottom-up RLE8, as top-down RLE8 (hashed in three bands of rows) and as
 // 8-bit indices: one picture, one hash.

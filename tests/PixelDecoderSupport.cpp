@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "bitmap/BitmapFile.h"
+#include "decode/RgbaHash.h"
 
 namespace qbs_test {
 
@@ -93,5 +94,29 @@ std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {
     }
     return shown;
 }
+
+std::vector<uint8_t> PictureOf(const std::string& shown, const qbs::PixelFormat& format) {
+    std::vector<uint8_t> rgba;
+    for (const char c : shown) {
+        if (c == '/') continue;
+        if (c >= '0' && c <= '9') {
+            const qbs::PaletteColor& color = format.palette[c - '0'];
+            rgba.insert(rgba.end(), {color.red, color.green, color.blue, 255});
+        } else {
+            rgba.insert(rgba.end(), {0, 0, 0, static_cast<uint8_t>(c == 'x' ? 255 : 0)});
+        }
+    }
+    return rgba;
+}
+
+Hash HashOf(const std::vector<uint8_t>& rgba) {
+    qbs::RgbaHash hash;
+    hash.Add(rgba.data(), rgba.size());
+    Hash digest{};
+    hash.Digest(&digest.high, &digest.low);
+    return digest;
+}
+
+Hash HashOf(const qbs::DecodedFacts& facts) { return {facts.hashHigh, facts.hashLow}; }
 
 }  // namespace qbs_test

@@ -29,6 +29,16 @@ qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& form
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format);
+// The RGBA picture that Shown() shows as shown: the inverse, for the palette's first ten entries.
+std::vector<uint8_t> PictureOf(const std::string& shown, const qbs::PixelFormat& format);
+
+struct Hash {
+    uint64_t high;
+    uint64_t low;
+    bool operator==(const Hash& other) const { return high == other.high && low == other.low; }
+};
+Hash HashOf(const std::vector<uint8_t>& rgba);
+Hash HashOf(const qbs::DecodedFacts& facts);
 
 }  // namespace qbs_test
 
