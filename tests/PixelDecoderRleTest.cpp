@@ -39,8 +39,7 @@ Bitmap RleBitmap(const RleCase& c) {
     Bitmap bitmap;
     bitmap.width = c.width;
     bitmap.height = c.height;
-    bitmap.bitsPerPixel = c.encoding == PixelEncoding::kRle8 ? 8
-                          : c.encoding == PixelEncoding::kRle4 ? 4 : 24;
+    bitmap.bitsPerPixel = qbs::RleBitsPerPixel(c.encoding);
     bitmap.compression = c.encoding == PixelEncoding::kRle8 ? 1 : 2;
     for (int i = 0; i < 10; ++i) {
         const auto base = static_cast<uint8_t>(10 * i);

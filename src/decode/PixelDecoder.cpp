@@ -8,11 +8,6 @@ namespace qbs {
 
 namespace {
 
-bool IsRle(PixelEncoding encoding) {
-    return encoding == PixelEncoding::kRle8 || encoding == PixelEncoding::kRle4 ||
-           encoding == PixelEncoding::kRle24;
-}
-
 // Why the pixels are not decoded, or null when they are.
 const char* NotDecodedReason(const PixelFormat& format) {
     const uint16_t bits = format.bitsPerPixel;
@@ -33,13 +28,11 @@ const char* NotDecodedReason(const PixelFormat& format) {
             break;
         case PixelEncoding::kRle8:
         case PixelEncoding::kRle4:
-        case PixelEncoding::kRle24: {
-            const uint16_t wanted = format.encoding == PixelEncoding::kRle8   ? 8
-                                    : format.encoding == PixelEncoding::kRle4 ? 4
-                                                                              : 24;
-            if (bits != wanted) return "bits per pixel do not match the compression";
+        case PixelEncoding::kRle24:
+            if (bits != RleBitsPerPixel(format.encoding)) {
+                return "bits per pixel do not match the compression";
+            }
             break;
-        }
     }
     if (format.width < 0) return "negative width";
     if (format.height == INT32_MIN) return "height of -2^31";
@@ -60,7 +53,7 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     // A height of -2^31 is refused above, so its magnitude fits.
     const uint32_t height = format.height < 0 ? static_cast<uint32_t>(-format.height)
                                               : static_cast<uint32_t>(format.height);
-    const bool rle = IsRle(format.encoding);
+    const bool rle = RleBitsPerPixel(format.encoding) != 0;
     if (width == 0 || height == 0) {
         // An empty picture: nothing to read, and its hash is that of no bytes.
         RgbaHash hash;

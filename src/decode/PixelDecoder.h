@@ -29,6 +29,17 @@ enum class PixelEncoding : uint8_t {
     kUnsupported,  // an unknown compression, or a depth that does not match the compression
 };
 
+// The depth an RLE encoding stores its pixels at, the only one it is decoded with; 0 for the
+// encodings that are not RLE.
+constexpr uint16_t RleBitsPerPixel(PixelEncoding encoding) {
+    switch (encoding) {
+        case PixelEncoding::kRle8: return 8;
+        case PixelEncoding::kRle4: return 4;
+        case PixelEncoding::kRle24: return 24;
+        default: return 0;
+    }
+}
+
 struct PaletteColor {
     uint8_t red;
     uint8_t green;

@@ -4,7 +4,9 @@
 #include <cstring>
 #include <new>
 
+#include "bitmap/BitmapHeaders.h"
 #include "decode/BlockReader.h"
+#include "decode/PaletteTable.h"
 #include "decode/RgbaHash.h"
 
 namespace qbs {
@@ -23,9 +25,8 @@ public:
           height_(height),
           tally_(tally),
           position_(format.pixelDataOffset) {
-        const uint64_t bits = encoding_ == PixelEncoding::kRle4 ? 4 : encoding_ == PixelEncoding::kRle8 ? 8 : 24;
-        const uint64_t stride = (uint64_t{width} * bits + 31) / 32 * 4;
-        storedPixels_ = stride * 8 / bits;
+        const uint32_t bits = RleBitsPerPixel(encoding_);
+        storedPixels_ = RowStride(width, bits) * 8 / bits;
     }
 
     bool ready() const { return reader_.ready(); }
@@ -191,15 +192,8 @@ private:
 // picture passes through it uncounted.
 class Band {
 public:
-    Band(const PixelFormat& format, uint64_t width, uint8_t* rgba) : width_(width), rgba_(rgba) {
-        for (uint32_t i = 0; i < kMaxPaletteColors; ++i) {
-            const bool inPalette = i < format.paletteColors;
-            lut_[i][0] = inPalette ? format.palette[i].red : 0;
-            lut_[i][1] = inPalette ? format.palette[i].green : 0;
-            lut_[i][2] = inPalette ? format.palette[i].blue : 0;
-            lut_[i][3] = 255;
-        }
-    }
+    Band(const PixelFormat& format, uint64_t width, uint8_t* rgba)
+        : width_(width), rgba_(rgba), lut_(format) {}
 
     // Rows [first, first + rows) of the stream, their pixels unset to begin with.
     void Start(uint64_t first, uint64_t rows) {
@@ -233,7 +227,7 @@ private:
     uint8_t* rgba_;
     uint64_t first_ = 0, end_ = 0;  // the band, in pixels from the stream's first
     uint64_t placed_ = 0;
-    uint8_t lut_[kMaxPaletteColors][4];
+    PaletteTable lut_;
 };
 
 // The most bytes of RGBA a band of rows holds, and the most passes over the stream.

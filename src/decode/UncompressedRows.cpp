@@ -3,6 +3,7 @@
 #include <cstring>
 #include <new>
 
+#include "bitmap/BitmapHeaders.h"
 #include "decode/BlockReader.h"
 #include "decode/MaskChannel.h"
 
@@ -136,7 +137,7 @@ private:
 
 RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
                                 uint32_t height, PictureTally& tally) {
-    const uint64_t stride = (uint64_t{width} * format.bitsPerPixel + 31) / 32 * 4;
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
     const uint64_t start = format.pixelDataOffset;
     // Rows that start past the file's end hold no byte: counted unset at once, however many.
     uint64_t rowsInFile = 0;
