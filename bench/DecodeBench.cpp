@@ -115,8 +115,9 @@ File Small24() {
     return Write("small24", bitmap, qbs::PixelEncoding::kUncompressed);
 }
 
-// RLE8 of runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes.
-File Rle8() {
+// RLE8 of runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes; top-down, read
+// twice: counted, then hashed.
+File Rle8(bool topDown = false) {
     qbs_test::Bitmap bitmap;
     bitmap.bitsPerPixel = 8;
     bitmap.compression = 1;
@@ -147,8 +148,8 @@ File Rle8() {
     }
     codes.push_back(0);
     codes.push_back(1);
-    bitmap.height = rows;
-    return Write("rle8", bitmap, qbs::PixelEncoding::kRle8);
+    bitmap.height = topDown ? -rows : rows;
+    return Write(topDown ? "rle8-top-down" : "rle8", bitmap, qbs::PixelEncoding::kRle8);
 }
 
 void Decode(benchmark::State& state, const File& file, bool readOnly) {
@@ -189,6 +190,7 @@ int main(int argc, char** argv) {
     Register("4-bit", Uncompressed(4));
     Register("1-bit", Uncompressed(1));
     Register("RLE8", Rle8());
+    Register("RLE8 top-down", Rle8(true));
     Register("24-bit 100 x 100", Small24());
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -11,6 +11,7 @@
 
 #include "PixelDecoderSupport.h"
 #include "TestSupport.h"
+#include "decode/RgbaHash.h"
 #include "report/BitmapAnalysis.h"
 
 namespace {
@@ -183,8 +184,8 @@ TEST_P(RleFaults, NameTheirOwnAnomalies) {
 INSTANTIATE_TEST_SUITE_P(Rle8, RleFaults, ::testing::ValuesIn(kRle8Cases));
 INSTANTIATE_TEST_SUITE_P(Rle4, RleFaults, ::testing::ValuesIn(kRle4Cases));
 
-// A 1000 x 600 picture as bottom-up RLE8, as top-down RLE8 (hashed in three bands of rows) and as
-// 8-bit indices: one picture, one hash.
+// A 1000 x 600 picture as bottom-up RLE8, as top-down RLE8 (hashed in three segments of rows) and
+// as 8-bit indices: one picture, one hash.
 TEST(PixelDecoderRle, TopDownIsHashedBottomRowFirst) {
     const RleCase shape{"", k8, 1000, 600, {}, "", true, false, false};
     Bitmap bottomUp = RleBitmap(shape);
@@ -217,15 +218,121 @@ TEST(PixelDecoderRle, TopDownIsHashedBottomRowFirst) {
     }
 }
 
-// A top-down RLE picture that needs more than 64 bands is counted, not hashed.
-TEST(PixelDecoderRle, TopDownTooTallForItsBandsIsCountedNotHashed) {
+// A top-down RLE picture is read twice whatever its height: here 20 segments of rows, which
+// would each have cost a pass of their own, with jumps that cross from one into the next.
+TEST(PixelDecoderRle, TopDownIsHashedReadingItsStreamTwice) {
+    constexpr int kWidth = 256;
+    constexpr int kHeight = 20000;
+    Bitmap bitmap = RleBitmap({"", k8, kWidth, -kHeight, {}, "", true, false, false});
+    std::vector<int> indices(kWidth * kHeight, -1);  // the stream's order, top row first
+    std::vector<uint8_t>& codes = bitmap.pixels;
+    for (int row = 0; row < kHeight;) {
+        const auto index = static_cast<uint8_t>(row % 10);
+        // Jumps inside a segment, and from one (1024 rows) into the next.
+        if ((row % 997 == 500 || row % 1024 == 1022) && row + 3 < kHeight) {
+            // Right 100 and up 3, five pixels, end of line.
+            codes.insert(codes.end(), {0, 2, 100, 3, 5, index, 0, 0});
+            std::fill_n(indices.begin() + (row + 3) * kWidth + 100, 5, index);
+            row += 4;
+        } else {
+            // A literal of 16, a run of 239, a run of 1, end of line.
+            codes.insert(codes.end(), {0, 16});
+            for (int x = 0; x < 16; ++x) {
+                codes.push_back(static_cast<uint8_t>(x % 10));
+                indices[row * kWidth + x] = x % 10;
+            }
+            codes.insert(codes.end(), {239, index, 1, static_cast<uint8_t>(9 - index), 0, 0});
+            std::fill_n(indices.begin() + row * kWidth + 16, 239, index);
+            indices[row * kWidth + 255] = 9 - index;
+            row += 1;
+        }
+    }
+    codes.insert(codes.end(), {0, 1});
+    const qbs::PixelFormat format = RleFormat(bitmap, k8);
+    std::vector<uint8_t> expected;
+    for (int row = kHeight; row-- > 0;) {
+        for (int x = 0; x < kWidth; ++x) {
+            const int index = indices[row * kWidth + x];
+            const qbs::PaletteColor color = index < 0 ? qbs::PaletteColor{} : format.palette[index];
+            expected.insert(expected.end(), {color.red, color.green, color.blue,
+                                             static_cast<uint8_t>(index < 0 ? 0 : 255)});
+        }
+    }
+    const Picture picture = Decode(bitmap, format);
+    EXPECT_EQ(picture.facts.status, DecodeStatus::kComplete);
+    EXPECT_TRUE(picture.inOrder);
+    EXPECT_TRUE(picture.rgba == expected);
+    EXPECT_TRUE(HashOf(picture.facts) == HashOf(expected));
+    EXPECT_TRUE(picture.facts.rlePixelsUnset);
+    // Two passes at most, and the few codes two segments share; the stream is more than the
+    // read block holds, so the second pass reads the file again.
+    const uint64_t streamBytes = codes.size();
+    ASSERT_GT(streamBytes, 256u * 1024);
+    EXPECT_LE(picture.bytesRead, 2 * streamBytes + streamBytes / 100);
+}
+
+// A row wider than a segment is hashed in pieces; a run crosses from one piece into the next. The
+// top-down stream ends inside its last row, in a literal that crosses into the last piece, so that
+// only that cut code reaches it.
+TEST(PixelDecoderRle, TopDownRowsWiderThanASegmentAreHashedInPieces) {
+    constexpr int kWidth = 300000;
+    constexpr int kLiteralAt = 262000;  // 262,144 pixels to a segment
+    constexpr int kLastRowEnd = kLiteralAt + 200;
+    const RleCase shape{"", k8, kWidth, 3, {}, "", true, false, false};
+    Bitmap bottomUp = RleBitmap(shape);
+    Bitmap topDown = bottomUp;
+    topDown.height = -3;
+    auto runs = [](int r, int end, std::vector<uint8_t>& codes) {
+        for (int x = 0; x < end; x += 250) {
+            codes.insert(codes.end(), {250, static_cast<uint8_t>((r + x / 250) % 10)});
+        }
+    };
+    auto literal = [](uint8_t count, std::vector<uint8_t>& codes) {
+        codes.insert(codes.end(), {0, count});
+        for (int i = 0; i < 200; ++i) codes.push_back(static_cast<uint8_t>(i % 10));
+    };
+    // Bottom up: the bottom row is cut short by an end of line after a whole literal of 200.
+    runs(0, kLiteralAt, bottomUp.pixels);
+    literal(200, bottomUp.pixels);
+    for (int r = 1; r < 3; ++r) {
+        bottomUp.pixels.insert(bottomUp.pixels.end(), {0, 0});
+        runs(r, kWidth, bottomUp.pixels);
+    }
+    bottomUp.pixels.insert(bottomUp.pixels.end(), {0, 1});
+    for (int r = 2; r > 0; --r) {
+        runs(r, kWidth, topDown.pixels);
+        topDown.pixels.insert(topDown.pixels.end(), {0, 0});
+    }
+    runs(0, kLiteralAt, topDown.pixels);
+    literal(250, topDown.pixels);  // 200 of its 250 bytes
+    const Picture up = Decode(bottomUp, RleFormat(bottomUp, k8));
+    const Picture down = Decode(topDown, RleFormat(topDown, k8));
+    ASSERT_TRUE(up.facts.hashed && down.facts.hashed);
+    EXPECT_EQ(down.facts.status, DecodeStatus::kPartial);
+    EXPECT_TRUE(down.inOrder);
+    EXPECT_TRUE(down.rgba == up.rgba);
+    EXPECT_TRUE(HashOf(down.facts) == HashOf(up.facts));
+    EXPECT_EQ(down.facts.pixelsSet, 2u * kWidth + kLastRowEnd);
+}
+
+// Height alone costs nothing: 2^24 + 1 rows of one pixel, one of them set, are hashed.
+TEST(PixelDecoderRle, TopDownOfAnyHeightIsHashed) {
     const RleCase c{"", k8, 1, -(64 * 262144 + 1), {2, 1, 0, 1}, "", true, false, false};
     const Bitmap bitmap = RleBitmap(c);
     const qbs::DecodedFacts facts = DecodeFacts(bitmap, RleFormat(bitmap, k8));
     EXPECT_EQ(facts.status, DecodeStatus::kComplete);
-    EXPECT_FALSE(facts.hashed);
     EXPECT_EQ(facts.pixelsSet, 1u);
     EXPECT_EQ(facts.distinctColors, 1u);
+    ASSERT_TRUE(facts.hashed);
+    // Bottom row first: every row unset but the top one, entry 1.
+    qbs::RgbaHash hash;
+    const std::vector<uint8_t> zeros(4 * 262144, 0);
+    for (int i = 0; i < 64; ++i) hash.Add(zeros.data(), zeros.size());
+    const uint8_t top[4] = {11, 12, 13, 255};
+    hash.Add(top, 4);
+    Hash expected{};
+    hash.Digest(&expected.high, &expected.low);
+    EXPECT_TRUE(HashOf(facts) == expected);
 }
 
 TEST(PixelDecoderRle, IndexPastThePalette) {

@@ -27,6 +27,22 @@ private:
     Picture& picture_;
 };
 
+Picture DecodeAt(const std::string& path, const qbs::PixelFormat& format) {
+    Picture picture;
+    const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
+    const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
+                                              : static_cast<uint32_t>(format.height);
+    CollectingSink sink(width, height, picture);
+    qbs::BitmapStream stream;
+    if (!stream.Open(path.c_str())) {
+        picture.inOrder = false;
+        return picture;
+    }
+    picture.facts = qbs::DecodePixels(stream, format, &sink);
+    picture.bytesRead = stream.BytesRead();
+    return picture;
+}
+
 }  // namespace
 
 qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
@@ -51,19 +67,10 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
-    Picture picture;
-    const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
-    const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
-                                              : static_cast<uint32_t>(format.height);
-    CollectingSink sink(width, height, picture);
-    qbs::BitmapStream stream;
-    if (!stream.Open(path.c_str())) {
-        picture.inOrder = false;
-        return picture;
-    }
-    picture.facts = qbs::DecodePixels(stream, format, &sink);
-    return picture;
+    return DecodeAt(path, format);
 }
+
+
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;

@@ -20,11 +20,13 @@ struct Picture {
     qbs::DecodedFacts facts;
     std::vector<uint8_t> rgba;  // bottom row first, as the sink received it
     bool inOrder = true;        // every piece came in the hash's order, each pixel once
+    uint64_t bytesRead = 0;     // of the file, by the decoder
 };
 
 Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format);
 // The facts alone, with no sink: what a picture too large to collect costs.
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format);
+
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.

@@ -62,7 +62,10 @@ void BitmapStream::Close() {
 }
 
 std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
-    return std::fread(buffer, size, count, file_);
+    if (size == 0 || count == 0) return 0;
+    const std::size_t done = std::fread(buffer, 1, size * count, file_);
+    bytesRead_ += done;
+    return done / size;
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
@@ -180,6 +183,7 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
         }
     }
     position_ += done;
+    bytesRead_ += done;
     return done / size;
 }
 

@@ -38,14 +38,18 @@ public:
     // where long is 32 bits. A stream that cannot seek (a pipe) is deliberately read on from where
     // it stands, without a word.
     void SeekFromStart(uint32_t offset);
-    // The same for any offset of a file larger than 4 GiB (rows of pixel data read in reverse).
+    // The same for any offset of a file larger than 4 GiB (rows of pixel data read in reverse,
+    // a second pass over an RLE stream).
     void SeekTo(uint64_t offset);
+    // The bytes taken from the file or pipe so far, each time they were read: what reading costs.
+    uint64_t BytesRead() const { return bytesRead_; }
 
     // The length of a regular file; false for anything else (a pipe, a device), whose length
     // cannot be told before it is read.
     bool RegularFileLength(uint64_t* length) const;
 
 private:
+    uint64_t bytesRead_ = 0;
 #if defined(_WIN32)
     std::FILE* file_ = nullptr;
     char buffer_[64];

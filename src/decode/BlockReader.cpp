@@ -21,6 +21,7 @@ uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
 BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
     : stream_(stream),
       fileEnd_(fileLength),
+      readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
       block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
       blockStart_(start),
@@ -31,16 +32,17 @@ BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLeng
 BlockReader::~BlockReader() { std::free(block_); }
 
 const uint8_t* BlockReader::Held(uint64_t offset, uint32_t length, uint32_t* available) const {
-    const uint64_t end = offset + length < blockEnd_ ? offset + length : blockEnd_;
+    const uint64_t held = blockEnd_ < ReadEnd() ? blockEnd_ : ReadEnd();
+    const uint64_t end = offset + length < held ? offset + length : held;
     *available = end > offset ? static_cast<uint32_t>(end - offset) : 0;
     return block_ + (offset - blockStart_);
 }
 
-// Reads on after the first kept bytes of the block, up to a full block or the file's end.
+// Reads on after the first kept bytes of the block, up to a full block or the end of reading.
 void BlockReader::Fill(uint32_t kept) {
     blockEnd_ = blockStart_ + kept;
-    if (blockEnd_ >= fileEnd_) return;
-    const uint64_t left = fileEnd_ - blockEnd_;
+    if (blockEnd_ >= ReadEnd()) return;
+    const uint64_t left = ReadEnd() - blockEnd_;
     const uint32_t room = blockBytes_ - kept;
     const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
     const std::size_t got = stream_.Read(block_ + kept, 1, wanted);
@@ -49,9 +51,9 @@ void BlockReader::Fill(uint32_t kept) {
 }
 
 const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* available) {
-    if (offset + length > blockEnd_ && blockEnd_ < fileEnd_) {
+    if (offset + length > blockEnd_ && blockEnd_ < ReadEnd()) {
         // Bytes skipped between spans (row padding) are read and dropped, never sought over.
-        while (blockEnd_ < offset && blockEnd_ < fileEnd_) {
+        while (blockEnd_ < offset && blockEnd_ < ReadEnd()) {
             blockStart_ = blockEnd_;
             const uint64_t gap = offset - blockEnd_;
             Fill(0);
@@ -88,6 +90,15 @@ const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t 
         return block_;
     }
     return Held(offset, length, available);
+}
+
+void BlockReader::Restart(uint64_t offset, uint64_t end) {
+    readEnd_ = end;
+    // The stream stands at the block's end: reading on from inside the block needs no seek.
+    if (offset >= blockStart_ && offset <= blockEnd_) return;
+    blockStart_ = offset;
+    blockEnd_ = offset;
+    stream_.SeekTo(offset);
 }
 
 }  // namespace qbs

@@ -1,6 +1,7 @@
 // The pixel data read in large blocks, never past the file's length. Reading forward never seeks
 // once started, so a stream that cannot seek still reads right; reading rows in reverse (top-down
-// pictures, hashed bottom row first) seeks to each block.
+// pictures, hashed bottom row first) seeks to each block, and so does reading again from a place
+// an earlier pass marked.
 #ifndef QBS_BLOCK_READER_H
 #define QBS_BLOCK_READER_H
 
@@ -30,13 +31,18 @@ public:
     // (the end of the row being read) where it can, so that it holds the rows before it too.
     const uint8_t* Backward(uint64_t offset, uint32_t length, uint64_t blockEnd,
                             uint32_t* available);
+    // Forward reading starts again at offset, and ends before end as if the file ended there.
+    // Bytes the block holds are not read again; others are read after one seek.
+    void Restart(uint64_t offset, uint64_t end);
 
 private:
     const uint8_t* Held(uint64_t offset, uint32_t length, uint32_t* available) const;
     void Fill(uint32_t kept);
+    uint64_t ReadEnd() const { return readEnd_ < fileEnd_ ? readEnd_ : fileEnd_; }
 
     BitmapStream& stream_;
     uint64_t fileEnd_;     // the file's length, or where a read first came back short
+    uint64_t readEnd_;     // where Restart said reading ends
     uint32_t blockBytes_;  // a quarter megabyte, or the whole pixel data when that is less
     uint8_t* block_;
     uint64_t blockStart_;  // the file offset of block_[0]

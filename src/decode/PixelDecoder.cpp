@@ -1,7 +1,9 @@
 #include "decode/PixelDecoder.h"
 
+#include "decode/BlockReader.h"
 #include "decode/PictureTally.h"
 #include "decode/RleStream.h"
+#include "decode/TopDownRle.h"
 #include "decode/UncompressedRows.h"
 
 namespace qbs {
@@ -63,14 +65,21 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     }
 
     // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
-    // after in bands of rows.
-    const bool ordered = !(rle && format.height < 0);
-    PictureTally tally(format, width, height, ordered, sink);
+    // after from the marks the count leaves.
+    const bool topDownRle = rle && format.height < 0;
+    PictureTally tally(format, width, height, !topDownRle, sink);
     bool ready = tally.ready();
     bool cutShort = false;
+    TopDownHash topDownHash{};
     if (ready && rle) {
-        const RleRead read = DecodeRleStream(bitmap, format, width, height, tally);
-        ready = read.ready;
+        BlockReader reader(bitmap, format.pixelDataOffset, format.fileLength);
+        ready = reader.ready();
+        const bool hashable = uint64_t{width} * height <= kMaxHashedPixels;
+        const RleRead read =
+            !ready       ? RleRead{}
+            : topDownRle ? DecodeTopDownRle(reader, format, width, height, tally, sink,
+                                            hashable ? &topDownHash : nullptr)
+                         : DecodeRleStream(reader, format, width, height, tally);
         cutShort = read.truncated;
         facts.rleStreamTruncated = read.truncated;
         facts.rleRunPastRow = read.runPastRow;
@@ -87,9 +96,10 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return failed;
     }
     tally.Finish(facts);
-    if (!ordered && uint64_t{width} * height <= kMaxHashedPixels) {
-        facts.hashed = HashTopDownRle(bitmap, format, width, height, sink, &facts.hashHigh,
-                                      &facts.hashLow);
+    if (topDownRle) {
+        facts.hashed = topDownHash.hashed;
+        facts.hashHigh = topDownHash.high;
+        facts.hashLow = topDownHash.low;
     }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
     if (cutShort) {

@@ -5,7 +5,8 @@
 //
 // Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
 // in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
-// bitset for a picture of more than 16,384 distinct colors.
+// bitset for a picture of more than 16,384 distinct colors. A top-down RLE picture adds a 1 MiB
+// block of RGBA and a table of at most 80 KiB (see TopDownRle.h).
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
@@ -80,9 +81,8 @@ struct DecodedFacts {
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
     // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels. Top-down
-    // RLE places the top row first: it is counted in one pass and hashed after in bands of rows
-    // (1 MiB of RGBA each), one more pass over the stream for each band from the bottom up; one
-    // that needs more than 64 bands (over 16 million pixels) is counted but not hashed.
+    // RLE places the top row first: it is counted in one pass over the stream and hashed in a
+    // second, whatever its height.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -97,7 +97,7 @@ struct DecodedFacts {
 // left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
 // from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
 // come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
-// A top-down RLE picture comes in whole rows, from its bands (see hashed below).
+// A top-down RLE picture comes in rows from the bottom up, in pieces of at most 1 MiB of RGBA.
 class RowSink {
 public:
     virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;
@@ -108,9 +108,9 @@ protected:
 
 // Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
 // Uncompressed rows are read forward from the pixel data offset without a seek, so a stream that
-// cannot seek reads right; top-down uncompressed rows are read in reverse and need a seekable one.
-// The reasons are short fixed texts; out of memory (a buffer of the decoder's few hundred
-// kilobytes not had) is not decoded too.
+// cannot seek reads right; top-down rows are read in reverse, and top-down RLE twice, which needs a
+// seekable one. The reasons are short fixed texts; out of memory (a buffer of the decoder's few
+// hundred kilobytes not had) is not decoded too.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".
