@@ -70,7 +70,13 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     return DecodeAt(path, format);
 }
 
-
+#if defined(QBS_TEST_PIPES)
+Picture DecodePiped(const Bitmap& bitmap, qbs::PixelFormat format) {
+    format.fileLength = UINT64_MAX;
+    const BytePipe pipe(bitmap.Bytes());
+    return DecodeAt(pipe.path(), format);
+}
+#endif
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;

@@ -20,16 +20,20 @@ uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
 
 BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
     : stream_(stream),
+      start_(start),
       fileEnd_(fileLength),
       readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
       block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
       blockStart_(start),
-      blockEnd_(start) {
-    stream_.SeekFromStart(start);
-}
+      blockEnd_(start) {}
 
 BlockReader::~BlockReader() { std::free(block_); }
+
+bool BlockReader::ReadsAgain(uint64_t end) const {
+    if (!stream_.ForwardOnly()) return true;
+    return blockStart_ == start_ && (blockEnd_ >= end || blockEnd_ >= fileEnd_);
+}
 
 const uint8_t* BlockReader::Held(uint64_t offset, uint32_t length, uint32_t* available) const {
     const uint64_t held = blockEnd_ < ReadEnd() ? blockEnd_ : ReadEnd();
@@ -50,8 +54,28 @@ void BlockReader::Fill(uint32_t kept) {
     if (got < wanted) fileEnd_ = blockEnd_;
 }
 
+// Reads on into the block, kept whole from the start and grown as needed, until it holds end.
+bool BlockReader::HoldTo(uint64_t end) {
+    if (blockStart_ != start_) return false;
+    while (blockEnd_ < end && blockEnd_ < ReadEnd()) {
+        const uint64_t held = blockEnd_ - blockStart_;
+        if (held == blockBytes_) {
+            if (blockBytes_ >= holdLimit_) return false;
+            const uint64_t doubled = 2 * uint64_t{blockBytes_};
+            const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
+            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown));
+            if (larger == nullptr) return false;
+            block_ = larger;
+            blockBytes_ = static_cast<uint32_t>(grown);
+        }
+        Fill(static_cast<uint32_t>(held));
+    }
+    return true;
+}
+
 const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* available) {
-    if (offset + length > blockEnd_ && blockEnd_ < ReadEnd()) {
+    const bool beyond = offset + length > blockEnd_ && blockEnd_ < ReadEnd();
+    if (beyond && !(holdLimit_ > 0 && HoldTo(offset + length))) {
         // Bytes skipped between spans (row padding) are read and dropped, never sought over.
         while (blockEnd_ < offset && blockEnd_ < ReadEnd()) {
             blockStart_ = blockEnd_;
@@ -76,14 +100,19 @@ const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* 
 
 const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t blockEnd,
                                      uint32_t* available) {
+    if (holdLimit_ > 0 && HoldTo(offset + length)) return Held(offset, length, available);
     const bool held = offset >= blockStart_ && (offset + length <= blockEnd_ || blockEnd_ >= fileEnd_);
     if (!held) {
         const uint64_t end = offset + length > blockEnd ? offset + length : blockEnd;
         uint64_t start = end > blockBytes_ ? end - blockBytes_ : 0;
         if (start > offset) start = offset;
         blockStart_ = start;
-        stream_.SeekTo(start);
-        Fill(0);
+        blockEnd_ = start;
+        if (stream_.MoveTo(start)) {
+            Fill(0);
+        } else {
+            lost_ = true;
+        }
     }
     if (offset >= blockEnd_ || offset < blockStart_) {
         *available = 0;
@@ -98,7 +127,10 @@ void BlockReader::Restart(uint64_t offset, uint64_t end) {
     if (offset >= blockStart_ && offset <= blockEnd_) return;
     blockStart_ = offset;
     blockEnd_ = offset;
-    stream_.SeekTo(offset);
+    if (!stream_.MoveTo(offset)) {
+        lost_ = true;
+        readEnd_ = offset;
+    }
 }
 
 }  // namespace qbs

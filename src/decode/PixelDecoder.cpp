@@ -1,5 +1,6 @@
 #include "decode/PixelDecoder.h"
 
+#include "bitmap/BitmapHeaders.h"
 #include "decode/BlockReader.h"
 #include "decode/PictureTally.h"
 #include "decode/RleStream.h"
@@ -46,6 +47,9 @@ const char* NotDecodedReason(const PixelFormat& format) {
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
     DecodedFacts facts{};
     facts.reason = NotDecodedReason(format);
+    if (facts.reason == nullptr && !bitmap.MoveTo(format.pixelDataOffset)) {
+        facts.reason = "the pixel data starts in bytes the stream has gone past";
+    }
     if (facts.reason != nullptr) {
         facts.status = DecodeStatus::kNotDecoded;
         return facts;
@@ -64,28 +68,37 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return facts;
     }
 
+    BlockReader reader(bitmap, format.pixelDataOffset, format.fileLength);
+    const bool topDown = format.height < 0;
+    const bool hashable = uint64_t{width} * height <= kMaxHashedPixels;
+    // A top-down picture is read twice, or its rows in reverse: a stream that cannot seek keeps
+    // its pixel data in the block for that, up to kMaxHeldPixelData. Uncompressed rows that do not
+    // fit are read forward, counted and not hashed.
+    bool held = false;
+    if (topDown && hashable && bitmap.ForwardOnly() &&
+        (rle || RowStride(width, format.bitsPerPixel) * height <= kMaxHeldPixelData)) {
+        reader.Hold(kMaxHeldPixelData);
+        held = true;
+    }
+    const bool backward = topDown && !rle && (held || !bitmap.ForwardOnly());
     // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
     // after from the marks the count leaves.
-    const bool topDownRle = rle && format.height < 0;
-    PictureTally tally(format, width, height, !topDownRle, sink);
-    bool ready = tally.ready();
+    const bool ordered = !topDown || backward;
+    PictureTally tally(format, width, height, ordered, sink);
+    bool ready = tally.ready() && reader.ready();
     bool cutShort = false;
     TopDownHash topDownHash{};
     if (ready && rle) {
-        BlockReader reader(bitmap, format.pixelDataOffset, format.fileLength);
-        ready = reader.ready();
-        const bool hashable = uint64_t{width} * height <= kMaxHashedPixels;
-        const RleRead read =
-            !ready       ? RleRead{}
-            : topDownRle ? DecodeTopDownRle(reader, format, width, height, tally, sink,
-                                            hashable ? &topDownHash : nullptr)
-                         : DecodeRleStream(reader, format, width, height, tally);
+        const RleRead read = topDown ? DecodeTopDownRle(reader, format, width, height, tally, sink,
+                                                        hashable ? &topDownHash : nullptr)
+                                     : DecodeRleStream(reader, format, width, height, tally);
         cutShort = read.truncated;
         facts.rleStreamTruncated = read.truncated;
         facts.rleRunPastRow = read.runPastRow;
         facts.rlePastLastRow = read.pastLastRow;
     } else if (ready) {
-        const RowsRead read = DecodeUncompressedRows(bitmap, format, width, height, tally);
+        const RowsRead read =
+            DecodeUncompressedRows(reader, format, width, height, backward, tally);
         ready = read.ready;
         cutShort = read.cutShort;
     }
@@ -96,16 +109,20 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return failed;
     }
     tally.Finish(facts);
-    if (topDownRle) {
+    if (rle && topDown) {
         facts.hashed = topDownHash.hashed;
         facts.hashHigh = topDownHash.high;
         facts.hashLow = topDownHash.low;
     }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
+    const bool unheld = topDownHash.unheld || (topDown && hashable && !ordered && !rle);
     if (cutShort) {
         facts.status = DecodeStatus::kPartial;
         facts.reason = rle ? "the RLE stream ends before its end of bitmap"
                            : "the pixel data ends before the last row";
+    } else if (unheld) {
+        static_assert(kMaxHeldPixelData == 32u << 20, "the reason names the bound");
+        facts.reason = "top-down data over 32 MiB from a stream that cannot seek is not hashed";
     }
     return facts;
 }

@@ -30,7 +30,7 @@ public:
     uint64_t groups() const { return groups_; }
     uint64_t pieces() const { return pieces_; }  // of each group
     uint64_t count() const { return groups_ * pieces_; }
-    uint64_t largest() const { return rowsEach_ < height_ ? rowsEach_ * columnsEach_ : height_ * columnsEach_; }
+    uint64_t largest() const { return (rowsEach_ < height_ ? rowsEach_ : height_) * columnsEach_; }
 
     uint64_t FirstRow(uint64_t group) const { return group * rowsEach_; }
     uint64_t RowsOf(uint64_t group) const {
@@ -81,6 +81,7 @@ public:
 
     bool ready() const { return marks_ != nullptr; }
     const Mark& operator[](uint64_t k) const { return marks_[k]; }
+    uint64_t end() const { return end_; }  // where the first pass stopped reading
 
     void AtCode(const RleCursor& at) {
         const uint64_t x = at.x < width_ ? at.x : width_;
@@ -98,6 +99,7 @@ public:
     void AtEnd(uint64_t offset) {
         if (next_ > 0) marks_[next_ - 1].end = offset;
         for (; next_ < count_; ++next_) marks_[next_] = {previous_, offset};
+        end_ = offset;
     }
 
 private:
@@ -108,6 +110,7 @@ private:
     RleCursor previous_;
     uint64_t next_ = 0;  // the first segment not yet reached
     uint64_t nextStart_;
+    uint64_t end_ = 0;
 };
 
 // The pixels of one segment, in the stream's order, into a block of RGBA: the rest of the
@@ -140,7 +143,9 @@ public:
 
 private:
     void Put(const uint8_t* rgba) {
-        if (placed_ >= first_ && placed_ < end_) std::memcpy(rgba_ + 4 * (placed_ - first_), rgba, 4);
+        if (placed_ >= first_ && placed_ < end_) {
+            std::memcpy(rgba_ + 4 * (placed_ - first_), rgba, 4);
+        }
         ++placed_;
     }
 
@@ -188,6 +193,7 @@ bool HashSegments(BlockReader& reader, const PixelFormat& format, uint32_t width
     }
     delete band;
     std::free(rgba);
+    if (reader.lost()) return false;
     hash.Digest(high, low);
     return true;
 }
@@ -204,6 +210,10 @@ RleRead DecodeTopDownRle(BlockReader& reader, const PixelFormat& format, uint32_
     if (hash == nullptr) return read;
     *hash = TopDownHash{};
     if (!plan.ready()) return read;
+    if (!reader.ReadsAgain(plan.end())) {
+        hash->unheld = true;
+        return read;
+    }
     hash->hashed = HashSegments(reader, format, width, height, segments, plan, sink, &hash->high,
                                 &hash->low);
     return read;
