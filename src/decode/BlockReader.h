@@ -1,7 +1,8 @@
 // The pixel data read in large blocks, never past the file's length. Reading forward never seeks
 // once started, so a stream that cannot seek still reads right; reading rows in reverse (top-down
-// pictures, hashed bottom row first) seeks to each block, and a stream that cannot seek holds its
-// whole pixel data in the block instead.
+// pictures, hashed bottom row first) seeks to each block, and so does reading again from a place
+// an earlier pass marked; a stream that cannot seek holds its whole pixel data in the block for
+// them instead.
 #ifndef QBS_BLOCK_READER_H
 #define QBS_BLOCK_READER_H
 

@@ -92,7 +92,10 @@ class RowReader {
 public:
     RowReader(BlockReader& reader, const PixelFormat& format, uint32_t width, bool backward,
               PictureTally& tally)
-        : reader_(reader), bits_(format.bitsPerPixel), width_(width), tally_(tally),
+        : reader_(reader),
+          bits_(format.bitsPerPixel),
+          width_(width),
+          tally_(tally),
           backward_(backward) {}
 
     bool cutShort() const { return cutShort_; }
