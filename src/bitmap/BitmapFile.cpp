@@ -36,7 +36,22 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
         *error = errno;
         return false;
     }
-    // Opening a device such as NUL or CON does not wait, but it is no bitmap file either.
+    return KeepIfRegular(error);
+}
+
+bool BitmapStream::OpenWide(const wchar_t* path, bool regularOnly, int* error) {
+    Forget();
+    file_ = _wfopen(path, L"rb");
+    if (file_ == nullptr) {
+        *error = errno;
+        return false;
+    }
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    return !regularOnly || KeepIfRegular(error);
+}
+
+// Opening a device such as NUL or CON does not wait, but it is no bitmap file either.
+bool BitmapStream::KeepIfRegular(int* error) {
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         Close();
@@ -61,34 +76,40 @@ bool BitmapStream::OpenStandardInput(int* error) {
 }
 
 void BitmapStream::Close() {
+    source_ = nullptr;
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
     Forget();
 }
 
-std::size_t BitmapStream::ReadSource(unsigned char* out, std::size_t wanted) {
+std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted) {
     return std::fread(out, 1, wanted, file_);
 }
 
-std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
-    if (size == 0 || count == 0) return 0;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
-    if (!seekable_) return ReadForward(out, size * count) / size;
-    const std::size_t done = ReadSource(out, size * count);
+// The C stream keeps the file's position.
+std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
+    const std::size_t done = ReadOn(out, wanted);
     bytesRead_ += done;
-    return done / size;
+    return done;
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
-    if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+    if (!seekable_) return;
+    if (source_ != nullptr) return source_->Seek(offset);
+    (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
 bool BitmapStream::MoveTo(uint64_t offset) {
     if (!seekable_) return MoveForwardTo(offset);
+    if (source_ != nullptr) {
+        source_->Seek(offset);
+        return true;
+    }
     return _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (source_ != nullptr) return source_->Length(length);
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         return false;
@@ -179,12 +200,13 @@ bool ReadAgain(int fd) {
 }  // namespace
 
 void BitmapStream::Close() {
+    source_ = nullptr;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
     Forget();
 }
 
-std::size_t BitmapStream::ReadSource(unsigned char* out, std::size_t wanted) {
+std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted) {
     std::size_t done = 0;
     while (done < wanted) {
         const ssize_t got = read(fd_, out + done, wanted - done);
@@ -197,40 +219,48 @@ std::size_t BitmapStream::ReadSource(unsigned char* out, std::size_t wanted) {
     return done;
 }
 
-std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
-    if (size == 0 || count == 0) return 0;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
-    const std::size_t wanted = size * count;
+// Positional reads where the file allows them: one system call for each of the report's reads.
+std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
+    if (source_ != nullptr) {
+        const std::size_t done = ReadOn(out, wanted);
+        bytesRead_ += done;
+        return done;
+    }
     std::size_t done = 0;
-    // Positional reads where the file allows them: one system call for each of the report's reads.
     while (seekable_ && done < wanted) {
         const ssize_t got = ReadAt(fd_, out + done, wanted - done,
                                    static_cast<off_t>(position_ + done));
         if (got > 0) {
             done += static_cast<std::size_t>(got);
         } else if (got < 0 && errno == ESPIPE) {
-            StartForward();  // a pipe after all
+            StartForward();  // a pipe after all: read forward from here on
         } else if (got == 0 || !ReadAgain(fd_)) {
             break;
         }
     }
     position_ += done;
     bytesRead_ += done;
-    if (!seekable_) done += ReadForward(out + done, wanted - done);
-    return done / size;
+    return done;
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
-    if (seekable_) position_ = offset;
+    if (!seekable_) return;
+    if (source_ != nullptr) return source_->Seek(offset);
+    position_ = offset;
 }
 
 bool BitmapStream::MoveTo(uint64_t offset) {
     if (!seekable_) return MoveForwardTo(offset);
+    if (source_ != nullptr) {
+        source_->Seek(offset);
+        return true;
+    }
     position_ = offset;
     return true;
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (source_ != nullptr) return source_->Length(length);
     if (lengthKnown_) {
         *length = length_;
         return true;
@@ -243,7 +273,7 @@ bool BitmapStream::RegularFileLength(uint64_t* length) const {
 
 #endif
 
-// Both systems: a stream that cannot seek.
+// Both systems: sources, and streams that cannot seek.
 
 namespace {
 
@@ -251,6 +281,33 @@ namespace {
 constexpr uint32_t kSkipBytes = 4096;
 
 }  // namespace
+
+void BitmapStream::OpenSource(ByteSource& source) {
+    Forget();
+    source_ = &source;
+    uint64_t length = 0;
+    if (!source.Length(&length)) StartForward();
+}
+
+std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    if (size == 0 || count == 0) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::size_t wanted = size * count;
+    std::size_t done = seekable_ ? ReadAtPosition(out, wanted) : 0;
+    if (!seekable_) done += ReadForward(out + done, wanted - done);
+    return done / size;
+}
+
+std::size_t BitmapStream::ReadOn(unsigned char* out, std::size_t wanted) {
+    if (source_ == nullptr) return ReadFileOrPipe(out, wanted);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const std::size_t got = source_->Read(out + done, wanted - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
 
 void BitmapStream::Forget() {
     seekable_ = true;
@@ -276,7 +333,7 @@ bool BitmapStream::MoveForwardTo(uint64_t offset) {
 }
 
 std::size_t BitmapStream::Take(unsigned char* out, std::size_t wanted) {
-    const std::size_t got = ReadSource(out, wanted);
+    const std::size_t got = ReadOn(out, wanted);
     if (head_ != nullptr && sourcePosition_ < kKeptHeadBytes) {
         const uint64_t room = kKeptHeadBytes - sourcePosition_;
         const std::size_t kept = got < room ? got : static_cast<std::size_t>(room);

@@ -1,13 +1,15 @@
 // The bitmap stream: reading the bitmap by position, with the semantics of a C stream that the
-// report relies on. A stream that cannot seek (a pipe) is read forward once; its first bytes are
-// kept, so that the deeper reading can read the headers, the palette and pixel data that starts
-// inside them again, as it does in a file.
+// report relies on. A stream that cannot seek (a pipe, a source without a length) is read forward
+// once; its first bytes are kept, so that the deeper reading can read the headers, the palette
+// and pixel data that starts inside them again, as it does in a file.
 #ifndef QBS_BITMAP_FILE_H
 #define QBS_BITMAP_FILE_H
 
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+
+#include "bitmap/ByteSource.h"
 
 namespace qbs {
 
@@ -35,6 +37,14 @@ public:
     // Reads the process's standard input from where it stands, waiting for its bytes as a pipe
     // does; a standard input that is a regular file is read by position all the same.
     bool OpenStandardInput(int* error);
+    // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
+    // reading; the stream does not own it. One whose length is not known is read as a pipe.
+    void OpenSource(ByteSource& source);
+#if defined(_WIN32)
+    // Opens a UTF-16 path through the wide file API, so that every name opens, as Open does, or
+    // as OpenRegularFile does when regularOnly is set.
+    bool OpenWide(const wchar_t* path, bool regularOnly, int* error);
+#endif
     void Close();
 
     // Reads up to count items of size bytes from the current position, as fread does, and returns
@@ -52,7 +62,8 @@ public:
     bool MoveTo(uint64_t offset);
     // A stream that cannot seek is read forward only.
     bool ForwardOnly() const { return !seekable_; }
-    // The bytes taken from the file or pipe so far, each time they were read: what reading costs.
+    // The bytes taken from the file, pipe or source so far, each time they were read: what
+    // reading costs.
     uint64_t BytesRead() const { return bytesRead_; }
 
     // The length of a regular file; false for anything else (a pipe, a device), whose length
@@ -60,22 +71,28 @@ public:
     bool RegularFileLength(uint64_t* length) const;
 
 private:
-    // Reads up to wanted bytes where the file or pipe stands, waiting for a pipe's bytes.
-    std::size_t ReadSource(unsigned char* out, std::size_t wanted);
+    // Reads up to wanted bytes of a stream that can seek, from its position.
+    std::size_t ReadAtPosition(unsigned char* out, std::size_t wanted);
+    // Reads up to wanted bytes where the source, file or pipe stands, waiting for a pipe's bytes.
+    std::size_t ReadOn(unsigned char* out, std::size_t wanted);
+    std::size_t ReadFileOrPipe(unsigned char* out, std::size_t wanted);
     // The forward-only reading, the same on both systems.
     void StartForward();
     bool MoveForwardTo(uint64_t offset);
     std::size_t Take(unsigned char* out, std::size_t wanted);
     std::size_t ReadForward(unsigned char* out, std::size_t wanted);
     void Forget();
-#if !defined(_WIN32)
-    void FindForwardOnly();
-#endif
 
+    ByteSource* source_ = nullptr;
 #if defined(_WIN32)
+    // Sets *error and closes the file when it is no regular file.
+    bool KeepIfRegular(int* error);
+
     std::FILE* file_ = nullptr;
     char buffer_[64];
 #else
+    void FindForwardOnly();
+
     int fd_ = -1;
     // The length the open's own check found, so that asking for it costs no second call.
     bool lengthKnown_ = false;
@@ -83,7 +100,8 @@ private:
 #endif
     // A seek on a pipe fails, or (on Windows) can drop what the stream had buffered.
     bool seekable_ = true;
-    uint64_t position_ = 0;  // the offset of the next byte read (on Windows, of a forward stream)
+    // The offset of the next byte read (on Windows, of a forward stream only).
+    uint64_t position_ = 0;
     uint64_t bytesRead_ = 0;
     // Forward only: the source's own place, which position_ is behind while the kept head is
     // read again, and ahead of while bytes are skipped; the first kKeptHeadBytes of the source,

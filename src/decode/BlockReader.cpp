@@ -64,7 +64,10 @@ bool BlockReader::HoldTo(uint64_t end) {
             const uint64_t doubled = 2 * uint64_t{blockBytes_};
             const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
             uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown));
-            if (larger == nullptr) return false;
+            if (larger == nullptr) {
+                lost_ = true;  // what the block would have held will be wanted again
+                return false;
+            }
             block_ = larger;
             blockBytes_ = static_cast<uint32_t>(grown);
         }

@@ -24,8 +24,8 @@ public:
     BlockReader& operator=(const BlockReader&) = delete;
 
     bool ready() const { return block_ != nullptr; }
-    // A read needed bytes that a stream that cannot seek had already given: its hold could not
-    // grow to keep them.
+    // The hold could not grow (out of memory), or a read needed bytes that a stream that cannot
+    // seek had already given.
     bool lost() const { return lost_; }
 
     // From the first read on, every byte from the start stays in the block, which grows for it

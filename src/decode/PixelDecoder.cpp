@@ -42,6 +42,14 @@ const char* NotDecodedReason(const PixelFormat& format) {
     return nullptr;
 }
 
+// A buffer of the decoder's not had: the picture is not decoded rather than counted wrong.
+DecodedFacts OutOfMemory() {
+    DecodedFacts failed{};
+    failed.status = DecodeStatus::kNotDecoded;
+    failed.reason = "out of memory";
+    return failed;
+}
+
 }  // namespace
 
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
@@ -102,13 +110,9 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         ready = read.ready;
         cutShort = read.cutShort;
     }
-    if (!ready) {
-        DecodedFacts failed{};
-        failed.status = DecodeStatus::kNotDecoded;
-        failed.reason = "out of memory";
-        return failed;
-    }
+    if (!ready) return OutOfMemory();
     tally.Finish(facts);
+    if (!tally.colorsExact() || topDownHash.outOfMemory) return OutOfMemory();
     if (rle && topDown) {
         facts.hashed = topDownHash.hashed;
         facts.hashHigh = topDownHash.high;

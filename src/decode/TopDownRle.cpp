@@ -209,13 +209,15 @@ RleRead DecodeTopDownRle(BlockReader& reader, const PixelFormat& format, uint32_
     const RleRead read = decoder.Decode();
     if (hash == nullptr) return read;
     *hash = TopDownHash{};
-    if (!plan.ready()) return read;
-    if (!reader.ReadsAgain(plan.end())) {
+    if (!plan.ready() || reader.lost()) {
+        hash->outOfMemory = true;
+    } else if (!reader.ReadsAgain(plan.end())) {
         hash->unheld = true;
-        return read;
+    } else {
+        hash->hashed = HashSegments(reader, format, width, height, segments, plan, sink,
+                                    &hash->high, &hash->low);
+        hash->outOfMemory = !hash->hashed;  // every other way not to hash is told above
     }
-    hash->hashed = HashSegments(reader, format, width, height, segments, plan, sink, &hash->high,
-                                &hash->low);
     return read;
 }
 

@@ -18,14 +18,15 @@ namespace qbs {
 
 struct TopDownHash {
     bool hashed;
-    bool unheld;  // not hashed: the stream cannot seek and its block could not hold it all
+    bool unheld;       // not hashed: the stream cannot seek and its block could not hold it all
+    bool outOfMemory;  // not hashed: the marks, the segment's block or the hold were not had
     uint64_t high, low;
 };
 
 // The first pass counts into the tally (made unordered). With hash given, for a picture of at
 // most kMaxHashedPixels, the second pass fills it and hands the sink, when given, the rows bottom
-// up, in pieces of at most 1 MiB; hash->hashed is false where the segments' memory could not be
-// had, or where the stream can be read neither again nor from the reader's block.
+// up, in pieces of at most 1 MiB; hash->hashed is false where the memory for it could not be had,
+// or where the stream can be read neither again nor from the reader's block.
 RleRead DecodeTopDownRle(BlockReader& reader, const PixelFormat& format, uint32_t width,
                          uint32_t height, PictureTally& tally, RowSink* sink, TopDownHash* hash);
 
