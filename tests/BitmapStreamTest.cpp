@@ -1,17 +1,15 @@
-// The bitmap stream on a pipe: read forward once, its first bytes kept so that the reads after the
-// report's can go back into them, offsets ahead reached by reading on, and what has gone by past
-// the kept head refused.
+// The bitmap stream on a pipe and on a source without a length: read forward once, its first
+// bytes kept so that the reads after the report's can go back into them, offsets ahead reached by
+// reading on, and what has gone by past the kept head refused.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
 
-#include "BytePipe.h"
+#include "ForwardBytes.h"
 #include "bitmap/BitmapFile.h"
 
 namespace {
-
-#if defined(QBS_TEST_PIPES)
 
 uint8_t ByteAt(uint64_t offset) { return static_cast<uint8_t>(offset * 7 % 251); }
 
@@ -23,10 +21,15 @@ struct Step {
     uint32_t got;     // of kRead: how many
 };
 
-TEST(BitmapStream, APipeIsReadForwardWithItsHeadKept) {
-    constexpr uint64_t kLength = 200000;
+constexpr uint64_t kLength = 200000;
+
+std::vector<uint8_t> Bytes() {
     std::vector<uint8_t> bytes(kLength);
     for (uint64_t i = 0; i < kLength; ++i) bytes[i] = ByteAt(i);
+    return bytes;
+}
+
+void ReadForwardWithTheHeadKept(qbs::BitmapStream& stream) {
     const uint64_t head = qbs::kKeptHeadBytes;
     const Step steps[] = {
         {Step::kRead, 0, 100, 0, 100},
@@ -50,10 +53,7 @@ TEST(BitmapStream, APipeIsReadForwardWithItsHeadKept) {
         {Step::kMoveTo, kLength + 10, 0, 0, 0},
         {Step::kRead, 0, 10, 0, 0},
     };
-    qbs_test::BytePipe pipe(bytes);
-    qbs::BitmapStream stream;
-    ASSERT_TRUE(stream.Open(pipe.path().c_str()));
-    EXPECT_TRUE(stream.ForwardOnly());
+    ASSERT_TRUE(stream.ForwardOnly());
     int index = 0;
     for (const Step& step : steps) {
         SCOPED_TRACE("step " + std::to_string(index++));
@@ -73,10 +73,24 @@ TEST(BitmapStream, APipeIsReadForwardWithItsHeadKept) {
             }
         }
     }
-    // Every byte was taken from the pipe once, the kept ones too.
+    // Every byte was taken once, the kept ones too.
     EXPECT_EQ(stream.BytesRead(), kLength);
 }
 
+TEST(BitmapStream, ASourceWithoutALengthIsReadForwardWithItsHeadKept) {
+    qbs_test::ForwardSource source(Bytes());
+    qbs::BitmapStream stream;
+    stream.OpenSource(source);
+    ReadForwardWithTheHeadKept(stream);
+}
+
+#if defined(QBS_TEST_PIPES)
+TEST(BitmapStream, APipeIsReadForwardWithItsHeadKept) {
+    qbs_test::BytePipe pipe(Bytes());
+    qbs::BitmapStream stream;
+    ASSERT_TRUE(stream.Open(pipe.path().c_str()));
+    ReadForwardWithTheHeadKept(stream);
+}
 #endif
 
 }  // namespace

@@ -27,17 +27,12 @@ private:
     Picture& picture_;
 };
 
-Picture DecodeAt(const std::string& path, const qbs::PixelFormat& format) {
+Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format) {
     Picture picture;
     const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
                                               : static_cast<uint32_t>(format.height);
     CollectingSink sink(width, height, picture);
-    qbs::BitmapStream stream;
-    if (!stream.Open(path.c_str())) {
-        picture.inOrder = false;
-        return picture;
-    }
     picture.facts = qbs::DecodePixels(stream, format, &sink);
     picture.bytesRead = stream.BytesRead();
     return picture;
@@ -67,16 +62,22 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
-    return DecodeAt(path, format);
+    qbs::BitmapStream stream;
+    if (!stream.Open(path.c_str())) {
+        Picture none;
+        none.inOrder = false;
+        return none;
+    }
+    return DecodeOpened(stream, format);
 }
 
-#if defined(QBS_TEST_PIPES)
-Picture DecodePiped(const Bitmap& bitmap, qbs::PixelFormat format) {
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
     format.fileLength = UINT64_MAX;
-    const BytePipe pipe(bitmap.Bytes());
-    return DecodeAt(pipe.path(), format);
+    ForwardSource source(bitmap.Bytes());
+    qbs::BitmapStream stream;
+    stream.OpenSource(source);
+    return DecodeOpened(stream, format);
 }
-#endif
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "BitmapBuilder.h"
-#include "BytePipe.h"
+#include "ForwardBytes.h"
 #include "decode/PixelDecoder.h"
 
 namespace qbs_test {
@@ -27,10 +27,8 @@ struct Picture {
 Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format);
 // The facts alone, with no sink: what a picture too large to collect costs.
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format);
-#if defined(QBS_TEST_PIPES)
-// The bitmap through a pipe, its length not known, as standard input is decoded.
-Picture DecodePiped(const Bitmap& bitmap, qbs::PixelFormat format);
-#endif
+// The bitmap read once forward from a source that cannot tell its length, as a pipe is.
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.

@@ -1,5 +1,6 @@
-// The decoder on a stream that cannot seek, read forward once: the file's picture, hash and faults,
-// top-down pictures held to be read again, and one too large to hold counted but not hashed.
+// The decoder on a stream that cannot seek (here a source that cannot tell its length; a pipe
+// reads the same way), read forward once: the file's picture, hash and faults, top-down pictures
+// held to be read again, and one too large to hold counted but not hashed.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,8 +12,6 @@
 #include "PixelDecoderSupport.h"
 
 namespace {
-
-#if defined(QBS_TEST_PIPES)
 
 using namespace qbs_test;
 using qbs::DecodeStatus;
@@ -81,23 +80,23 @@ Bitmap Rle8Literals(int32_t width, int32_t height) {
     return bitmap;
 }
 
-struct PipeCase {
+struct ForwardCase {
     const char* name;
     std::function<Bitmap()> bitmap;
     PixelEncoding encoding;
 };
 
-void PrintTo(const PipeCase& c, std::ostream* out) { *out << c.name; }
+void PrintTo(const ForwardCase& c, std::ostream* out) { *out << c.name; }
 
-class PipedBitmaps : public ::testing::TestWithParam<PipeCase> {};
+class ForwardBitmaps : public ::testing::TestWithParam<ForwardCase> {};
 
-TEST_P(PipedBitmaps, GiveTheFilesPictureHashAndFaults) {
+TEST_P(ForwardBitmaps, GiveTheFilesPictureHashAndFaults) {
     const Bitmap bitmap = GetParam().bitmap();
     const qbs::PixelFormat format = FormatOf(bitmap, GetParam().encoding);
     const Picture file = Decode(bitmap, format);
-    const Picture piped = DecodePiped(bitmap, format);
+    const Picture forward = DecodeForward(bitmap, format);
     const qbs::DecodedFacts& a = file.facts;
-    const qbs::DecodedFacts& b = piped.facts;
+    const qbs::DecodedFacts& b = forward.facts;
     EXPECT_EQ(b.status, a.status);
     EXPECT_STREQ(b.reason, a.reason);
     EXPECT_EQ(b.pixelsSet, a.pixelsSet);
@@ -113,8 +112,8 @@ TEST_P(PipedBitmaps, GiveTheFilesPictureHashAndFaults) {
     EXPECT_EQ(b.rlePastLastRow, a.rlePastLastRow);
     EXPECT_EQ(b.rleStreamTruncated, a.rleStreamTruncated);
     EXPECT_EQ(b.rlePixelsUnset, a.rlePixelsUnset);
-    EXPECT_TRUE(piped.inOrder);
-    EXPECT_TRUE(piped.rgba == file.rgba);
+    EXPECT_TRUE(forward.inOrder);
+    EXPECT_TRUE(forward.rgba == file.rgba);
 }
 
 Bitmap CutShort(Bitmap bitmap, std::size_t bytes) {
@@ -124,22 +123,22 @@ Bitmap CutShort(Bitmap bitmap, std::size_t bytes) {
 
 // Top-down pictures of more than the read block's quarter megabyte: the block grows to hold them.
 INSTANTIATE_TEST_SUITE_P(
-    Cases, PipedBitmaps,
+    Cases, ForwardBitmaps,
     ::testing::Values(
-        PipeCase{"24 bits", [] { return Truecolor(1000, 300); }, PixelEncoding::kUncompressed},
-        PipeCase{"24 bits top-down", [] { return Truecolor(1000, -300); },
+        ForwardCase{"24 bits", [] { return Truecolor(1000, 300); }, PixelEncoding::kUncompressed},
+        ForwardCase{"24 bits top-down", [] { return Truecolor(1000, -300); },
                  PixelEncoding::kUncompressed},
-        PipeCase{"24 bits top-down, cut inside a row",
+        ForwardCase{"24 bits top-down, cut inside a row",
                  [] { return CutShort(Truecolor(1000, -300), 3000 * 200 + 1234); },
                  PixelEncoding::kUncompressed},
-        PipeCase{"RLE8", [] { return Rle8(300, 14000, true); }, PixelEncoding::kRle8},
-        PipeCase{"RLE8 top-down", [] { return Rle8(300, -14000, true); }, PixelEncoding::kRle8},
-        PipeCase{"RLE8 top-down, no end of bitmap", [] { return Rle8(300, -14000, false); },
+        ForwardCase{"RLE8", [] { return Rle8(300, 14000, true); }, PixelEncoding::kRle8},
+        ForwardCase{"RLE8 top-down", [] { return Rle8(300, -14000, true); }, PixelEncoding::kRle8},
+        ForwardCase{"RLE8 top-down, no end of bitmap", [] { return Rle8(300, -14000, false); },
                  PixelEncoding::kRle8}));
 
-// Past 32 MiB of pixel data a top-down picture from a pipe is counted as the file is, and not
+// Past 32 MiB of pixel data a top-down picture read forward is counted as the file is, and not
 // hashed, with the reason; the sink gets none of it.
-TEST(PixelDecoderPipe, TopDownPastTheHoldIsCountedNotHashed) {
+TEST(PixelDecoderForward, TopDownPastTheHoldIsCountedNotHashed) {
     const struct {
         const char* name;
         Bitmap bitmap;
@@ -153,20 +152,18 @@ TEST(PixelDecoderPipe, TopDownPastTheHoldIsCountedNotHashed) {
         ASSERT_GT(c.bitmap.pixels.size(), qbs::kMaxHeldPixelData);
         const qbs::PixelFormat format = FormatOf(c.bitmap, c.encoding);
         const qbs::DecodedFacts file = DecodeFacts(c.bitmap, format);
-        const Picture piped = DecodePiped(c.bitmap, format);
+        const Picture forward = DecodeForward(c.bitmap, format);
         ASSERT_TRUE(file.hashed);
-        EXPECT_EQ(piped.facts.status, DecodeStatus::kComplete);
-        EXPECT_FALSE(piped.facts.hashed);
-        ASSERT_NE(piped.facts.reason, nullptr);
-        EXPECT_NE(std::strstr(piped.facts.reason, "32 MiB"), nullptr) << piped.facts.reason;
-        EXPECT_EQ(piped.facts.pixelsSet, file.pixelsSet);
-        EXPECT_EQ(piped.facts.pixelsUnset, file.pixelsUnset);
-        EXPECT_EQ(piped.facts.distinctColors, file.distinctColors);
-        EXPECT_EQ(piped.facts.averageGreen, file.averageGreen);
-        EXPECT_TRUE(piped.rgba.empty());
+        EXPECT_EQ(forward.facts.status, DecodeStatus::kComplete);
+        EXPECT_FALSE(forward.facts.hashed);
+        ASSERT_NE(forward.facts.reason, nullptr);
+        EXPECT_NE(std::strstr(forward.facts.reason, "32 MiB"), nullptr) << forward.facts.reason;
+        EXPECT_EQ(forward.facts.pixelsSet, file.pixelsSet);
+        EXPECT_EQ(forward.facts.pixelsUnset, file.pixelsUnset);
+        EXPECT_EQ(forward.facts.distinctColors, file.distinctColors);
+        EXPECT_EQ(forward.facts.averageGreen, file.averageGreen);
+        EXPECT_TRUE(forward.rgba.empty());
     }
 }
-
-#endif
 
 }  // namespace

@@ -1,4 +1,18 @@
-#include "BytePipe.h"
+#include "ForwardBytes.h"
+
+#include <cstring>
+
+namespace qbs_test {
+
+std::size_t ForwardSource::Read(void* buffer, std::size_t size) {
+    const std::size_t left = bytes_.size() - position_;
+    const std::size_t got = size < left ? size : left;
+    if (got > 0) std::memcpy(buffer, bytes_.data() + position_, got);
+    position_ += got;
+    return got;
+}
+
+}  // namespace qbs_test
 
 #if defined(QBS_TEST_PIPES)
 
