@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "decode/ColorSet.h"
+#include "decode/PaletteTable.h"
 #include "decode/PixelDecoder.h"
 #include "decode/RgbaHash.h"
 
@@ -27,6 +28,8 @@ public:
     PictureTally& operator=(const PictureTally&) = delete;
 
     bool ready() const { return rgba_ != nullptr; }
+    // False when the color set could not grow: its count would be too low.
+    bool colorsExact() const { return colors_.Exact(); }
 
     // count pixels of 4 bytes each, at most kChunkPixels.
     void Pixels(const uint8_t* rgba, uint32_t count);
@@ -67,7 +70,7 @@ private:
     uint32_t stagedX_ = 0;
     uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
     bool expandedReady_ = false;
-    alignas(64) uint8_t lut_[kMaxPaletteColors][4];
+    PaletteTable lut_;
     // Four tables of counts, filled in turn: consecutive pixels of one index then do not wait on
     // each other's increment. Packed indices are counted by whole bytes and spread at the end.
     uint64_t indexCounts_[4][kMaxPaletteColors] = {};

@@ -60,6 +60,9 @@ struct PaletteFacts {
     // were not in the file and are listed as black.
     uint32_t read;
     PaletteEntry list[kListedPaletteEntries];
+    // Its block was not had: the report leaves the rest of the section out quietly, as it must,
+    // and the analysis library says that memory ran out.
+    bool outOfMemory;
 };
 
 // The color statistics of the pixel sample, when one was read.
@@ -77,6 +80,7 @@ struct SampleFacts {
     double averageSaturation;
     const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
+    bool outOfMemory;  // as PaletteFacts::outOfMemory
 };
 
 struct BitmapAnalysis {
@@ -127,6 +131,12 @@ struct AnalysisOptions {
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
 // closed here, and is never written.
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The same for a bitmap the caller has opened (a file, or a source that is no file); path is the
+// name the renderings show. The stream is left open; options that choose how to open are unused.
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis);
+// The record of a bitmap that did not open: error is errno-style, kNotRegularFile, or 0 if unknown.
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis);
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
@@ -135,17 +145,18 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
-// are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
-// regular file (a pipe), which cannot be read again from the start.
+// payload, and with options.decodePixels the pixels; then the anomalies of all of them. A pipe is
+// read as the file it carries, through the first bytes its stream keeps (only the checks of the
+// file's length are left out); infoBytes, the 40 bytes the report read after the file header, are
+// all that is known of one that could not keep them.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
                           const uint64_t* length);
-// All the decoder takes of a bitmap whose declared header was read from the open stream (a regular
-// file: lengthKnown): the format with the palette read, as the analysis decodes with it.
+// All the decoder takes of a bitmap whose declared header was read from the open stream: the
+// format with the palette read, as the analysis decodes with it.
 PixelFormat DecoderFormatOf(BitmapStream& bitmap, const BitmapAnalysis& analysis);
 
 }  // namespace qbs
