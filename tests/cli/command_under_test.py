@@ -2,6 +2,7 @@
 SCRIPT BMPREPORT WORK_DIR [EMULATOR...], where EMULATOR (qemu, wine or node for a cross build)
 goes before BMPREPORT on every run."""
 import os
+import re
 import sys
 import tempfile
 
@@ -19,9 +20,19 @@ ON_WINDOWS = BMPREPORT.lower().endswith(".exe")  # the program under test, not t
 # A wasm32 build under node: no FIFOs, devices, descriptors or signals of its own, blocking FIFO
 # reads, file names as UTF-8 strings.
 UNDER_NODE = BMPREPORT.endswith(".js")
+# A Linux build for another processor under qemu-user, which keeps the host's first real-time
+# signal for itself: sent to the program, it ends qemu before the program sees it.
+UNDER_QEMU = any(os.path.basename(word).startswith("qemu-") for word in EMULATOR)
 SEP = "\\" if ON_WINDOWS else "/"  # between the parts of a path bmpreport builds
 # What a run that times out was doing, told before it is killed (under wine).
 DUMP = stall_dump.dumper(EMULATOR)
+
+
+def without_emulator_notes(err):
+    """Standard error as the program wrote it: qemu-user adds a line of its own when a signal
+    whose default is a core dump ends the program ("qemu: uncaught target signal 3 (Quit) - core
+    dumped")."""
+    return re.sub(rb"(?m)^qemu: uncaught target signal \d+ \([^)\n]*\) - [^\n]*\n", b"", err)
 
 
 def fold(data):

@@ -17,8 +17,9 @@ import sys
 import time
 import unittest
 
-from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
-                                fold, fresh_folder, processes, run, started)
+from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, UNDER_QEMU,
+                                WORK_DIR, bitmap, fold, fresh_folder, processes, run, started,
+                                without_emulator_notes)
 
 POSIX = not ON_WINDOWS and not UNDER_NODE and os.name == "posix"
 BANNER = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
@@ -371,7 +372,9 @@ class Kill(unittest.TestCase):
     def test_a_kill_leaves_no_temporary_file_and_no_partial_report(self):
         # Every signal whose default ends the process, and that a handler can take.
         signals = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
-                   signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU, signal.SIGRTMIN]
+                   signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU]
+        if not UNDER_QEMU:
+            signals.append(signal.SIGRTMIN)
         killed = False
         for delay in (0.05, 0.2, 0.02):
             for signal_number in signals:
@@ -385,7 +388,7 @@ class Kill(unittest.TestCase):
                     status = process.returncode
                 self.assertIn(status, (0, -signal_number))
                 # The reports still in flight when the signal came are no failures to tell.
-                self.assertEqual(err, b"")
+                self.assertEqual(without_emulator_notes(err), b"")
                 killed = killed or status == -signal_number
                 self.check_whole_and_nothing_left()
         if not killed:
