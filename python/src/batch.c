@@ -6,7 +6,12 @@
  * with the GIL released, for the oldest. The window bounds the analyses in flight, whatever the
  * number of paths. Workers start as the jobs need them, up to the number asked for; a worker
  * that cannot start makes the run smaller, and with none at all next() analyses on its own
- * thread. */
+ * thread.
+ *
+ * An analysis takes some microseconds, and a thread that sleeps and is woken costs about as much,
+ * so the threads meet in batches: an idle worker is woken once a batch of slots waits for it (or
+ * the caller is about to wait), and the caller, once it must wait, sleeps until a batch of slots
+ * is done (or all that it submitted). */
 #include "native.h"
 
 #include <errno.h>
@@ -36,7 +41,9 @@ typedef struct {
     uint64_t submitted, started, collected;
     pthread_t* threads;
     unsigned jobs, threadCount, idle;
-    int waiting;  /* next() waits for the oldest slot */
+    int waiting;       /* next() sleeps until missing reaches 0 */
+    uint64_t awaited;  /* the slots [collected, awaited) that next() waits for */
+    uint64_t missing;  /* how many of them are not done */
     int closing;
     int ready;    /* the mutex and conditions exist */
 } Batch;
@@ -44,6 +51,9 @@ typedef struct {
 /* Slots in the window for each job: enough that a worker finds work while the caller turns
    what is done into records. */
 enum { kSlotsPerJob = 32, kLeastSlots = 64, kMostSlots = 2048 };
+/* Slots a sleeping thread is woken for: well below the window, so that the caller converts one
+   batch while the workers make the next. */
+enum { kBatch = 16 };
 
 static Slot* SlotOf(Batch* batch, uint64_t number) {
     return &batch->slots[number % (uint64_t)batch->capacity];
@@ -73,7 +83,9 @@ static void* Work(void* argument) {
         Analyze(batch, slot);
         pthread_mutex_lock(&batch->mutex);
         slot->done = 1;
-        if (batch->waiting && number == batch->collected) pthread_cond_signal(&batch->oldest);
+        if (batch->waiting && number < batch->awaited && --batch->missing == 0) {
+            pthread_cond_signal(&batch->oldest);
+        }
     }
     pthread_mutex_unlock(&batch->mutex);
     return NULL;
@@ -169,21 +181,25 @@ static PyObject* BatchSubmit(Batch* self, PyObject* argument) {
     slot->analysis = NULL;
     slot->done = 0;
     ++self->submitted;
-    if (self->submitted - self->started > self->idle && self->threadCount < self->jobs) {
+    if (self->idle > 0) {
+        if (self->submitted - self->started >= kBatch) pthread_cond_signal(&self->work);
+    } else if (self->threadCount < self->jobs &&
+               (self->threadCount == 0 || self->submitted - self->started >= kBatch)) {
         StartWorker(self);
     }
-    if (self->idle > 0) pthread_cond_signal(&self->work);
     pthread_mutex_unlock(&self->mutex);
     Py_RETURN_NONE;
 }
 
-/* Waits, with the GIL released, until the oldest slot is done; -1 when a signal handler raised
-   (Ctrl-C), which is looked at ten times a second. */
+/* Waits, with the GIL released, until the oldest slot and those after it up to a batch (or all
+   submitted) are done; -1 when a signal handler raised (Ctrl-C), which is looked at ten times a
+   second. */
 static int AwaitOldest(Batch* self, Slot* slot) {
     for (;;) {
         int done;
         Py_BEGIN_ALLOW_THREADS
         struct timespec until;
+        uint64_t number;
         clock_gettime(CLOCK_REALTIME, &until);
         until.tv_nsec += 100 * 1000 * 1000;
         if (until.tv_nsec >= 1000 * 1000 * 1000) {
@@ -191,8 +207,18 @@ static int AwaitOldest(Batch* self, Slot* slot) {
             ++until.tv_sec;
         }
         pthread_mutex_lock(&self->mutex);
+        /* Whatever waits goes to the workers now. */
+        if (self->idle > 0 && self->started != self->submitted) {
+            pthread_cond_broadcast(&self->work);
+        }
+        self->awaited = self->submitted - self->collected > kBatch ? self->collected + kBatch
+                                                                    : self->submitted;
+        self->missing = 0;
+        for (number = self->collected; number != self->awaited; ++number) {
+            self->missing += !SlotOf(self, number)->done;
+        }
         self->waiting = 1;
-        while (!slot->done) {
+        while (self->missing > 0) {
             if (pthread_cond_timedwait(&self->oldest, &self->mutex, &until) == ETIMEDOUT) break;
         }
         self->waiting = 0;
@@ -206,7 +232,7 @@ static int AwaitOldest(Batch* self, Slot* slot) {
 
 static PyObject* BatchNext(Batch* self, PyObject* unused) {
     Slot* slot;
-    int alone;
+    int alone, ready;
     PyObject* text;
     (void)unused;
     if (!Ready(self)) return NULL;
@@ -218,13 +244,14 @@ static PyObject* BatchNext(Batch* self, PyObject* unused) {
     pthread_mutex_lock(&self->mutex);
     alone = self->threadCount == 0;
     if (alone) ++self->started;  /* no worker: this is the oldest, and nobody else takes it */
+    ready = slot->done;
     pthread_mutex_unlock(&self->mutex);
-    if (alone) {
+    if (!ready && alone) {
         Py_BEGIN_ALLOW_THREADS
         Analyze(self, slot);
         Py_END_ALLOW_THREADS
         slot->done = 1;
-    } else if (AwaitOldest(self, slot) < 0) {
+    } else if (!ready && AwaitOldest(self, slot) < 0) {
         return NULL;
     }
     text = slot->status == QBS_OK ? QbsRendering(slot->analysis, self->rendering)
