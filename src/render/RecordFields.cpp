@@ -363,8 +363,8 @@ constexpr Field kFields[] = {
     {G::kPixelData, "remaining_file_size", X, "", Always,
      [](const A& a) { return U(a.figures.pixelDataBytes); }, nullptr},
 
-    {G::kSample, "pixels", 9, "sample_pixels", Always, [](const A& a) { return U(a.sample.pixels); },
-     nullptr},
+    {G::kSample, "pixels", 9, "sample_pixels", Always,
+     [](const A& a) { return U(a.sample.pixels); }, nullptr},
     {G::kSample, "average_rgb", 39, "average_rgb", Always,
      [](const A& a) { return HexCode(a.sample.codeRed, a.sample.codeGreen, a.sample.codeBlue); },
      nullptr},
