@@ -17,9 +17,7 @@ using qbs::BitmapAnalysis;
 
 qbs::AnomalySet Set(std::initializer_list<Anomaly> anomalies) {
     qbs::AnomalySet set = 0;
-    for (const Anomaly anomaly : anomalies) {
-        set |= qbs::AnomalySet{1} << static_cast<uint32_t>(anomaly);
-    }
+    for (const Anomaly anomaly : anomalies) set |= qbs::SetOf(anomaly);
     return set;
 }
 
@@ -101,7 +99,9 @@ TEST(DataFormats, TheColumnsKeepTheirPlaces) {
               "blue_mask,alpha_mask,color_space_type,intent,profile_offset,profile_size,"
               "decoded_status,decoded_reason,pixels_set,pixels_unset,distinct_colors,alpha_used,"
               "decoded_average_red,decoded_average_green,decoded_average_blue,"
-              "decoded_average_alpha,rgba_xxh128\r\n");
+              "decoded_average_alpha,rgba_xxh128,"
+              "color_space,intent_name,icc_size,icc_cmm,icc_version,icc_class,icc_color_space,"
+              "icc_pcs,icc_intent,icc_description\r\n");
 }
 
 TEST(DataFormats, DecodedAveragesAreNullWhenNoPixelIsSet) {
@@ -159,6 +159,9 @@ TEST(DataFormats, TheVerdictIsTheWorstOfEveryCode) {
     } cases[] = {
         {0, "ok", "a.bmp: ok\n"},
         {Set({Anomaly::kRlePixelsUnset}), "warning", "a.bmp: warning: rle_pixels_unset\n"},
+        {Set({Anomaly::kPixelsNotDecoded}), "warning", "a.bmp: warning: pixels_not_decoded\n"},
+        {Set({Anomaly::kFileSizeMismatch, Anomaly::kPixelsNotDecoded}), "warning",
+         "a.bmp: warning: file_size_mismatch, pixels_not_decoded\n"},
         {Set({Anomaly::kReservedFieldsSet}), "warning", "a.bmp: warning: reserved_fields_set\n"},
         {Set({Anomaly::kFileSizeMismatch, Anomaly::kRlePixelsUnset}), "warning",
          "a.bmp: warning: file_size_mismatch, rle_pixels_unset\n"},

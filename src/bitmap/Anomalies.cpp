@@ -40,11 +40,14 @@ constexpr AnomalyEntry kAnomalyTable[kAnomalyCount] = {
     {"bitfields_beyond_depth", Severity::kError},
     {"embedded_payload_mismatch", Severity::kError},
     {"profile_outside_file", Severity::kError},
+    {"profile_not_icc", Severity::kError},
+    {"profile_size_mismatch", Severity::kWarning},
     {"palette_index_out_of_range", Severity::kError},
     {"rle_run_past_row", Severity::kError},
     {"rle_past_last_row", Severity::kError},
     {"rle_stream_truncated", Severity::kError},
     {"rle_pixels_unset", Severity::kWarning},
+    {"pixels_not_decoded", Severity::kWarning},
 };
 
 // Exact products of header fields reach 2^75; a product that does not fit in 64 bits is larger
@@ -147,7 +150,7 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
 
     AnomalySet found = 0;
     const auto flag = [&found](Anomaly anomaly, bool condition) {
-        if (condition) found |= 1u << static_cast<uint32_t>(anomaly);
+        if (condition) found |= SetOf(anomaly);
     };
     flag(Anomaly::kReservedFieldsSet, file.reserved1 != 0 || file.reserved2 != 0);
     flag(Anomaly::kFileSizeMismatch, length != nullptr && file.fileSize != *length);
@@ -211,12 +214,18 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
                                     header.profileSize;
         flag(Anomaly::kProfileOutsideFile, profileEnd > *length);
     }
+    if (content.profileChecked) {
+        flag(Anomaly::kProfileNotIcc, !content.profileSignatureFound);
+        flag(Anomaly::kProfileSizeMismatch, content.profileSignatureFound &&
+                                                content.profileStatedSize != header.profileSize);
+    }
     if (content.decoded) {
         flag(Anomaly::kPaletteIndexOutOfRange, content.paletteIndexOutOfRange);
         flag(Anomaly::kRleRunPastRow, content.rleRunPastRow);
         flag(Anomaly::kRlePastLastRow, content.rlePastLastRow);
         flag(Anomaly::kRleStreamTruncated, content.rleStreamTruncated);
         flag(Anomaly::kRlePixelsUnset, content.rlePixelsUnset);
+        flag(Anomaly::kPixelsNotDecoded, content.pixelsNotDecoded);
     }
     return found;
 }

@@ -147,6 +147,27 @@ const char* MaskSourceName(MaskSource source) {
     return "";
 }
 
+const char* ColorSpaceName(uint32_t colorSpaceType) {
+    switch (colorSpaceType) {
+        case kCalibratedRgb: return "calibrated";
+        case kColorSpaceSrgb: return "sRGB";
+        case kColorSpaceWindows: return "windows";
+        case kProfileLinked: return "linked";
+        case kProfileEmbedded: return "embedded";
+        default: return "unknown";
+    }
+}
+
+RenderingIntent BitmapIntent(uint32_t intent) {
+    switch (intent) {
+        case 1: return RenderingIntent::kSaturation;            // business
+        case 2: return RenderingIntent::kRelativeColorimetric;  // graphics
+        case 4: return RenderingIntent::kPerceptual;            // images
+        case 8: return RenderingIntent::kAbsoluteColorimetric;
+        default: return RenderingIntent::kUnknown;
+    }
+}
+
 HeaderVersion VersionOfSize(uint32_t size) {
     switch (size) {
         case 12: return HeaderVersion::kCore;

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bitmap/BitmapHeaders.h"
+#include "bitmap/IccProfile.h"
 
 namespace qbs {
 
@@ -42,6 +43,22 @@ const char* MaskSourceName(MaskSource source);
 struct CieXyz {
     int32_t x, y, z;  // 2.30 fixed point, as stored
 };
+
+// The values of 2.30 and 16.16 fixed point: a scale by a power of two, exact in a double.
+inline double FromFixed2Dot30(int32_t value) { return static_cast<double>(value) * 0x1p-30; }
+inline double FromFixed16Dot16(uint32_t value) { return static_cast<double>(value) * 0x1p-16; }
+
+// The v4 color space types: 0, or four letters read as a little-endian 32-bit field.
+constexpr uint32_t kCalibratedRgb = 0;
+constexpr uint32_t kColorSpaceSrgb = 0x73524742;      // "sRGB"
+constexpr uint32_t kColorSpaceWindows = 0x57696E20;   // "Win "
+constexpr uint32_t kProfileLinked = 0x4C494E4B;       // "LINK": a file name
+constexpr uint32_t kProfileEmbedded = 0x4D424544;     // "MBED": the profile itself
+
+// "calibrated", "sRGB", "windows", "linked", "embedded" or "unknown".
+const char* ColorSpaceName(uint32_t colorSpaceType);
+// A v5 intent field (1, 2, 4 or 8) as the rendering intent it names.
+RenderingIntent BitmapIntent(uint32_t intent);
 
 struct DeclaredHeader {
     HeaderVersion version;
@@ -89,6 +106,12 @@ struct DeclaredHeader {
 // Whether this header's version knows no JPEG or PNG, and its 3 and 4 mean Huffman 1D and RLE24.
 inline bool IsOs2(const DeclaredHeader& header) { return header.version == HeaderVersion::kOs2; }
 inline bool IsCore(const DeclaredHeader& header) { return header.version == HeaderVersion::kCore; }
+
+// Whether a v5 header read from a file says that a profile of its own follows it.
+inline bool EmbedsProfile(const DeclaredHeader& header) {
+    return header.version == HeaderVersion::kV5 && !header.streamed &&
+           header.colorSpaceType == kProfileEmbedded && header.profileSize != 0;
+}
 
 // The picture's columns and rows as a decoder counts them: a negative width holds none, a negative
 // height is as many rows top-down (-2^31 too, as an unsigned 32-bit negation gives it).

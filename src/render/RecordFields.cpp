@@ -92,6 +92,9 @@ Presence IfV4Read(const A& a) {
 Presence IfV5Read(const A& a) {
     return When(a.declared.version == HeaderVersion::kV5 && !a.declared.streamed);
 }
+Presence IfProfile(const A& a) { return When(a.hasProfile); }
+Presence IfProfileDescribed(const A& a) { return When(a.profile.hasDescription); }
+Presence IfProfileCmm(const A& a) { return When(!a.profile.cmm.Trimmed().empty()); }
 Presence IfRawImageSize(const A& a) { return When(a.info.imageSize != 0); }
 Presence IfWholePaletteNoted(const A& a) { return When(a.info.colorsUsed == 0 && a.hasPalette); }
 Presence IfDepthGlossed(const A& a) {
@@ -164,6 +167,25 @@ void WriteEndpoints(JsonWriter& json, const A& a) {
     json.End(']');
 }
 
+void WriteEndpointsDecimal(JsonWriter& json, const A& a) {
+    json.Begin('[');
+    for (const CieXyz& endpoint : a.declared.endpoints) {
+        json.Begin('[');
+        json.Double(FromFixed2Dot30(endpoint.x));
+        json.Double(FromFixed2Dot30(endpoint.y));
+        json.Double(FromFixed2Dot30(endpoint.z));
+        json.End(']');
+    }
+    json.End(']');
+}
+
+Value IccVersion(const A& a) {
+    const IccProfile& profile = a.profile;
+    return Value::MadeText(std::to_string(profile.versionMajor) + "." +
+                           std::to_string(profile.versionMinor) + "." +
+                           std::to_string(profile.versionBugfix));
+}
+
 void WritePaletteEntries(JsonWriter& json, const A& a) {
     const PaletteFacts& palette = a.palette;
     json.Begin('[');
@@ -182,26 +204,34 @@ void WritePaletteEntries(JsonWriter& json, const A& a) {
 }
 
 constexpr GroupInfo kGroups[] = {
-    {"", G::kRecord, Always},
-    {"error", G::kRecord, IfFailed},
-    {"file_header", G::kRecord, IfFileHeader},
-    {"info_header", G::kRecord, IfReported},
-    {"header", G::kRecord, IfDeclaredRead},
-    {"palette", G::kHeader, IfDeclaredPalette},
-    {"masks", G::kHeader, IfMasks},
-    {"v4", G::kHeader, IfV4Read},
-    {"v5", G::kHeader, IfV5Read},
-    {"glosses", G::kRecord, IfReported},
-    {"image", G::kRecord, IfReported},
-    {"color_depth", G::kRecord, IfReported},
-    {"palette", G::kRecord, IfPalette},
-    {"pixel_data", G::kRecord, IfReported},
-    {"sample", G::kRecord, IfSampled},
-    {"decoded", G::kRecord, IfDecodedObject},
-    {"structure", G::kRecord, IfReported},
+    {G::kRecord, "", G::kRecord, Always},
+    {G::kError, "error", G::kRecord, IfFailed},
+    {G::kFileHeader, "file_header", G::kRecord, IfFileHeader},
+    {G::kInfoHeader, "info_header", G::kRecord, IfReported},
+    {G::kHeader, "header", G::kRecord, IfDeclaredRead},
+    {G::kHeaderPalette, "palette", G::kHeader, IfDeclaredPalette},
+    {G::kMasks, "masks", G::kHeader, IfMasks},
+    {G::kV4, "v4", G::kHeader, IfV4Read},
+    {G::kV5, "v5", G::kHeader, IfV5Read},
+    {G::kProfile, "profile", G::kV5, IfProfile},
+    {G::kGlosses, "glosses", G::kRecord, IfReported},
+    {G::kImage, "image", G::kRecord, IfReported},
+    {G::kColorDepth, "color_depth", G::kRecord, IfReported},
+    {G::kPalette, "palette", G::kRecord, IfPalette},
+    {G::kPixelData, "pixel_data", G::kRecord, IfReported},
+    {G::kSample, "sample", G::kRecord, IfSampled},
+    {G::kDecoded, "decoded", G::kRecord, IfDecodedObject},
+    {G::kStructure, "structure", G::kRecord, IfReported},
 };
 constexpr std::size_t kGroupCount = sizeof kGroups / sizeof kGroups[0];
-static_assert(kGroupCount == static_cast<std::size_t>(G::kStructure) + 1, "a row per group");
+
+constexpr bool GroupsInTheirOrder() {
+    for (std::size_t i = 0; i < kGroupCount; ++i) {
+        if (kGroups[i].group != static_cast<G>(i)) return false;
+    }
+    return kGroupCount == static_cast<std::size_t>(G::kStructure) + 1;
+}
+static_assert(GroupsInTheirOrder(), "a row per group, in the order of the enumeration");
 
 constexpr int X = kNoColumn;
 
@@ -296,19 +326,49 @@ constexpr Field kFields[] = {
 
     {G::kV4, "color_space_type", 59, "color_space_type", Always,
      [](const A& a) { return U(a.declared.colorSpaceType); }, nullptr},
+    {G::kV4, "color_space", 74, "color_space", Always,
+     [](const A& a) { return T(ColorSpaceName(a.declared.colorSpaceType)); }, nullptr},
     {G::kV4, "endpoints", X, "", Always, nullptr, WriteEndpoints},
+    {G::kV4, "endpoints_decimal", X, "", Always, nullptr, WriteEndpointsDecimal},
     {G::kV4, "gamma", X, "", Always, [](const A& a) { return U(a.declared.gammaRed); }, nullptr},
     {G::kV4, "gamma", X, "", Always, [](const A& a) { return U(a.declared.gammaGreen); },
      nullptr},
     {G::kV4, "gamma", X, "", Always, [](const A& a) { return U(a.declared.gammaBlue); },
      nullptr},
+    {G::kV4, "gamma_decimal", X, "", Always,
+     [](const A& a) { return R(FromFixed16Dot16(a.declared.gammaRed)); }, nullptr},
+    {G::kV4, "gamma_decimal", X, "", Always,
+     [](const A& a) { return R(FromFixed16Dot16(a.declared.gammaGreen)); }, nullptr},
+    {G::kV4, "gamma_decimal", X, "", Always,
+     [](const A& a) { return R(FromFixed16Dot16(a.declared.gammaBlue)); }, nullptr},
 
     {G::kV5, "intent", 60, "intent", Always, [](const A& a) { return U(a.declared.intent); },
      nullptr},
+    {G::kV5, "intent_name", 75, "intent_name", Always,
+     [](const A& a) { return T(RenderingIntentName(BitmapIntent(a.declared.intent))); }, nullptr},
     {G::kV5, "profile_offset", 61, "profile_offset", Always,
      [](const A& a) { return U(a.declared.profileOffset); }, nullptr},
     {G::kV5, "profile_size", 62, "profile_size", Always,
      [](const A& a) { return U(a.declared.profileSize); }, nullptr},
+
+    {G::kProfile, "size", 76, "icc_size", Always, [](const A& a) { return U(a.profile.size); },
+     nullptr},
+    {G::kProfile, "cmm", 77, "icc_cmm", IfProfileCmm,
+     [](const A& a) { return Value::Text(a.profile.cmm.Trimmed()); }, nullptr},
+    {G::kProfile, "version", 78, "icc_version", Always, IccVersion, nullptr},
+    {G::kProfile, "class", 79, "icc_class", Always,
+     [](const A& a) { return Value::Text(a.profile.deviceClass.Trimmed()); }, nullptr},
+    {G::kProfile, "color_space", 80, "icc_color_space", Always,
+     [](const A& a) { return Value::Text(a.profile.colorSpace.Trimmed()); }, nullptr},
+    {G::kProfile, "pcs", 81, "icc_pcs", Always,
+     [](const A& a) { return Value::Text(a.profile.connectionSpace.Trimmed()); }, nullptr},
+    {G::kProfile, "intent", 82, "icc_intent", Always,
+     [](const A& a) { return T(RenderingIntentName(a.profile.intent)); }, nullptr},
+    {G::kProfile, "description", 83, "icc_description", IfProfileDescribed,
+     [](const A& a) {
+         return Value::Text(std::string_view(a.profile.description, a.profile.descriptionLength));
+     },
+     nullptr},
 
     {G::kGlosses, "file_size_kb", X, "", Always,
      [](const A& a) { return R(a.figures.fileSizeKilobytes); }, nullptr},

@@ -25,6 +25,7 @@ enum class Group : uint8_t {
     kMasks,
     kV4,
     kV5,
+    kProfile,
     kGlosses,
     kImage,
     kColorDepth,
@@ -43,6 +44,7 @@ enum class Presence : uint8_t { kAbsent, kNull, kShown };
 using PresenceRule = Presence (*)(const BitmapAnalysis&);
 
 struct GroupInfo {
+    Group group;
     const char* key;  // in the parent object
     Group parent;
     PresenceRule presence;  // as an object, as null, or not at all

@@ -8,6 +8,7 @@
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
 #include "bitmap/DeclaredHeader.h"
+#include "bitmap/IccProfile.h"
 #include "decode/PixelDecoder.h"
 
 namespace qbs {
@@ -101,6 +102,9 @@ struct BitmapAnalysis {
     // declares it, and the picture as a decoder that follows it reads it.
     bool hasDeclaredHeader;
     DeclaredHeader declared;
+    // The ICC profile that a v5 header embeds, when its bytes hold one.
+    bool hasProfile;
+    IccProfile profile;
     bool hasDecoded;
     DecodedFacts decoded;
 };
@@ -135,7 +139,7 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
+// payload, an embedded profile's head, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
 // are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
 // regular file (a pipe), which cannot be read again from the start.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,

@@ -1,5 +1,6 @@
 // The data formats' reading of a bitmap beyond the report's: the info header as its size
-// declares it, the signature of an embedded payload, and the pixels as a decoder reads them.
+// declares it, the signature of an embedded payload, an embedded color profile's header, and the
+// pixels as a decoder reads them.
 #include <cstring>
 #include <limits>
 
@@ -41,6 +42,41 @@ bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint3
     return got >= size && std::memcmp(start, signature, size) == 0;
 }
 
+// Reads up to count bytes at offset, not past the end of the file; returns how many it read.
+std::size_t ReadAt(BitmapStream& bitmap, uint64_t offset, uint64_t count, uint64_t length,
+                   unsigned char* bytes) {
+    if (offset >= length) return 0;
+    if (count > length - offset) count = length - offset;
+    bitmap.SeekTo(offset);
+    return bitmap.Read(bytes, 1, static_cast<std::size_t>(count));
+}
+
+// The head of a profile that the header embeds (its offset counts from the start of the info
+// header) and its description tag: two reads of a few kilobytes each, within the size declared.
+bool ReadEmbeddedProfile(BitmapStream& bitmap, const BitmapAnalysis& analysis,
+                         IccProfile& profile, ContentFacts& content) {
+    const DeclaredHeader& header = analysis.declared;
+    const uint64_t start = uint64_t{kFileHeaderBytes} + header.profileOffset;
+    unsigned char head[kIccHeadBytes];
+    const uint64_t wanted = header.profileSize < kIccHeadBytes ? header.profileSize : kIccHeadBytes;
+    const std::size_t got = ReadAt(bitmap, start, wanted, analysis.length, head);
+    profile = ReadIccHead(head, got);
+    content.profileChecked = true;
+    content.profileSignatureFound = profile.signatureFound;
+    content.profileStatedSize = profile.size;
+    if (!profile.signatureFound) return false;
+    if (profile.descriptionFound && profile.descriptionOffset < header.profileSize) {
+        unsigned char tag[kIccDescriptionTagBytes];
+        uint64_t size = header.profileSize - profile.descriptionOffset;
+        if (size > profile.descriptionSize) size = profile.descriptionSize;
+        if (size > sizeof tag) size = sizeof tag;
+        const std::size_t read =
+            ReadAt(bitmap, start + profile.descriptionOffset, size, analysis.length, tag);
+        ReadIccDescription(tag, read, profile);
+    }
+    return true;
+}
+
 // Each version's compression codes; the decoder itself tells a depth that does not fit them.
 PixelEncoding EncodingOf(const DeclaredHeader& header) {
     const bool os2 = IsOs2(header) || IsCore(header);
@@ -78,6 +114,7 @@ void NoteDecoderFaults(const DecodedFacts& facts, ContentFacts& content) {
     content.rlePastLastRow = facts.rlePastLastRow;
     content.rleStreamTruncated = facts.rleStreamTruncated;
     content.rlePixelsUnset = facts.rlePixelsUnset;
+    content.pixelsNotDecoded = facts.status == DecodeStatus::kNotDecoded;
 }
 
 }  // namespace
@@ -122,6 +159,7 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
             analysis.decoded.status = DecodeStatus::kNotDecoded;
             analysis.decoded.reason = "not a regular file";
             analysis.hasDecoded = true;
+            NoteDecoderFaults(analysis.decoded, content);
         }
         analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);
         return;
@@ -132,6 +170,9 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
         content.payloadChecked = true;
         content.payloadSignatureFound =
             PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    }
+    if (EmbedsProfile(header)) {
+        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
     }
     if (decode) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;

@@ -112,11 +112,42 @@ def core_bitmap(width, height, bits, palette, pixels):
     return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, offset) + body
 
 
-def v5_bitmap(profile_offset, profile_size, extra=b""):
+def v5_bitmap(profile_offset, profile_size, extra=b"", color_space=0):
     """A 1 x 1 24-bit bitmap with a v5 header and a profile where it says."""
     fields = bytearray(124 - 40)
+    struct.pack_into("<I", fields, 56 - 40, color_space)
     struct.pack_into("<III", fields, 108 - 40, 4, profile_offset, profile_size)
     return bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4) + extra, size=124)
+
+
+EMBEDDED = 0x4D424544  # "MBED" read as a little-endian field
+
+
+def icc_profile(description_tag, size=None, signature=b"acsp"):
+    """An ICC profile: its 128-byte header, a tag table of one description tag, and the tag."""
+    tag_offset = 128 + 4 + 12
+    whole = tag_offset + len(description_tag)
+    header = struct.pack(">I4sBB2x4s4s4s12x4s24xI", whole if size is None else size, b"lcms", 4,
+                         0x30, b"mntr", b"RGB ", b"XYZ ", signature, 1)
+    header += bytes(128 - len(header))
+    table = struct.pack(">I4sII", 1, b"desc", tag_offset, len(description_tag))
+    return header + table + description_tag
+
+
+def ascii_description(text):
+    return b"desc" + bytes(4) + struct.pack(">I", len(text) + 1) + text + b"\0" + bytes(8)
+
+
+def unicode_description(records):
+    """A multiLocalizedUnicodeType of (language, country, text) records."""
+    head = b"mluc" + bytes(4) + struct.pack(">II", len(records), 12)
+    strings, table = b"", b""
+    start = len(head) + 12 * len(records)
+    for language, country, text in records:
+        encoded = text.encode("utf-16-be")
+        table += language + country + struct.pack(">II", len(encoded), start + len(strings))
+        strings += encoded
+    return head + table + strings
 
 
 class Corpus(unittest.TestCase):
@@ -204,6 +235,41 @@ class Corpus(unittest.TestCase):
                     compared += 1
         self.assertGreater(compared, len(paths) // 2)
 
+    def test_a_picture_not_decoded_says_so(self):
+        folder = corpus_folder("q")[0].rsplit(os.sep, 1)[0]
+        huffman = os.path.join(folder, "pal1huffmsb.bmp")
+        self.assertEqual(check_lines([huffman])[1][huffman],
+                         "warning: file_size_mismatch, pixels_not_decoded")
+        for name in ("pal1huffmsb.bmp", "rgb24jpeg.bmp", "rgb24png.bmp"):
+            (line,) = json_of([os.path.join(folder, name)])
+            with self.subTest(name):
+                self.assertIn("pixels_not_decoded", line["anomalies"])
+                self.assertEqual(line["decoded"]["status"], "not_decoded")
+                self.assertTrue(line["decoded"]["reason"])
+
+    def test_every_v4_and_v5_header_names_its_color_space(self):
+        paths = corpus_folder("g") + corpus_folder("q")
+        embedded = 0
+        for path, line in zip(paths, json_of(paths)):
+            v4 = line["header"]["v4"]
+            if v4 is None:
+                continue
+            with self.subTest(os.path.basename(path)):
+                self.assertNotEqual(v4["color_space"], "unknown")
+                v5 = line["header"]["v5"]
+                if v5 is not None:
+                    self.assertNotEqual(v5["intent_name"], "unknown")
+                if v4["color_space"] == "embedded":
+                    embedded += 1
+                    profile = v5["profile"]
+                    self.assertIsNotNone(profile)
+                    self.assertEqual(profile["size"], v5["profile_size"])
+                    self.assertTrue(profile["description"])
+                    self.assertNotIn("profile_not_icc", line["anomalies"])
+                else:
+                    self.assertIsNone(v5 and v5["profile"])
+        self.assertGreater(embedded, 0)
+
     def test_pillow_is_present_for_the_size_comparison(self):
         if Image is None:
             self.skipTest("Pillow is not installed (Debian's python3-pil): sizes not compared")
@@ -248,6 +314,7 @@ class Declared(unittest.TestCase):
 
     def test_an_embedded_payload_starts_with_its_signature(self):
         jpeg, png = b"\xff\xd8\xff\xe0", b"\x89PNG\r\n\x1a\n"
+        # None of them is decoded here, so each says so last.
         cases = [
             ("jpeg.bmp", 4, jpeg + bytes(8), []),
             ("jpeg-end-of-image.bmp", 4, b"\xff\xd9" + bytes(8), ["embedded_payload_mismatch"]),
@@ -260,6 +327,8 @@ class Declared(unittest.TestCase):
             ("png-empty.bmp", 5, b"", ["pixel_data_beyond_eof", "palette_truncated",
                                        "embedded_payload_mismatch"]),
         ]
+        cases = [(name, compression, data, codes + ["pixels_not_decoded"])
+                 for name, compression, data, codes in cases]
         paths = [write(name, bmpwrite.bitmap(4, 4, 0, b"", data, compression=compression))
                  for name, compression, data, _ in cases]
         for (name, _, _, expected), line in zip(cases, json_of(paths)):
@@ -274,10 +343,78 @@ class Declared(unittest.TestCase):
         past = write("v5-profile-past.bmp", v5_bitmap(128, 11, bytes(10)))
         first, second = json_of([inside, past])
         self.assertEqual(first["header"]["v5"],
-                         {"intent": 4, "profile_offset": 128, "profile_size": 10})
+                         {"intent": 4, "intent_name": "perceptual", "profile_offset": 128,
+                          "profile_size": 10, "profile": None})
         self.assertIsNotNone(first["header"]["v4"])
         self.assertEqual(first["anomalies"], [])
         self.assertEqual(second["anomalies"], ["profile_outside_file"])
+
+    def test_an_embedded_profile_is_read_by_its_header(self):
+        # After the 4 pixel bytes, 124 + 4 from the start of the info header.
+        english = icc_profile(unicode_description([(b"de", b"DE", "Farbe"),
+                                                   (b"en", b"US", "Wide \u00e9 \U0001F3A8")]))
+        cases = [
+            ("v5-icc-v2.bmp", icc_profile(ascii_description(b"Display P3")), None,
+             {"cmm": "lcms", "version": "4.3.0", "class": "mntr",
+              "color_space": "RGB", "pcs": "XYZ", "intent": "relative_colorimetric",
+              "description": "Display P3"}, []),
+            ("v5-icc-v4.bmp", english, None, {"description": "Wide \u00e9 \U0001F3A8"}, []),
+            ("v5-icc-other-tag.bmp", icc_profile(b"text" + bytes(12)), None,
+             {"description": None}, []),
+            ("v5-icc-size-field.bmp", icc_profile(ascii_description(b"x"), size=4000), None,
+             {"size": 4000}, ["profile_size_mismatch"]),
+            ("v5-not-icc.bmp", icc_profile(ascii_description(b"x"), signature=b"ACSP"), None,
+             None, ["profile_not_icc"]),
+            # Declared as 40 bytes: the signature at 36 is inside, the size field says more.
+            ("v5-icc-cut.bmp", icc_profile(ascii_description(b"x")), 40, {"description": None},
+             ["profile_size_mismatch"]),
+            # The signature's bytes are past the profile's declared size.
+            ("v5-icc-too-short.bmp", icc_profile(ascii_description(b"x")), 39, None,
+             ["profile_not_icc"]),
+        ]
+        paths = []
+        for name, profile, size, _, _ in cases:
+            data = v5_bitmap(128, len(profile) if size is None else size, profile, EMBEDDED)
+            paths.append(write(name, data))
+        for (name, profile, _, expected, codes), line in zip(cases, json_of(paths)):
+            with self.subTest(name):
+                v4, v5 = line["header"]["v4"], line["header"]["v5"]
+                self.assertEqual((v4["color_space"], v5["intent_name"]), ("embedded", "perceptual"))
+                self.assertEqual(line["anomalies"], codes)
+                if expected is None:
+                    self.assertIsNone(v5["profile"])
+                    continue
+                if "size" not in expected:
+                    expected["size"] = len(profile)
+                got = {key: v5["profile"][key] for key in expected}
+                self.assertEqual(got, expected)
+        _, out = run(["--format", "csv", paths[0], paths[4]])
+        first, second = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual([first[c] for c in ("color_space", "intent_name", "icc_class",
+                                             "icc_version", "icc_description")],
+                         ["embedded", "perceptual", "mntr", "4.3.0", "Display P3"])
+        self.assertEqual([second[c] for c in ("color_space", "icc_size", "icc_description")],
+                         ["embedded", "", ""])
+
+    def test_color_spaces_and_fixed_point_have_their_names_and_values(self):
+        fields = bytearray(108 - 40)
+        # sRGB; red's endpoint x of 0.5 in 2.30, y of -1.0; a gamma of 2.5 in 16.16.
+        struct.pack_into("<Iii", fields, 56 - 40, 0x73524742, 1 << 29, -(1 << 30))
+        struct.pack_into("<III", fields, 96 - 40, 0x28000, 0x10000, 1)
+        path = write("v4-srgb.bmp", bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4), size=108))
+        (line,) = json_of([path])
+        v4 = line["header"]["v4"]
+        self.assertEqual(v4["color_space"], "sRGB")
+        self.assertEqual(v4["endpoints_decimal"],
+                         [[0.5, -1.0, 0.0], [0.0, 0.0, 0.0], [0.0, 0.0, 0.0]])
+        self.assertEqual(v4["gamma_decimal"], [2.5, 1.0, 2.0 ** -16])
+        self.assertIsNone(line["header"]["v5"])
+        names = {0: "calibrated", 0x57696E20: "windows", 0x4C494E4B: "linked", 7: "unknown"}
+        for value, name in names.items():
+            struct.pack_into("<I", fields, 56 - 40, value)
+            data = bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4), size=108)
+            (line,) = json_of([write("v4-space.bmp", data)])
+            self.assertEqual(line["header"]["v4"]["color_space"], name, hex(value))
 
     def test_headers_only_decodes_nothing(self):
         palette = b"".join(bytes((i, i, i, 0)) for i in range(2))
@@ -323,7 +460,7 @@ class Declared(unittest.TestCase):
         self.assertEqual((header["version"], header["bits_per_pixel"], header["compression"]),
                          ("v5", 32, 3))
         self.assertEqual((header["masks"], header["v4"], header["v5"]), (None, None, None))
-        self.assertEqual(line["anomalies"], [])
+        self.assertEqual(line["anomalies"], ["pixels_not_decoded"])
         self.assertEqual((line["decoded"]["status"], line["decoded"]["reason"]),
                          ("not_decoded", "not a regular file"))
 
