@@ -198,28 +198,55 @@ TEST(DataFormats, WithoutDecodingEveryDecodedValueIsNull) {
 }
 
 TEST(DataFormats, AFailureLineHoldsWhatWasRead) {
-    // The example of docs/formats.md: a file that is no bitmap, its 14 bytes read.
+    // The example of docs/formats.md: a PNG file named as a bitmap, its 14 bytes read.
     BitmapAnalysis analysis{};
     analysis.path = "scans/x.bmp";
     analysis.failure = qbs::Failure::kNotABitmap;
     analysis.hasFileHeader = true;
-    analysis.file = {0x4142, 858927408, 13620, 14134, 1650538808};
+    analysis.file = {0x5089, 168642382, 2586, 0, 1212747008};
     EXPECT_EQ(Json(analysis),
               "{\"path\":\"scans/x.bmp\",\"status\":\"error\",\"error\":{\"kind\":\"not_a_bitmap\","
-              "\"message\":\"Error: File is not a valid BMP file (magic number: 0x4142)\"},"
-              "\"file_header\":{\"magic\":16706,\"file_size\":858927408,\"reserved1\":13620,"
-              "\"reserved2\":14134,\"pixel_data_offset\":1650538808},\"decoded\":null,"
+              "\"message\":\"Error: File is not a valid BMP file (magic number: 0x5089)\"},"
+              "\"file_header\":{\"magic\":20617,\"file_size\":168642382,\"reserved1\":2586,"
+              "\"reserved2\":0,\"pixel_data_offset\":1212747008},\"header\":null,\"decoded\":null,"
               "\"anomalies\":[],\"severity\":null}\n");
     const auto cells = Csv(analysis);
     EXPECT_EQ(cells.at("status"), "error");
-    EXPECT_EQ(cells.at("error"), "Error: File is not a valid BMP file (magic number: 0x4142)");
-    EXPECT_EQ(cells.at("magic"), "16706");
+    EXPECT_EQ(cells.at("error"), "Error: File is not a valid BMP file (magic number: 0x5089)");
+    EXPECT_EQ(cells.at("magic"), "20617");
     for (const char* column : {"width", "header_version", "decoded_status", "severity"}) {
         EXPECT_EQ(cells.at(column), "") << column;
     }
     EXPECT_EQ(CheckLine(analysis),
-              "scans/x.bmp: failed: File is not a valid BMP file (magic number: 0x4142)\n");
+              "scans/x.bmp: failed: File is not a valid BMP file (magic number: 0x5089)\n");
     EXPECT_FALSE(qbs::PassesCheck(analysis, qbs::Severity::kError));
+}
+
+TEST(DataFormats, AFailedReportWithADeclaredHeaderHasAVerdict) {
+    // A bitmap of a few pixels and a 12-byte header: the report's 40 bytes are not in the file.
+    BitmapAnalysis analysis = Reported();
+    analysis.failure = qbs::Failure::kCannotReadInfoHeader;
+    analysis.hasInfoHeader = false;
+    analysis.declared.version = qbs::HeaderVersion::kCore;
+    analysis.declared.size = 12;
+    const std::string line = Json(analysis);
+    EXPECT_NE(line.find("\"status\":\"error\",\"error\":{\"kind\":\"cannot_read_info_header\""),
+              std::string::npos) << line;
+    EXPECT_NE(line.find("\"header\":{\"version\":\"core\",\"size\":12,"), std::string::npos);
+    EXPECT_NE(line.find("\"decoded\":{\"status\":\"complete\""), std::string::npos);
+    EXPECT_EQ(line.find("\"info_header\":"), std::string::npos);
+    EXPECT_NE(line.find("\"anomalies\":[],\"severity\":\"ok\"}"), std::string::npos);
+    EXPECT_EQ(CheckLine(analysis), "a.bmp: ok\n");
+    EXPECT_TRUE(qbs::PassesCheck(analysis, qbs::Severity::kWarning));
+    auto cells = Csv(analysis);
+    EXPECT_EQ((std::vector<std::string>{cells.at("status"), cells.at("width"),
+                                        cells.at("header_version"), cells.at("header_width"),
+                                        cells.at("decoded_status"), cells.at("severity")}),
+              (std::vector<std::string>{"error", "", "core", "3", "complete", "ok"}));
+
+    analysis.anomalies = Set({Anomaly::kPaletteTruncated});
+    EXPECT_EQ(CheckLine(analysis), "a.bmp: error: palette_truncated\n");
+    EXPECT_FALSE(qbs::PassesCheck(analysis));
 }
 
 }  // namespace

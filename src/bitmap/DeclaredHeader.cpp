@@ -184,6 +184,15 @@ HeaderVersion VersionOfSize(uint32_t size) {
 
 bool IsKnownHeaderSize(uint32_t size) { return VersionOfSize(size) != HeaderVersion::kUnknown; }
 
+uint32_t DeclaredSize(const unsigned char* header, std::size_t count) {
+    return count < 4 ? 0u : FieldReader(header, count).U32(0);
+}
+
+bool HoldsWholeHeader(const unsigned char* header, std::size_t count) {
+    const uint32_t size = DeclaredSize(header, count);
+    return IsKnownHeaderSize(size) && size <= count;
+}
+
 DeclaredHeader DecodeDeclaredHeader(const DeclaredHeaderBytes& bytes, const FileHeader& file,
                                     const uint64_t* length) {
     DeclaredHeader header{};

@@ -134,6 +134,12 @@ struct DeclaredHeaderBytes {
     bool streamed = false;  // see DeclaredHeader::streamed
 };
 
+// The size field at the start of an info header's bytes; 0 when fewer than 4 were read.
+uint32_t DeclaredSize(const unsigned char* header, std::size_t count);
+// Whether the count bytes of an info header hold the whole of a header of a known size, as those of
+// a bitmap of a few pixels with a header shorter than 40 bytes do when the file ends before 54.
+bool HoldsWholeHeader(const unsigned char* header, std::size_t count);
+
 // Reads the header by its size. length is the file's real length, or null when it is not known
 // (a pipe): the palette is then limited by the pixel data offset alone.
 DeclaredHeader DecodeDeclaredHeader(const DeclaredHeaderBytes& bytes, const FileHeader& file,

@@ -8,6 +8,7 @@
 #include "render/RecordFields.h"
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
+#include "report/Verdict.h"
 
 namespace qbs {
 namespace {
@@ -117,7 +118,7 @@ bool ShownInCsv(const Field& field, const BitmapAnalysis& analysis) {
 }  // namespace
 
 bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
-    return analysis.failure == Failure::kNone && WorstSeverity(analysis.anomalies) < failOn;
+    return HasVerdict(analysis) && Verdict(analysis) < failOn;
 }
 
 void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
@@ -173,17 +174,18 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
     const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
     out.Append(path.data(), path.size());
-    if (analysis.failure != Failure::kNone) {
+    const AnomalySet codes = VerdictCodes(analysis);
+    if (!HasVerdict(analysis)) {
         out.Put(": failed: ");
         const std::string shown = ShownName(FailureReason(analysis));
         out.Append(shown.data(), shown.size());
-    } else if (analysis.anomalies == 0) {
+    } else if (codes == 0) {
         out.Put(": ok");
     } else {
         out.Put(": ");
-        out.Put(SeverityName(WorstSeverity(analysis.anomalies)));
+        out.Put(SeverityName(Verdict(analysis)));
         const char* separator = ": ";
-        ForEachAnomaly(analysis.anomalies, [&](const char* code) {
+        ForEachAnomaly(codes, [&](const char* code) {
             out.Put(separator);
             out.Put(code);
             separator = ", ";

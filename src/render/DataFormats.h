@@ -15,11 +15,12 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis);
 void WriteCsvHeader(ReportText& out);
 void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis);
 
-// "PATH: ok", "PATH: warning: " or "PATH: error: " and the anomalies, or "PATH: failed: " and
-// the error line's text after its "Error: "; the path (and the message) in their one-line form.
+// "PATH: ok", "PATH: warning: " or "PATH: error: " and the anomalies, or, for a bitmap without a
+// verdict (report/Verdict.h), "PATH: failed: " and the error line's text after its "Error: "; the
+// path (and the message) in their one-line form.
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis);
 
-// A bitmap passes the check when it got a full report and no anomaly of failOn or worse.
+// A bitmap passes the check when it has a verdict better than failOn.
 bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn = Severity::kError);
 
 }  // namespace qbs

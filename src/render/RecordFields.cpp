@@ -4,6 +4,7 @@
 
 #include "report/Glosses.h"
 #include "report/ReportSections.h"
+#include "report/Verdict.h"
 
 namespace qbs {
 
@@ -79,9 +80,7 @@ Presence Always(const A&) { return Presence::kShown; }
 Presence IfFailed(const A& a) { return When(!Reported(a)); }
 Presence IfFileHeader(const A& a) { return When(a.hasFileHeader, Presence::kAbsent); }
 Presence IfReported(const A& a) { return When(Reported(a), Presence::kAbsent); }
-Presence IfDeclaredRead(const A& a) {
-    return Reported(a) ? When(a.hasDeclaredHeader) : Presence::kAbsent;
-}
+Presence IfDeclaredRead(const A& a) { return When(a.hasDeclaredHeader); }
 Presence IfDeclaredPalette(const A& a) { return When(a.declared.bitsPerPixel <= 8); }
 Presence IfMasks(const A& a) { return When(a.declared.maskSource != MaskSource::kNone); }
 Presence IfV4Read(const A& a) {
@@ -102,7 +101,7 @@ Presence IfDepthGlossed(const A& a) {
 }
 Presence IfPalette(const A& a) { return Reported(a) ? When(a.hasPalette) : Presence::kAbsent; }
 Presence IfSampled(const A& a) { return Reported(a) ? When(a.sample.taken) : Presence::kAbsent; }
-Presence IfDecodedObject(const A& a) { return When(Reported(a)); }
+Presence IfDecodedObject(const A& a) { return When(Reported(a) || a.hasDeclaredHeader); }
 Presence IfDecoded(const A& a) { return When(a.hasDecoded); }
 Presence IfReason(const A& a) { return When(a.hasDecoded && a.decoded.reason != nullptr); }
 // The averages divide by the pixels set.
@@ -111,7 +110,7 @@ Presence IfHashed(const A& a) { return When(a.hasDecoded && a.decoded.hashed); }
 Presence IfLengthKnown(const A& a) {
     return Reported(a) ? When(a.lengthKnown) : Presence::kAbsent;
 }
-Presence IfJudged(const A& a) { return When(Reported(a)); }
+Presence IfJudged(const A& a) { return When(HasVerdict(a)); }
 
 const char* FailureKind(Failure failure) {
     switch (failure) {
@@ -498,7 +497,7 @@ constexpr Field kFields[] = {
     {G::kRecord, "anomalies", 17, "anomalies", Always,
      [](const A& a) { return Value::Codes(a.anomalies); }, nullptr},
     {G::kRecord, "severity", 47, "severity", IfJudged,
-     [](const A& a) { return T(SeverityName(WorstSeverity(a.anomalies))); }, nullptr},
+     [](const A& a) { return T(SeverityName(Verdict(a))); }, nullptr},
 };
 constexpr std::size_t kFieldCount = sizeof kFields / sizeof kFields[0];
 

@@ -50,6 +50,12 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     }
     if (got < sizeof headerBytes) {
         analysis.failure = Failure::kCannotReadInfoHeader;
+        // The report reads 40 bytes; a header of fewer that the file holds whole (an OS/2 bitmap
+        // of a few pixels) is still read as it declares itself. The bytes past got are zeros.
+        if (options.readDeclaredHeader &&
+            HoldsWholeHeader(headerBytes + kFileHeaderBytes, got - kFileHeaderBytes)) {
+            AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
+        }
         return;
     }
     analysis.info = DecodeInfoHeader(headerBytes + kFileHeaderBytes);

@@ -25,7 +25,8 @@ DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& an
     DeclaredHeaderBytes bytes{header, 0, following, 0};
     bitmap.SeekFromStart(kFileHeaderBytes);
     bytes.headerCount = bitmap.Read(header, 1, sizeof header);
-    if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + analysis.info.headerSize)) {
+    const uint32_t size = DeclaredSize(header, bytes.headerCount);
+    if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + size)) {
         bytes.followingCount = bitmap.Read(following, 1, sizeof following);
     }
     return DecodeDeclaredHeader(bytes, analysis.file, analysis.lengthKnown ? &analysis.length

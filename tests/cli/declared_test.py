@@ -495,6 +495,52 @@ class Declared(unittest.TestCase):
                 self.assertRegex(decoded["rgba_xxh128"], "^[0-9a-f]{32}$")
         self.assertEqual(len({line["decoded"]["rgba_xxh128"] for line in lines}), 1)
 
+    def test_tiny_os2_bitmaps_are_judged_by_their_declared_header(self):
+        black_white = b"\x00\x00\x00\xff\xff\xff"
+        cases = [
+            # 1 x 1 and 3 x 5 of 1 bit, 1 x 1 of 24 bits: 26 to 53 bytes, fewer than the 54 read.
+            ("os2-1x1.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00"), "ok"),
+            ("os2-3x5.bmp", core_bitmap(3, 5, 1, black_white, b"\xa0\x00\x00\x00" * 5), "ok"),
+            ("os2-24.bmp", core_bitmap(1, 1, 24, b"", b"\x10\x20\x30\x00"), "ok"),
+            ("os2-empty.bmp", core_bitmap(0, 0, 24, b"", b""), "warning: zero_dimension"),
+            # Cut inside the palette's second entry: before the pixels and the stated size too.
+            ("os2-cut.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00")[:30],
+             "error: file_size_mismatch, pixel_data_beyond_eof, palette_truncated"),
+        ]
+        paths = [write(name, data) for name, data, _ in cases]
+        lines = json_of(paths)
+        for (name, data, verdict), path, line in zip(cases, paths, lines):
+            with self.subTest(name):
+                self.assertLess(len(data), 54)
+                # The report's error line stays; the record and the check line judge the header.
+                self.assertEqual(run([path]), (1, "Error: Cannot read BMP info header\n"))
+                self.assertEqual(run(["--check", path]),
+                                 (1 if verdict.startswith("error") else 0,
+                                  "%s: %s\n" % (path, verdict)))
+                self.assertEqual((line["status"], line["error"]["kind"]),
+                                 ("error", "cannot_read_info_header"))
+                self.assertEqual(line["header"]["version"], "core")
+                self.assertEqual(line["severity"], verdict.split(":")[0])
+                if Image is not None and verdict == "ok":
+                    with Image.open(path) as picture:
+                        size = picture.size
+                        pixels = list(picture.convert("RGB").getdata())
+                    self.assertEqual((line["header"]["width"], line["header"]["height"]), size)
+                    self.assertEqual(line["decoded"]["pixels_set"], len(pixels))
+                    self.assertEqual(line["decoded"]["average_red"],
+                                     sum(p[0] for p in pixels) / len(pixels))
+        _, out = run(["--format", "csv", paths[1]])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual([row[c] for c in ("status", "width", "header_width", "header_height",
+                                           "pixels_set", "severity")],
+                         ["error", "", "3", "5", "15", "ok"])
+        # A 40-byte header that the file cuts short is no header read whole.
+        short = write("info-53.bmp", bmpwrite.bitmap(1, 1, 24, b"", bytes(4))[:53])
+        (line,) = json_of([short])
+        self.assertEqual((line["header"], line["decoded"], line["severity"]), (None, None, None))
+        self.assertEqual(run(["--check", short]),
+                         (1, "%s: failed: Cannot read BMP info header\n" % short))
+
     def test_a_failed_bitmap_has_no_decoded_picture(self):
         path = write("not-a-bitmap.bmp", b"MB" + bytes(60))
         (line,) = json_of([path])

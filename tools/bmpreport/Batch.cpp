@@ -21,6 +21,7 @@
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
+#include "report/Verdict.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -120,7 +121,9 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     options.dashIsStandardInput = job.input.standardInput;
     qbs::AnalyzeBitmapFile(job.input.path.c_str(), options, analysis);
     Render(run, analysis, job.output);
-    job.failed = analysis.failure != qbs::Failure::kNone;
+    // A check line judges a bitmap by its verdict, which some whose report failed still have.
+    job.failed = analysis.failure != qbs::Failure::kNone &&
+                 !(run.arguments.check && qbs::HasVerdict(analysis));
     job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
                                                                          : qbs::Severity::kError);
     // A check line tells its own failure.
