@@ -258,4 +258,21 @@ TEST(DeclaredHeader, ThePaletteADecoderTakes) {
     }
 }
 
+TEST(DeclaredHeader, AShortFileHoldsAWholeHeaderOfAKnownSize) {
+    const struct {
+        uint32_t size;
+        std::size_t count;  // bytes read from offset 14
+        bool whole;
+    } cases[] = {
+        {12, 12, true},  {12, 11, false}, {12, 39, true},  {16, 16, true},  {36, 35, false},
+        {40, 39, false}, {40, 40, true},  {13, 39, false}, {0, 39, false},  {12, 3, false},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes;
+        bytes.Put(0, c.size);
+        EXPECT_EQ(qbs::HoldsWholeHeader(bytes.header.data(), c.count), c.whole)
+            << c.size << " in " << c.count;
+    }
+}
+
 }  // namespace
