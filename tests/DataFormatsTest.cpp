@@ -101,7 +101,7 @@ TEST(DataFormats, TheColumnsKeepTheirPlaces) {
               "decoded_average_red,decoded_average_green,decoded_average_blue,"
               "decoded_average_alpha,rgba_xxh128,"
               "color_space,intent_name,icc_size,icc_cmm,icc_version,icc_class,icc_color_space,"
-              "icc_pcs,icc_intent,icc_description\r\n");
+              "icc_pcs,icc_intent,icc_description,members\r\n");
 }
 
 TEST(DataFormats, DecodedAveragesAreNullWhenNoPixelIsSet) {
@@ -174,7 +174,8 @@ TEST(DataFormats, TheVerdictIsTheWorstOfEveryCode) {
         BitmapAnalysis analysis = Reported();
         analysis.anomalies = c.anomalies;
         EXPECT_EQ(CheckLine(analysis), c.check);
-        EXPECT_NE(Json(analysis).find(std::string("\"severity\":\"") + c.severity + "\"}"),
+        EXPECT_NE(Json(analysis).find(std::string("\"severity\":\"") + c.severity +
+                                      "\",\"members\":null}"),
                   std::string::npos)
             << c.check;
         EXPECT_EQ(Csv(analysis).at("severity"), c.severity) << c.check;
@@ -209,7 +210,7 @@ TEST(DataFormats, AFailureLineHoldsWhatWasRead) {
               "\"message\":\"Error: File is not a valid BMP file (magic number: 0x5089)\"},"
               "\"file_header\":{\"magic\":20617,\"file_size\":168642382,\"reserved1\":2586,"
               "\"reserved2\":0,\"pixel_data_offset\":1212747008},\"header\":null,\"decoded\":null,"
-              "\"anomalies\":[],\"severity\":null}\n");
+              "\"anomalies\":[],\"severity\":null,\"members\":null}\n");
     const auto cells = Csv(analysis);
     EXPECT_EQ(cells.at("status"), "error");
     EXPECT_EQ(cells.at("error"), "Error: File is not a valid BMP file (magic number: 0x5089)");
@@ -235,7 +236,8 @@ TEST(DataFormats, AFailedReportWithADeclaredHeaderHasAVerdict) {
     EXPECT_NE(line.find("\"header\":{\"version\":\"core\",\"size\":12,"), std::string::npos);
     EXPECT_NE(line.find("\"decoded\":{\"status\":\"complete\""), std::string::npos);
     EXPECT_EQ(line.find("\"info_header\":"), std::string::npos);
-    EXPECT_NE(line.find("\"anomalies\":[],\"severity\":\"ok\"}"), std::string::npos);
+    EXPECT_NE(line.find("\"anomalies\":[],\"severity\":\"ok\",\"members\":null}"),
+              std::string::npos);
     EXPECT_EQ(CheckLine(analysis), "a.bmp: ok\n");
     EXPECT_TRUE(qbs::PassesCheck(analysis, qbs::Severity::kWarning));
     auto cells = Csv(analysis);
@@ -247,6 +249,51 @@ TEST(DataFormats, AFailedReportWithADeclaredHeaderHasAVerdict) {
     analysis.anomalies = Set({Anomaly::kPaletteTruncated});
     EXPECT_EQ(CheckLine(analysis), "a.bmp: error: palette_truncated\n");
     EXPECT_FALSE(qbs::PassesCheck(analysis));
+}
+
+TEST(DataFormats, AnArrayIsJudgedByTheBitmapsItHolds) {
+    BitmapAnalysis array{};
+    array.path = "x.bmp";
+    array.failure = qbs::Failure::kNotABitmap;
+    array.hasFileHeader = true;
+    array.file = {0x4142, 40, 0, 0, 0};
+    array.isArray = true;
+    EXPECT_EQ(CheckLine(array),
+              "x.bmp: failed: File is not a valid BMP file (magic number: 0x4142)\n");
+    EXPECT_NE(Json(array).find("\"anomalies\":[],\"severity\":null,\"members\":[]}"),
+              std::string::npos);
+    EXPECT_EQ(Csv(array).at("members"), "0");
+
+    BitmapAnalysis first = Reported();
+    first.path = nullptr;
+    first.offset = 14;
+    BitmapAnalysis second = first;
+    second.offset = 9014;
+    second.anomalies = Set({Anomaly::kReservedFieldsSet});
+    first.anomalies = Set({Anomaly::kRlePixelsUnset});
+    array.members = {first, second};
+    const std::string line = Json(array);
+    EXPECT_NE(line.find("\"anomalies\":[],\"severity\":\"warning\",\"members\":[{\"offset\":14,"
+                        "\"header\":{\"version\":\"info\","),
+              std::string::npos) << line;
+    EXPECT_NE(line.find("\"rgba_xxh128\":null},\"anomalies\":[\"rle_pixels_unset\"],"
+                        "\"severity\":\"warning\"},{\"offset\":9014,\"header\":"),
+              std::string::npos) << line;
+    EXPECT_NE(line.find("\"anomalies\":[\"reserved_fields_set\"],\"severity\":\"warning\"}]}\n"),
+              std::string::npos) << line;
+    // A member holds its header, picture and verdict alone.
+    for (const char* key : {"\"path\"", "\"file_header\"", "\"glosses\"", "\"file_length\""}) {
+        EXPECT_EQ(line.find(key, line.find("\"members\"")), std::string::npos) << key;
+    }
+    EXPECT_EQ(CheckLine(array), "x.bmp: warning: reserved_fields_set, rle_pixels_unset\n");
+    EXPECT_TRUE(qbs::PassesCheck(array));
+    EXPECT_FALSE(qbs::PassesCheck(array, qbs::Severity::kWarning));
+    const auto cells = Csv(array);
+    EXPECT_EQ((std::vector<std::string>{cells.at("members"), cells.at("severity"),
+                                        cells.at("anomalies"), cells.at("header_version")}),
+              (std::vector<std::string>{"2", "warning", "", ""}));
+    EXPECT_EQ(Csv(Reported()).at("members"), "");
+    EXPECT_NE(Json(Reported()).find("\"severity\":\"ok\",\"members\":null}"), std::string::npos);
 }
 
 }  // namespace

@@ -153,7 +153,8 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
         if (condition) found |= SetOf(anomaly);
     };
     flag(Anomaly::kReservedFieldsSet, file.reserved1 != 0 || file.reserved2 != 0);
-    flag(Anomaly::kFileSizeMismatch, length != nullptr && file.fileSize != *length);
+    flag(Anomaly::kFileSizeMismatch,
+         length != nullptr && !content.sizeOfHeaders && file.fileSize != *length);
     flag(Anomaly::kInfoHeaderSizeUnknown, !IsKnownHeaderSize(header.size));
     flag(Anomaly::kInfoHeaderShort,
          header.size < kInfoHeaderBytes && !IsKnownHeaderSize(header.size));
@@ -210,8 +211,7 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
     flag(Anomaly::kEmbeddedPayloadMismatch,
          embedded && content.payloadChecked && !content.payloadSignatureFound);
     if (length != nullptr && header.version == HeaderVersion::kV5 && header.profileSize != 0) {
-        const uint64_t profileEnd = uint64_t{kFileHeaderBytes} + header.profileOffset +
-                                    header.profileSize;
+        const uint64_t profileEnd = header.infoOffset + header.profileOffset + header.profileSize;
         flag(Anomaly::kProfileOutsideFile, profileEnd > *length);
     }
     if (content.profileChecked) {

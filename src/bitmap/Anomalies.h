@@ -74,6 +74,9 @@ const char* SeverityName(Severity severity);
 
 // What was read past the headers. A fact that was not looked at leaves its codes out.
 struct ContentFacts {
+    // A bitmap inside an OS/2 array: its file header's size field is the size of its headers, not
+    // of the file, and is not compared with the length.
+    bool sizeOfHeaders = false;
     // For a JPEG or PNG payload: whether its first bytes were looked at, and whether they hold
     // the signature of the compression's format.
     bool payloadChecked = false;

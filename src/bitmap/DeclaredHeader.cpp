@@ -102,8 +102,7 @@ void TakeMasks(const FieldReader& header, const FieldReader& following, Declared
 }
 
 void PlacePalette(const FileHeader& file, const uint64_t* length, DeclaredHeader& header) {
-    header.headersEnd =
-        uint64_t{kFileHeaderBytes} + header.size + uint64_t{header.followingMaskBytes};
+    header.headersEnd = header.infoOffset + header.size + uint64_t{header.followingMaskBytes};
     header.paletteEntryBytes = IsCore(header) ? 3u : 4u;
     if (header.bitsPerPixel > 8) return;
     const uint64_t depthColors = uint64_t{1} << header.bitsPerPixel;
@@ -197,6 +196,7 @@ DeclaredHeader DecodeDeclaredHeader(const DeclaredHeaderBytes& bytes, const File
                                     const uint64_t* length) {
     DeclaredHeader header{};
     header.streamed = bytes.streamed;
+    header.infoOffset = bytes.infoOffset;
     const FieldReader whole(bytes.header, bytes.headerCount);
     header.size = whole.U32(0);
     header.version = VersionOfSize(header.size);

@@ -89,7 +89,7 @@ struct DeclaredHeader {
     uint32_t profileSize;
 
     // The palette, for 8 bits per pixel or fewer: it starts after the header and any masks, where
-    // the headers end. Exact, without a 32-bit wrap.
+    // the headers end (from the start of the file). Exact, without a 32-bit wrap.
     uint64_t headersEnd;
     uint32_t paletteEntryBytes;  // 3 for core, else 4
     // colors_used entries (2^bits when 0; always 2^bits for core): what the header claims.
@@ -101,6 +101,10 @@ struct DeclaredHeader {
     // Read from a stream that cannot seek (a pipe): only the 40 bytes that the report reads are
     // known, so masks outside them are unknown (kNone) and the v4 and v5 fields are not read.
     bool streamed;
+
+    // Where the info header starts in the file: 14, or past the file header of a bitmap inside
+    // an OS/2 array.
+    uint64_t infoOffset;
 };
 
 // Whether this header's version knows no JPEG or PNG, and its 3 and 4 mean Huffman 1D and RLE24.
@@ -132,6 +136,7 @@ struct DeclaredHeaderBytes {
     const unsigned char* following;
     std::size_t followingCount;
     bool streamed = false;  // see DeclaredHeader::streamed
+    uint64_t infoOffset = kFileHeaderBytes;  // see DeclaredHeader::infoOffset
 };
 
 // The size field at the start of an info header's bytes; 0 when fewer than 4 were read.

@@ -21,6 +21,8 @@ void ForEachAnomaly(AnomalySet anomalies, Each each) {
     }
 }
 
+void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member);
+
 void WriteJsonValue(JsonWriter& json, const Value& value) {
     switch (value.kind) {
         case Value::Kind::kUnsigned: return json.Unsigned(value.number);
@@ -31,6 +33,14 @@ void WriteJsonValue(JsonWriter& json, const Value& value) {
         case Value::Kind::kCodes:
             json.Begin('[');
             ForEachAnomaly(value.codes, [&json](const char* code) { json.String(code); });
+            return json.End(']');
+        case Value::Kind::kMembers:
+            json.Begin('[');
+            for (const BitmapAnalysis& member : *value.members) {
+                json.Begin('{');
+                WriteFields(json, member, true);
+                json.End('}');
+            }
             return json.End(']');
     }
 }
@@ -54,6 +64,8 @@ void AppendCsvValue(ReportText& out, const Value& value) {
             });
             return AppendCsvField(out, codes);
         }
+        case Value::Kind::kMembers:
+            return out.Print("%zu", value.members->size());
     }
 }
 
@@ -115,19 +127,16 @@ bool ShownInCsv(const Field& field, const BitmapAnalysis& analysis) {
     return true;
 }
 
-}  // namespace
-
-bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
-    return HasVerdict(analysis) && Verdict(analysis) < failOn;
-}
-
-void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
-    JsonWriter json(out);
-    json.Begin('{');
+// The members of the record's object, or of one member's object of a bitmap array.
+void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member) {
+    const auto inScope = [member](const Field& field) {
+        return member ? InMember(field) : InRecord(field);
+    };
     OpenGroups groups(json, analysis);
     const Field* array = nullptr;  // the first element of the array being written, if any
     for (std::size_t i = 0; i < RecordFieldCount(); ++i) {
         const Field& field = RecordField(i);
+        if (!inScope(field)) continue;
         const bool inArray = array != nullptr && OneArray(*array, field);
         if (array != nullptr && !inArray) {
             json.End(']');
@@ -149,6 +158,18 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
     }
     if (array != nullptr) json.End(']');
     groups.Enter(Group::kRecord);
+}
+
+}  // namespace
+
+bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
+    return HasVerdict(analysis) && Verdict(analysis) < failOn;
+}
+
+void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
+    JsonWriter json(out);
+    json.Begin('{');
+    WriteFields(json, analysis, false);
     json.End('}');
     out.Append("\n", 1);
 }

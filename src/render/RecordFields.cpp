@@ -58,6 +58,13 @@ Value Value::Codes(AnomalySet codes) {
     return v;
 }
 
+Value Value::Members(const std::vector<BitmapAnalysis>& members) {
+    Value v;
+    v.kind = Kind::kMembers;
+    v.members = &members;
+    return v;
+}
+
 namespace {
 
 using A = BitmapAnalysis;
@@ -111,6 +118,7 @@ Presence IfLengthKnown(const A& a) {
     return Reported(a) ? When(a.lengthKnown) : Presence::kAbsent;
 }
 Presence IfJudged(const A& a) { return When(HasVerdict(a)); }
+Presence IfArray(const A& a) { return When(a.isArray); }
 
 const char* FailureKind(Failure failure) {
     switch (failure) {
@@ -203,24 +211,24 @@ void WritePaletteEntries(JsonWriter& json, const A& a) {
 }
 
 constexpr GroupInfo kGroups[] = {
-    {G::kRecord, "", G::kRecord, Always},
-    {G::kError, "error", G::kRecord, IfFailed},
-    {G::kFileHeader, "file_header", G::kRecord, IfFileHeader},
-    {G::kInfoHeader, "info_header", G::kRecord, IfReported},
-    {G::kHeader, "header", G::kRecord, IfDeclaredRead},
-    {G::kHeaderPalette, "palette", G::kHeader, IfDeclaredPalette},
-    {G::kMasks, "masks", G::kHeader, IfMasks},
-    {G::kV4, "v4", G::kHeader, IfV4Read},
-    {G::kV5, "v5", G::kHeader, IfV5Read},
-    {G::kProfile, "profile", G::kV5, IfProfile},
-    {G::kGlosses, "glosses", G::kRecord, IfReported},
-    {G::kImage, "image", G::kRecord, IfReported},
-    {G::kColorDepth, "color_depth", G::kRecord, IfReported},
-    {G::kPalette, "palette", G::kRecord, IfPalette},
-    {G::kPixelData, "pixel_data", G::kRecord, IfReported},
-    {G::kSample, "sample", G::kRecord, IfSampled},
-    {G::kDecoded, "decoded", G::kRecord, IfDecodedObject},
-    {G::kStructure, "structure", G::kRecord, IfReported},
+    {G::kRecord, "", G::kRecord, Always, false},
+    {G::kError, "error", G::kRecord, IfFailed, false},
+    {G::kFileHeader, "file_header", G::kRecord, IfFileHeader, false},
+    {G::kInfoHeader, "info_header", G::kRecord, IfReported, false},
+    {G::kHeader, "header", G::kRecord, IfDeclaredRead, true},
+    {G::kHeaderPalette, "palette", G::kHeader, IfDeclaredPalette, true},
+    {G::kMasks, "masks", G::kHeader, IfMasks, true},
+    {G::kV4, "v4", G::kHeader, IfV4Read, true},
+    {G::kV5, "v5", G::kHeader, IfV5Read, true},
+    {G::kProfile, "profile", G::kV5, IfProfile, true},
+    {G::kGlosses, "glosses", G::kRecord, IfReported, false},
+    {G::kImage, "image", G::kRecord, IfReported, false},
+    {G::kColorDepth, "color_depth", G::kRecord, IfReported, false},
+    {G::kPalette, "palette", G::kRecord, IfPalette, false},
+    {G::kPixelData, "pixel_data", G::kRecord, IfReported, false},
+    {G::kSample, "sample", G::kRecord, IfSampled, false},
+    {G::kDecoded, "decoded", G::kRecord, IfDecodedObject, true},
+    {G::kStructure, "structure", G::kRecord, IfReported, false},
 };
 constexpr std::size_t kGroupCount = sizeof kGroups / sizeof kGroups[0];
 
@@ -240,6 +248,9 @@ constexpr Field kFields[] = {
     {G::kRecord, "path", 0, "path", Always, [](const A& a) { return T(a.path); }, nullptr},
     {G::kRecord, "status", 1, "status", Always,
      [](const A& a) { return T(Reported(a) ? "ok" : "error"); }, nullptr},
+    // Where a member of a bitmap array starts: its file header's offset in the file.
+    {G::kRecord, "offset", X, "", Always, [](const A& a) { return U(a.offset); }, nullptr,
+     Scope::kMember},
 
     {G::kError, "kind", X, "", Always, [](const A& a) { return T(FailureKind(a.failure)); },
      nullptr},
@@ -495,11 +506,30 @@ constexpr Field kFields[] = {
     {G::kRecord, "file_length", 46, "file_length", IfLengthKnown,
      [](const A& a) { return U(a.length); }, nullptr},
     {G::kRecord, "anomalies", 17, "anomalies", Always,
-     [](const A& a) { return Value::Codes(a.anomalies); }, nullptr},
+     [](const A& a) { return Value::Codes(a.anomalies); }, nullptr, Scope::kBoth},
     {G::kRecord, "severity", 47, "severity", IfJudged,
-     [](const A& a) { return T(SeverityName(Verdict(a))); }, nullptr},
+     [](const A& a) { return T(SeverityName(Verdict(a))); }, nullptr, Scope::kBoth},
+    {G::kRecord, "members", 84, "members", IfArray,
+     [](const A& a) { return Value::Members(a.members); }, nullptr},
 };
 constexpr std::size_t kFieldCount = sizeof kFields / sizeof kFields[0];
+
+constexpr bool FieldInRecord(const Field& field) {
+    return field.group != G::kRecord || field.scope != Scope::kMember;
+}
+constexpr bool FieldInMember(const Field& field) {
+    return field.group == G::kRecord ? field.scope != Scope::kRecord
+                                     : kGroups[static_cast<std::size_t>(field.group)].inMembers;
+}
+
+// A member's fields are JSON's alone.
+constexpr bool ColumnsAreTheRecords() {
+    for (const Field& field : kFields) {
+        if (field.column != kNoColumn && !FieldInRecord(field)) return false;
+    }
+    return true;
+}
+static_assert(ColumnsAreTheRecords(), "no CSV column for a field of members alone");
 
 constexpr std::size_t CountColumns() {
     std::size_t count = 0;
@@ -561,6 +591,9 @@ static_assert(GroupsAreTogether(), "each group's fields follow each other");
 }  // namespace
 
 const GroupInfo& GroupOf(Group group) { return kGroups[static_cast<std::size_t>(group)]; }
+
+bool InRecord(const Field& field) { return FieldInRecord(field); }
+bool InMember(const Field& field) { return FieldInMember(field); }
 
 std::size_t RecordFieldCount() { return kFieldCount; }
 const Field& RecordField(std::size_t index) { return kFields[index]; }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "render/JsonWriter.h"
 #include "report/BitmapAnalysis.h"
@@ -48,6 +49,7 @@ struct GroupInfo {
     const char* key;  // in the parent object
     Group parent;
     PresenceRule presence;  // as an object, as null, or not at all
+    bool inMembers;  // a member of a bitmap array has it too
 };
 
 const GroupInfo& GroupOf(Group group);
@@ -60,11 +62,13 @@ struct Value {
         kReal,   // not finite: null in JSON, an empty cell in CSV
         kTruth,  // true or false
         kText,
-        kCodes,  // anomaly codes: a JSON array of strings, one CSV cell joined by ';'
+        kCodes,    // anomaly codes: a JSON array of strings, one CSV cell joined by ';'
+        kMembers,  // the bitmaps of an array: a JSON array of objects, their number in CSV
     };
     Kind kind = Kind::kUnsigned;
     uint64_t number = 0;  // kUnsigned, kTruth (0 or 1)
     AnomalySet codes = 0;
+    const std::vector<BitmapAnalysis>* members = nullptr;
     int64_t signedNumber = 0;
     double real = 0;
 
@@ -79,12 +83,17 @@ struct Value {
     // A text made for this value.
     static Value MadeText(std::string text);
     static Value Codes(AnomalySet codes);
+    static Value Members(const std::vector<BitmapAnalysis>& members);
 
 private:
     std::string_view text_;
     std::string made_;
     bool owned_ = false;
 };
+
+// Where a field of the record's own object (Group::kRecord) is written: in the record, in each
+// member of a bitmap array, or in both. A field of another group is where its group is.
+enum class Scope : uint8_t { kRecord, kMember, kBoth };
 
 // Fields of one group that follow each other with one key are the elements of one JSON array
 // under it, each with a CSV column of its own.
@@ -98,7 +107,12 @@ struct Field {
     // objects) is JSON's alone and writes itself with writeJson instead.
     Value (*read)(const BitmapAnalysis&);
     void (*writeJson)(JsonWriter&, const BitmapAnalysis&);
+    Scope scope = Scope::kRecord;
 };
+
+// Whether a field is written in the record itself, and in each member of a bitmap array.
+bool InRecord(const Field& field);
+bool InMember(const Field& field);
 
 constexpr int kNoColumn = -1;
 

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "bitmap/BitmapArray.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -46,6 +47,11 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
     analysis.hasFileHeader = true;
     if (analysis.file.magic != kBitmapMagic) {
         analysis.failure = Failure::kNotABitmap;
+        // The bitmaps of an OS/2 array are read one by one where the file can be read again.
+        if (options.readDeclaredHeader && analysis.lengthKnown &&
+            analysis.file.magic == kArrayMagic) {
+            AnalyzeArrayMembers(bitmap, options, analysis);
+        }
         return;
     }
     if (got < sizeof headerBytes) {

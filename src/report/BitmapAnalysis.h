@@ -4,6 +4,8 @@
 #define QBS_BITMAP_ANALYSIS_H
 
 #include <cstdint>
+#include <vector>
+
 #include "bitmap/Anomalies.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
@@ -107,6 +109,13 @@ struct BitmapAnalysis {
     IccProfile profile;
     bool hasDecoded;
     DecodedFacts decoded;
+    // Where the bitmap's file header starts: 0, or a member's place in an OS/2 bitmap array.
+    uint64_t offset;
+    // An OS/2 bitmap array in a regular file ("BA", which the report fails as not a bitmap): the
+    // bitmaps it holds, each read as one of its own, with its header, decoded picture and
+    // anomalies, at most kMaxArrayEntries.
+    bool isArray;
+    std::vector<BitmapAnalysis> members;
 };
 
 struct AnalysisOptions {
@@ -144,6 +153,9 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
 // regular file (a pipe), which cannot be read again from the start.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The bitmaps of the OS/2 bitmap array that analysis is (a regular file), into analysis.members.
+void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
+                         BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,

@@ -3,7 +3,9 @@
 // pixels as a decoder reads them.
 #include <cstring>
 #include <limits>
+#include <utility>
 
+#include "bitmap/BitmapArray.h"
 #include "report/BitmapAnalysis.h"
 
 namespace qbs {
@@ -19,14 +21,16 @@ bool SeekExact(BitmapStream& bitmap, uint64_t offset) {
     return true;
 }
 
-DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
+DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis,
+                                  uint64_t infoOffset) {
     unsigned char header[kLongestInfoHeader] = {};
     unsigned char following[kFollowingMaskBytes] = {};
     DeclaredHeaderBytes bytes{header, 0, following, 0};
-    bitmap.SeekFromStart(kFileHeaderBytes);
+    bytes.infoOffset = infoOffset;
+    bitmap.SeekTo(infoOffset);
     bytes.headerCount = bitmap.Read(header, 1, sizeof header);
     const uint32_t size = DeclaredSize(header, bytes.headerCount);
-    if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + size)) {
+    if (SeekExact(bitmap, infoOffset + size)) {
         bytes.followingCount = bitmap.Read(following, 1, sizeof following);
     }
     return DecodeDeclaredHeader(bytes, analysis.file, analysis.lengthKnown ? &analysis.length
@@ -57,7 +61,7 @@ std::size_t ReadAt(BitmapStream& bitmap, uint64_t offset, uint64_t count, uint64
 bool ReadEmbeddedProfile(BitmapStream& bitmap, const BitmapAnalysis& analysis,
                          IccProfile& profile, ContentFacts& content) {
     const DeclaredHeader& header = analysis.declared;
-    const uint64_t start = uint64_t{kFileHeaderBytes} + header.profileOffset;
+    const uint64_t start = header.infoOffset + header.profileOffset;
     unsigned char head[kIccHeadBytes];
     const uint64_t wanted = header.profileSize < kIccHeadBytes ? header.profileSize : kIccHeadBytes;
     const std::size_t got = ReadAt(bitmap, start, wanted, analysis.length, head);
@@ -118,6 +122,31 @@ void NoteDecoderFaults(const DecodedFacts& facts, ContentFacts& content) {
     content.pixelsNotDecoded = facts.status == DecodeStatus::kNotDecoded;
 }
 
+// The reading of a bitmap in a regular file whose info header starts at infoOffset: the header as
+// declared, the signature of its payload, its profile and its pixels, then their anomalies.
+void ReadFromFile(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t infoOffset,
+                  ContentFacts& content, BitmapAnalysis& analysis) {
+    analysis.hasDeclaredHeader = true;
+    analysis.declared = ReadDeclaredHeader(bitmap, analysis, infoOffset);
+    const DeclaredHeader& header = analysis.declared;
+    if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
+        content.payloadChecked = true;
+        content.payloadSignatureFound =
+            PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    }
+    if (EmbedsProfile(header)) {
+        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
+    }
+    if (options.decodePixels) {
+        const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
+        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
+                                        watched ? options.pixelSink : nullptr);
+        analysis.hasDecoded = true;
+        NoteDecoderFaults(analysis.decoded, content);
+    }
+    analysis.anomalies = FindAnomalies(analysis.file, header, &analysis.length, content);
+}
+
 }  // namespace
 
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
@@ -165,24 +194,33 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
         analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);
         return;
     }
-    analysis.declared = ReadDeclaredHeader(bitmap, analysis);
-    const DeclaredHeader& header = analysis.declared;
-    if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
-        content.payloadChecked = true;
-        content.payloadSignatureFound =
-            PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    ReadFromFile(bitmap, options, kFileHeaderBytes, content, analysis);
+}
+
+void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
+                         BitmapAnalysis& analysis) {
+    uint64_t entries[kMaxArrayEntries];
+    const std::size_t count = FindArrayEntries(bitmap, analysis.length, entries);
+    analysis.isArray = true;
+    for (std::size_t i = 0; i < count; ++i) {
+        BitmapAnalysis member{};
+        member.offset = entries[i] + kArrayHeaderBytes;
+        unsigned char bytes[kFileHeaderBytes];
+        bitmap.SeekTo(member.offset);
+        if (bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) continue;
+        member.file = DecodeFileHeader(bytes);
+        // Icons and pointers ("IC", "CI", "PT", "CP") are no bitmaps of a picture of their own.
+        if (member.file.magic != kBitmapMagic) continue;
+        member.hasFileHeader = true;
+        member.lengthKnown = true;
+        member.length = analysis.length;
+        ContentFacts content;
+        content.sizeOfHeaders = true;
+        AnalysisOptions memberOptions = options;
+        memberOptions.pixelSink = nullptr;  // the page shows the record's own picture only
+        ReadFromFile(bitmap, memberOptions, member.offset + kFileHeaderBytes, content, member);
+        analysis.members.push_back(std::move(member));
     }
-    if (EmbedsProfile(header)) {
-        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
-    }
-    if (decode) {
-        const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
-        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
-                                        watched ? options.pixelSink : nullptr);
-        analysis.hasDecoded = true;
-        NoteDecoderFaults(analysis.decoded, content);
-    }
-    analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
 }
 
 }  // namespace qbs

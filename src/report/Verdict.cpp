@@ -3,10 +3,15 @@
 namespace qbs {
 
 bool HasVerdict(const BitmapAnalysis& analysis) {
-    return analysis.failure == Failure::kNone || analysis.hasDeclaredHeader;
+    return analysis.failure == Failure::kNone || analysis.hasDeclaredHeader ||
+           !analysis.members.empty();
 }
 
-AnomalySet VerdictCodes(const BitmapAnalysis& analysis) { return analysis.anomalies; }
+AnomalySet VerdictCodes(const BitmapAnalysis& analysis) {
+    AnomalySet codes = analysis.anomalies;
+    for (const BitmapAnalysis& member : analysis.members) codes |= member.anomalies;
+    return codes;
+}
 
 Severity Verdict(const BitmapAnalysis& analysis) { return WorstSeverity(VerdictCodes(analysis)); }
 

@@ -112,6 +112,22 @@ def core_bitmap(width, height, bits, palette, pixels):
     return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, offset) + body
 
 
+def bitmap_array(members, types=None):
+    """An OS/2 bitmap array of core bitmaps, each (width, height, bits, palette, pixels): the chain
+    of headers first, then each bitmap's pixels, every offset from the start of the file."""
+    types = types or [b"BM"] * len(members)
+    sizes = [14 + 14 + 12 + len(member[3]) for member in members]
+    starts = [sum(sizes[:i]) for i in range(len(members))]
+    pixels_at = [sum(sizes) + sum(len(m[4]) for m in members[:i]) for i in range(len(members))]
+    data = b""
+    for i, (width, height, bits, palette, _) in enumerate(members):
+        following = starts[i + 1] if i + 1 < len(members) else 0
+        data += struct.pack("<2sIIHH", b"BA", 14 + 14 + 12, following, 0, 0)
+        data += struct.pack("<2sIHHI", types[i], 14 + 12, 0, 0, pixels_at[i])
+        data += struct.pack("<IHHHH", 12, width, height, 1, bits) + palette
+    return data + b"".join(member[4] for member in members), starts
+
+
 def v5_bitmap(profile_offset, profile_size, extra=b"", color_space=0):
     """A 1 x 1 24-bit bitmap with a v5 header and a profile where it says."""
     fields = bytearray(124 - 40)
@@ -234,6 +250,22 @@ class Corpus(unittest.TestCase):
                     self.assertEqual(line["decoded"]["rgba_xxh128"], digest(rgba))
                     compared += 1
         self.assertGreater(compared, len(paths) // 2)
+
+    def test_the_bitmap_array_checks_by_its_member(self):
+        array = os.path.join(CORPUS, "x", "ba-bm.bmp")
+        if not os.path.exists(array):
+            self.skipTest("%s is absent" % array)
+        self.assertEqual(run(["--check", array]), (0, "%s: ok\n" % array))
+        (line,) = json_of([array])
+        (member,) = line["members"]
+        header = member["header"]
+        self.assertEqual((header["version"], header["size"], header["width"], header["height"],
+                          header["bits_per_pixel"], header["compression"]),
+                         ("core", 12, 127, 64, 8, 0))
+        # The same picture as the OS/2 bitmap of the good files.
+        (single,) = json_of([os.path.join(CORPUS, "g", "pal8os2.bmp")])
+        self.assertEqual(member["decoded"]["rgba_xxh128"], single["decoded"]["rgba_xxh128"])
+        self.assertIsNotNone(member["decoded"]["rgba_xxh128"])
 
     def test_a_picture_not_decoded_says_so(self):
         folder = corpus_folder("q")[0].rsplit(os.sep, 1)[0]
@@ -540,6 +572,50 @@ class Declared(unittest.TestCase):
         self.assertEqual((line["header"], line["decoded"], line["severity"]), (None, None, None))
         self.assertEqual(run(["--check", short]),
                          (1, "%s: failed: Cannot read BMP info header\n" % short))
+
+    def test_an_os2_array_is_judged_by_the_bitmaps_it_holds(self):
+        black_white = b"\x00\x00\x00\xff\xff\xff"
+        two = [(2, 2, 1, black_white, b"\x40\x00\x00\x00\x80\x00\x00\x00"),
+               (1, 1, 24, b"", b"\x10\x20\x30\x00")]
+        data, starts = bitmap_array(two)
+        path = write("array.bmp", data)
+        # The text report keeps its one line; the check line judges the members.
+        self.assertEqual(run([path]),
+                         (1, "Error: File is not a valid BMP file (magic number: 0x4142)\n"))
+        self.assertEqual(run(["--check", path]), (0, "%s: ok\n" % path))
+        (line,) = json_of([path])
+        self.assertEqual((line["status"], line["error"]["kind"], line["header"], line["decoded"],
+                          line["anomalies"], line["severity"]),
+                         ("error", "not_a_bitmap", None, None, [], "ok"))
+        members = line["members"]
+        self.assertEqual([m["offset"] for m in members], [start + 14 for start in starts])
+        self.assertEqual([(m["header"]["version"], m["header"]["width"], m["header"]["height"],
+                           m["header"]["bits_per_pixel"]) for m in members],
+                         [("core", 2, 2, 1), ("core", 1, 1, 24)])
+        self.assertEqual([(m["decoded"]["status"], m["decoded"]["pixels_set"]) for m in members],
+                         [("complete", 4), ("complete", 1)])
+        self.assertEqual([m["header"]["palette"] and m["header"]["palette"]["offset"]
+                          for m in members], [starts[0] + 40, None])
+        self.assertEqual([(m["anomalies"], m["severity"]) for m in members], [([], "ok")] * 2)
+        _, out = run(["--format", "csv", path])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual((row["members"], row["severity"]), ("2", "ok"))
+
+        # The second bitmap's pixels are not in the file; the third header is an icon's.
+        cut = bitmap_array(two)[0][:-4]
+        icon = bitmap_array(two + [two[0]], [b"BM", b"BM", b"IC"])[0]
+        cases = [("array-cut.bmp", cut, "error: pixel_data_beyond_eof", 2),
+                 ("array-icon.bmp", icon, "ok", 2),
+                 ("array-of-icons.bmp", bitmap_array(two, [b"CI", b"PT"])[0],
+                  "failed: File is not a valid BMP file (magic number: 0x4142)", 0)]
+        for name, data, verdict, count in cases:
+            path = write(name, data)
+            with self.subTest(name):
+                self.assertEqual(run(["--check", path])[1], "%s: %s\n" % (path, verdict))
+                (line,) = json_of([path])
+                self.assertEqual(len(line["members"]), count)
+        (line,) = json_of([write("not-an-array.bmp", b"MB" + data[2:])])
+        self.assertIsNone(line["members"])
 
     def test_a_failed_bitmap_has_no_decoded_picture(self):
         path = write("not-a-bitmap.bmp", b"MB" + bytes(60))
