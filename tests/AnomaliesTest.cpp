@@ -126,6 +126,9 @@ const Case kCases[] = {
     {"ReservedField2", [](Headers& h) { h.file.reserved2 = 0xFFFF; }, {"reserved_fields_set"}},
     {"FileSizeOneShort", [](Headers& h) { h.file.fileSize = 99999; }, {"file_size_mismatch"}},
     {"FileSizeOneShortFromAPipe", [](Headers& h) { h.file.fileSize = 99999; Piped(h); }, {}},
+    // A bitmap inside an OS/2 array: its file header's size is that of its headers.
+    {"FileSizeOfAnArraysBitmap",
+     [](Headers& h) { h.file.fileSize = 26; h.content.sizeOfHeaders = true; }, {}},
     // Known sizes below 40 are whole headers of their own versions.
     {"HeaderSize12", [](Headers& h) { h.info.headerSize = 12; }, {}},
     {"HeaderSize16", [](Headers& h) { h.info.headerSize = 16; }, {}},

@@ -275,4 +275,18 @@ TEST(DeclaredHeader, AShortFileHoldsAWholeHeaderOfAKnownSize) {
     }
 }
 
+TEST(DeclaredHeader, AnArraysBitmapPlacesItsPaletteFromItsOwnStart) {
+    // A core header after an array header and a file header: 14 + 14 further in.
+    Bytes bytes;
+    bytes.Put(0, 12).Put(10, 8, 2);
+    const qbs::FileHeader file{0x4D42, 26, 0, 0, 28 + 12 + 768};
+    const uint64_t length = 100000;
+    qbs::DeclaredHeaderBytes at{bytes.header.data(), bytes.header.size(), nullptr, 0};
+    at.infoOffset = 28;
+    const DeclaredHeader header = qbs::DecodeDeclaredHeader(at, file, &length);
+    EXPECT_EQ(header.infoOffset, 28u);
+    EXPECT_EQ(header.headersEnd, 28u + 12);
+    EXPECT_EQ(header.paletteColors, 256u);
+}
+
 }  // namespace
