@@ -107,7 +107,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = 4;
+    static constexpr int kMaxDepth = kMaxGroupDepth;
     struct Level {
         Group group;
         bool written;
@@ -127,7 +127,7 @@ bool ShownInCsv(const Field& field, const BitmapAnalysis& analysis) {
     return true;
 }
 
-// The members of the record's object, or of one member's object of a bitmap array.
+// The fields of the record's own object, or of the object of one bitmap that an array holds.
 void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member) {
     const auto inScope = [member](const Field& field) {
         return member ? InMember(field) : InRecord(field);

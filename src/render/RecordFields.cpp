@@ -588,6 +588,16 @@ constexpr bool GroupsAreTogether() {
 }
 static_assert(GroupsAreTogether(), "each group's fields follow each other");
 
+constexpr bool NestedAtMostTheMost() {
+    for (const GroupInfo& info : kGroups) {
+        int depth = 0;
+        for (Group g = info.group; g != G::kRecord; g = ParentOf(g)) ++depth;
+        if (depth > kMaxGroupDepth) return false;
+    }
+    return true;
+}
+static_assert(NestedAtMostTheMost(), "no group nested deeper than kMaxGroupDepth");
+
 }  // namespace
 
 const GroupInfo& GroupOf(Group group) { return kGroups[static_cast<std::size_t>(group)]; }

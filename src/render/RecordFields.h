@@ -54,6 +54,9 @@ struct GroupInfo {
 
 const GroupInfo& GroupOf(Group group);
 
+// The most groups around a field: a header's profile, inside v5, inside header.
+constexpr int kMaxGroupDepth = 3;
+
 // One value as a field reads it.
 struct Value {
     enum class Kind : uint8_t {
