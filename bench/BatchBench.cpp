@@ -23,10 +23,7 @@
 // there to see how the floor scales. The read floor is `qbs_batch_bench readfloor PLAN IN THREADS`.
 #include <fcntl.h>
 #include <ftw.h>
-#include <spawn.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -41,12 +38,11 @@
 #include <vector>
 
 #include "BitmapBuilder.h"
+#include "Timing.h"
 #include "bitmap/BitmapHeaders.h"
 #include "report/BitmapAnalysis.h"
 #include "report/ReportSections.h"
 #include "report/ReportText.h"
-
-extern char** environ;
 
 namespace {
 
@@ -317,62 +313,11 @@ int RunReadFloor(const char* planPath, const std::string& in, unsigned count) {
 
 // ---- Timing processes ----
 
-double Now() {
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
-}
-
-// An argument vector that stays valid for posix_spawn; built before the clock starts.
-class Command {
-public:
-    explicit Command(std::vector<std::string> words) : words_(std::move(words)) {
-        for (std::string& word : words_) argv_.push_back(&word[0]);
-        argv_.push_back(nullptr);
-    }
-    Command(const Command& other) : Command(other.words_) {}
-    Command& operator=(const Command&) = delete;
-    char* const* argv() const { return argv_.data(); }
-
-private:
-    std::vector<std::string> words_;
-    std::vector<char*> argv_;
-};
-
-// Every program timed here writes to /dev/null, on standard output and standard error alike.
-class Spawner {
-public:
-    Spawner() {
-        posix_spawn_file_actions_init(&actions_);
-        posix_spawn_file_actions_addopen(&actions_, 1, "/dev/null", O_WRONLY, 0);
-        posix_spawn_file_actions_addopen(&actions_, 2, "/dev/null", O_WRONLY, 0);
-    }
-    ~Spawner() { posix_spawn_file_actions_destroy(&actions_); }
-    Spawner(const Spawner&) = delete;
-    Spawner& operator=(const Spawner&) = delete;
-
-    // Starts the program and waits for it to end: seconds from the call to the end, the exit
-    // status in *status.
-    double Run(const Command& command, int* status) {
-        const double start = Now();
-        pid_t pid;
-        const int error = posix_spawn(&pid, command.argv()[0], &actions_, nullptr, command.argv(), environ);
-        if (error != 0) {
-            errno = error;
-            FailErrno(command.argv()[0]);
-        }
-        int wait = 0;
-        while (waitpid(pid, &wait, 0) < 0) {
-            if (errno != EINTR) FailErrno("waitpid");
-        }
-        const double seconds = Now() - start;
-        *status = WIFEXITED(wait) ? WEXITSTATUS(wait) : 128 + WTERMSIG(wait);
-        return seconds;
-    }
-
-private:
-    posix_spawn_file_actions_t actions_;
-};
+using qbs_bench::Command;
+using qbs_bench::Median;
+using qbs_bench::Minimum;
+using qbs_bench::Now;
+using qbs_bench::Spawner;
 
 int RemoveOne(const char* path, const struct stat*, int, struct FTW*) { return remove(path); }
 
@@ -399,17 +344,6 @@ void CheckReports(const std::string& reportFolder, const Folder& folder, const c
                  " bytes, not " + std::to_string(e.reportBytes));
         }
     }
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    const size_t n = values.size();
-    if (n == 0) return 0;
-    return n % 2 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
-}
-
-double Minimum(const std::vector<double>& values) {
-    return values.empty() ? 0 : *std::min_element(values.begin(), values.end());
 }
 
 std::string TemporaryFolder() {

@@ -1,197 +1,245 @@
-// Times DecodePixels on bitmaps of 20 MB and more, one per depth and encoding, and on one small
-// bitmap, against reading the same file in the same 256 KiB blocks: the floor any decoder of the whole file stands on. The
-// files are noise, the worst case for the color set; the page cache holds them after the first run.
-#include <unistd.h>
-
+// Times the pixel decoder (DecodePixels in this process, on one thread) on bitmaps of about 24 MB,
+// one per way of storing pixels, and on one small bitmap, against two measures of the same file
+// timed in the same rounds:
+//   - its fused floor (bench/floor): the decoder's necessary work in one pass, by code of its own;
+//   - `cat FILE > /dev/null`, a whole process: what reading the file costs a user.
+// Before any timing every floor's facts are checked against the decoder's on its file, at every
+// level of instruction sets the processor runs; a difference stops the benchmark.
+// In each round the cases come in an order that turns with the round and the three sides of a
+// case in a random order, so that a burst of load on the shared machine falls on all of them.
+//
+// Usage: qbs_decode_bench [--rounds N] [--filter TEXT] [--level LEVEL] [--smoke]
+//   --filter TEXT  only the cases whose name contains TEXT
+//   --level LEVEL  time the floors at LEVEL (portable, ssse3, avx2) rather than the widest here
+//   --smoke        one round of each side once: that every case runs and every floor agrees
+// Prints a Markdown table on standard output, progress on standard error.
 #include <algorithm>
-#include <cstdint>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <random>
 #include <string>
 #include <vector>
 
-#include <benchmark/benchmark.h>
-
-#include "BitmapBuilder.h"
+#include "DecodeCases.h"
+#include "Timing.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/PixelDecoder.h"
+#include "floor/Floor.h"
+#include "floor/FloorHash.h"
 
 namespace {
 
-struct File {
-    std::string path;
-    qbs::PixelFormat format;
+using qbs_bench::DecodeCase;
+
+struct Options {
+    uint32_t rounds = 20;
+    std::string filter;
+    bool smoke = false;
+    bool levelGiven = false;
+    qbs_floor::Level level = qbs_floor::Level::kPortable;
 };
 
-uint64_t noiseState = 0x9E3779B97F4A7C15u;
-
-uint8_t Noise() {
-    noiseState ^= noiseState << 13;
-    noiseState ^= noiseState >> 7;
-    noiseState ^= noiseState << 17;
-    return static_cast<uint8_t>(noiseState >> 24);
+[[noreturn]] void Fail(const std::string& why) {
+    std::fprintf(stderr, "qbs_decode_bench: %s\n", why.c_str());
+    std::exit(1);
 }
 
-std::string Folder() {
-    static std::string folder = [] {
-        char pattern[] = "/tmp/qbs-decode-bench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        if (made == nullptr) std::abort();
-        return std::string(made);
-    }();
-    return folder;
-}
-
-File Write(const std::string& name, qbs_test::Bitmap bitmap, qbs::PixelEncoding encoding) {
-    File file;
-    file.path = Folder() + "/" + name + ".bmp";
-    const std::vector<uint8_t> bytes = bitmap.Bytes();
-    std::FILE* out = std::fopen(file.path.c_str(), "wb");
-    if (out == nullptr || std::fwrite(bytes.data(), 1, bytes.size(), out) != bytes.size()) std::abort();
-    std::fclose(out);
-    qbs::PixelFormat& format = file.format;
-    format = qbs::PixelFormat{};
-    format.width = bitmap.width;
-    format.height = bitmap.height;
-    format.bitsPerPixel = bitmap.bitsPerPixel;
-    format.encoding = encoding;
-    format.paletteColors = static_cast<uint32_t>(bitmap.palette.size() / 4);
-    for (uint32_t i = 0; i < format.paletteColors; ++i) {
-        format.palette[i] = {bitmap.palette[4 * i + 2], bitmap.palette[4 * i + 1], bitmap.palette[4 * i]};
-    }
-    format.pixelDataOffset = static_cast<uint32_t>(54 + bitmap.palette.size());
-    format.fileLength = bytes.size();
-    if (bitmap.bitsPerPixel == 16) {
-        format.redMask = 0xF800;
-        format.greenMask = 0x07E0;
-        format.blueMask = 0x001F;
-    } else if (bitmap.bitsPerPixel == 32) {
-        format.redMask = 0xFF0000;
-        format.greenMask = 0xFF00;
-        format.blueMask = 0xFF;
-        format.alphaMask = 0xFF000000u;
-    }
-    return file;
-}
-
-// About 24 MB of pixel data at any depth.
-File Uncompressed(uint16_t bits, bool topDown = false) {
-    qbs_test::Bitmap bitmap;
-    bitmap.bitsPerPixel = bits;
-    bitmap.width = 4000;
-    const uint64_t rowBytes = (uint64_t{4000} * bits + 31) / 32 * 4;
-    const int32_t rows = static_cast<int32_t>(24000000 / rowBytes);
-    bitmap.height = topDown ? -rows : rows;
-    if (bits <= 8) {
-        for (uint32_t i = 0; i < (1u << bits); ++i) bitmap.AddPaletteEntry(Noise(), Noise(), Noise());
-    }
-    bitmap.pixels.resize(rowBytes * static_cast<uint64_t>(rows));
-    for (uint8_t& byte : bitmap.pixels) byte = Noise();
-    const auto encoding = bits == 16 || bits == 32 ? qbs::PixelEncoding::kBitFields
-                                                   : qbs::PixelEncoding::kUncompressed;
-    return Write("bits" + std::to_string(bits) + (topDown ? "-top-down" : ""), bitmap, encoding);
-}
-
-// A smooth 24-bit picture, as a photograph's neighbouring pixels are: red across, green down,
-// blue a little noise. Its colors are many but close, so the color set is touched in few places.
-File Smooth24() {
-    qbs_test::Bitmap bitmap;
-    bitmap.width = 4000;
-    bitmap.height = 2000;
-    bitmap.pixels.reserve(4000u * 2000u * 3u);
-    for (int32_t y = 0; y < 2000; ++y) {
-        for (int32_t x = 0; x < 4000; ++x) {
-            bitmap.AddPixel(static_cast<uint8_t>(x * 256 / 4000), static_cast<uint8_t>(y * 256 / 2000),
-                            static_cast<uint8_t>(124 + Noise() % 8));
+Options ParseOptions(int argc, char** argv) {
+    Options options;
+    for (int i = 1; i < argc; ++i) {
+        const std::string option = argv[i];
+        if (option == "--smoke") {
+            options.smoke = true;
+            continue;
         }
-    }
-    return Write("smooth24", bitmap, qbs::PixelEncoding::kUncompressed);
-}
-
-// A 100 x 100 24-bit bitmap, 30 KB: what each of thousands of small files costs a check.
-File Small24() {
-    qbs_test::Bitmap bitmap = qbs_test::SolidBitmap(100, 100, 24, 0, 0, 0);
-    for (uint8_t& byte : bitmap.pixels) byte = Noise();
-    return Write("small24", bitmap, qbs::PixelEncoding::kUncompressed);
-}
-
-// RLE8 of runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes.
-File Rle8() {
-    qbs_test::Bitmap bitmap;
-    bitmap.bitsPerPixel = 8;
-    bitmap.compression = 1;
-    bitmap.width = 4000;
-    for (uint32_t i = 0; i < 256; ++i) bitmap.AddPaletteEntry(Noise(), Noise(), Noise());
-    std::vector<uint8_t>& codes = bitmap.pixels;
-    int32_t rows = 0;
-    while (codes.size() < 24000000) {
-        for (uint32_t x = 0; x < 4000;) {
-            const uint32_t left = 4000 - x;
-            if (Noise() < 128) {
-                const uint32_t n = std::min<uint32_t>(left, 1 + Noise() % 16);
-                codes.push_back(static_cast<uint8_t>(n));
-                codes.push_back(Noise());
-                x += n;
-            } else if (left >= 3) {
-                const uint32_t n = std::min<uint32_t>(left, 3 + Noise() % 16);
-                codes.push_back(0);
-                codes.push_back(static_cast<uint8_t>(n));
-                for (uint32_t i = 0; i < n; ++i) codes.push_back(Noise());
-                if (n % 2 == 1) codes.push_back(0);
-                x += n;
+        if (i + 1 == argc) Fail("missing value after " + option);
+        const std::string value = argv[++i];
+        if (option == "--rounds") {
+            options.rounds = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+            if (options.rounds == 0) Fail("not a count of rounds: " + value);
+        } else if (option == "--filter") {
+            options.filter = value;
+        } else if (option == "--level") {
+            options.levelGiven = true;
+            bool known = false;
+            for (const qbs_floor::Level level : qbs_floor::LevelsHere()) {
+                if (value == qbs_floor::LevelName(level)) {
+                    options.level = level;
+                    known = true;
+                }
             }
-        }
-        codes.push_back(0);
-        codes.push_back(0);
-        ++rows;
-    }
-    codes.push_back(0);
-    codes.push_back(1);
-    bitmap.height = rows;
-    return Write("rle8", bitmap, qbs::PixelEncoding::kRle8);
-}
-
-void Decode(benchmark::State& state, const File& file, bool readOnly) {
-    std::vector<uint8_t> block(256 * 1024);
-    for (auto _ : state) {
-        qbs::BitmapStream bitmap;
-        if (!bitmap.Open(file.path.c_str())) std::abort();
-        if (readOnly) {
-            bitmap.SeekFromStart(file.format.pixelDataOffset);
-            while (bitmap.Read(block.data(), 1, block.size()) > 0) {
-            }
-            benchmark::DoNotOptimize(block.data());
+            if (!known) Fail("not a level this processor runs: " + value);
         } else {
-            const qbs::DecodedFacts facts = qbs::DecodePixels(bitmap, file.format, nullptr);
-            benchmark::DoNotOptimize(facts.hashLow);
-            if (facts.status != qbs::DecodeStatus::kComplete) std::abort();
+            Fail("unknown option " + option);
         }
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
-                            static_cast<int64_t>(file.format.fileLength));
+    if (options.smoke) options.rounds = 1;
+    if (!options.levelGiven) options.level = qbs_floor::WidestLevel();
+    return options;
 }
 
-void Register(const std::string& name, const File& file) {
-    benchmark::RegisterBenchmark((name + "/read").c_str(), Decode, file, true)->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark((name + "/decode").c_str(), Decode, file, false)->Unit(benchmark::kMillisecond);
+qbs::DecodedFacts Decode(const DecodeCase& c) {
+    qbs::BitmapStream bitmap;
+    if (!bitmap.Open(c.path.c_str())) Fail("cannot open " + c.path);
+    return qbs::DecodePixels(bitmap, c.format, nullptr);
+}
+
+// What differs between the decoder's facts and the floor's, or an empty text.
+std::string Difference(const qbs::DecodedFacts& decoded, const qbs_floor::FloorFacts& floor) {
+    if (decoded.status != qbs::DecodeStatus::kComplete) return "the decoder did not complete";
+    if (decoded.pixelsSet != floor.pixelsSet) return "pixels set";
+    if (decoded.distinctColors != floor.distinctColors) {
+        return "distinct colors: decoder " + std::to_string(decoded.distinctColors) + ", floor " +
+               std::to_string(floor.distinctColors);
+    }
+    if (!decoded.hashed || decoded.hashHigh != floor.hashHigh || decoded.hashLow != floor.hashLow) return "hash";
+    // The averages are the sums divided by the pixels set: equal sums give the same doubles.
+    const double averages[4] = {decoded.averageRed, decoded.averageGreen, decoded.averageBlue, decoded.averageAlpha};
+    for (int channel = 0; channel < 4 && floor.pixelsSet > 0; ++channel) {
+        const double floorAverage = static_cast<double>(floor.sums[channel]) / static_cast<double>(floor.pixelsSet);
+        if (floorAverage != averages[channel]) return "sum of channel " + std::to_string(channel);
+    }
+    return "";
+}
+
+// Every floor at every level against the decoder; the seconds of one decoding and of one floor at
+// the timed level, as a first measure of each.
+void CheckFloors(const std::vector<DecodeCase>& cases, qbs_floor::Level timed, std::vector<double>* decodeSeconds,
+                 std::vector<double>* floorSeconds) {
+    for (const DecodeCase& c : cases) {
+        std::fprintf(stderr, "checking %s:", c.name.c_str());
+        double start = qbs_bench::Now();
+        const qbs::DecodedFacts decoded = Decode(c);
+        decodeSeconds->push_back(qbs_bench::Now() - start);
+        floorSeconds->push_back(0);
+        if (!c.hasFloor) {
+            std::fprintf(stderr, " no floor\n");
+            continue;
+        }
+        for (const qbs_floor::Level level : qbs_floor::LevelsHere()) {
+            start = qbs_bench::Now();
+            const qbs_floor::FloorFacts floor = qbs_floor::RunFloor(c.floor, level);
+            if (level == timed) floorSeconds->back() = qbs_bench::Now() - start;
+            const std::string difference = Difference(decoded, floor);
+            if (!difference.empty()) {
+                Fail("the " + std::string(qbs_floor::LevelName(level)) + " floor of " + c.name +
+                     " differs from the decoder: " + difference);
+            }
+            std::fprintf(stderr, " %s", qbs_floor::LevelName(level));
+        }
+        std::fprintf(stderr, " agree\n");
+    }
+}
+
+// How many runs one timing of an in-process side takes: enough for about 20 ms, so that the
+// clock's grain and a single preemption weigh little.
+uint32_t RunsFor(double seconds, bool smoke) {
+    if (smoke || seconds <= 0) return 1;
+    const double runs = std::ceil(0.02 / seconds);
+    return runs < 1 ? 1 : runs > 10000 ? 10000 : static_cast<uint32_t>(runs);
+}
+
+enum Side { kDecode, kFloor, kCat, kSides };
+
+struct Samples {
+    std::vector<double> seconds[kSides];
+    std::vector<double> decodeOverFloor, decodeOverCat, floorOverCat;
+};
+
+std::string Milliseconds(const std::vector<double>& seconds) {
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f)", qbs_bench::Median(seconds) * 1e3, qbs_bench::Minimum(seconds) * 1e3);
+    return text;
+}
+
+// The median of the per-round ratios, and in brackets the middle half of them.
+std::string Ratio(const std::vector<double>& ratios) {
+    if (ratios.empty()) return "";
+    char text[64];
+    std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", qbs_bench::Median(ratios), qbs_bench::Quantile(ratios, 0.25),
+                  qbs_bench::Quantile(ratios, 0.75));
+    return text;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    Register("24-bit", Uncompressed(24));
-    Register("24-bit smooth", Smooth24());
-    Register("24-bit top-down", Uncompressed(24, true));
-    Register("32-bit alpha masks", Uncompressed(32));
-    Register("16-bit 565", Uncompressed(16));
-    Register("8-bit", Uncompressed(8));
-    Register("4-bit", Uncompressed(4));
-    Register("1-bit", Uncompressed(1));
-    Register("RLE8", Rle8());
-    Register("24-bit 100 x 100", Small24());
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::system(("rm -rf " + Folder()).c_str());
+    const Options options = ParseOptions(argc, argv);
+    std::fprintf(stderr, "writing the bitmaps...\n");
+    // Static, so that a run that stops on the way (exit) takes its 400 MB out of the machine's
+    // shared memory too.
+    static qbs_bench::DecodeCases cases(options.filter);
+    const std::vector<DecodeCase>& all = cases.cases();
+    if (all.empty()) Fail("no case's name contains " + options.filter);
+
+    std::vector<double> firstDecode, firstFloor, unused;
+    CheckFloors(cases.shapes(), options.level, &unused, &unused);
+    CheckFloors(all, options.level, &firstDecode, &firstFloor);
+
+    std::vector<qbs_bench::Command> cats;
+    std::vector<uint32_t> decodeRuns, floorRuns;
+    for (size_t i = 0; i < all.size(); ++i) {
+        cats.emplace_back(std::vector<std::string>{"cat", all[i].path});
+        decodeRuns.push_back(RunsFor(firstDecode[i], options.smoke));
+        floorRuns.push_back(RunsFor(firstFloor[i], options.smoke));
+    }
+    qbs_bench::Spawner spawner;
+    std::mt19937 random(27);
+    std::vector<Samples> samples(all.size());
+    std::fprintf(stderr, "timing %u rounds", options.rounds);
+    for (uint32_t round = 0; round < options.rounds; ++round) {
+        for (size_t k = 0; k < all.size(); ++k) {
+            const size_t i = (k + round) % all.size();
+            const DecodeCase& c = all[i];
+            int sides[kSides] = {kDecode, kFloor, kCat};
+            std::shuffle(sides, sides + kSides, random);
+            double seconds[kSides] = {0, 0, 0};
+            for (const int side : sides) {
+                if (side == kFloor && !c.hasFloor) continue;
+                const double start = qbs_bench::Now();
+                if (side == kCat) {
+                    int status = 0;
+                    spawner.Run(cats[i], &status);
+                    if (status != 0) Fail("cat " + c.path + " ended with " + std::to_string(status));
+                } else if (side == kDecode) {
+                    for (uint32_t run = 0; run < decodeRuns[i]; ++run) {
+                        if (Decode(c).status != qbs::DecodeStatus::kComplete) Fail("the decoder did not complete");
+                    }
+                } else {
+                    for (uint32_t run = 0; run < floorRuns[i]; ++run) (void)qbs_floor::RunFloor(c.floor, options.level);
+                }
+                const double runs = side == kDecode ? decodeRuns[i] : side == kFloor ? floorRuns[i] : 1;
+                seconds[side] = (qbs_bench::Now() - start) / runs;
+            }
+            Samples& s = samples[i];
+            for (int side = 0; side < kSides; ++side) {
+                if (seconds[side] > 0) s.seconds[side].push_back(seconds[side]);
+            }
+            if (c.hasFloor) {
+                s.decodeOverFloor.push_back(seconds[kDecode] / seconds[kFloor]);
+                s.floorOverCat.push_back(seconds[kFloor] / seconds[kCat]);
+            }
+            s.decodeOverCat.push_back(seconds[kDecode] / seconds[kCat]);
+        }
+        std::fprintf(stderr, ".");
+    }
+    std::fprintf(stderr, "\n");
+
+    std::printf("| Case | File (MB) | cat (ms) | Floor (ms) | Decode (ms) | Decode / floor | Decode / cat | Floor / cat |\n");
+    std::printf("|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (size_t i = 0; i < all.size(); ++i) {
+        const Samples& s = samples[i];
+        std::printf("| %s | %.2f | %s | %s | %s | %s | %s | %s |\n", all[i].name.c_str(),
+                    static_cast<double>(all[i].format.fileLength) / 1e6, Milliseconds(s.seconds[kCat]).c_str(),
+                    all[i].hasFloor ? Milliseconds(s.seconds[kFloor]).c_str() : "no floor",
+                    Milliseconds(s.seconds[kDecode]).c_str(), Ratio(s.decodeOverFloor).c_str(),
+                    Ratio(s.decodeOverCat).c_str(), Ratio(s.floorOverCat).c_str());
+    }
+    std::printf("\nFloors at the %s level, XXH3's update at %s; %u rounds. Times are medians (the minimum in\n"
+                "brackets), an in-process one the mean of as many runs as take about 20 ms; ratios are the\n"
+                "medians of the per-round ratios (the middle half of them in brackets).\n",
+                qbs_floor::LevelName(options.level), qbs_floor::FloorHash::Chosen(), options.rounds);
     return 0;
 }

@@ -10,6 +10,9 @@ ratio is at most 1.5. A check that does not say "ok" stops the benchmark.
 
 check-bench.py BMPREPORT ROUNDS BASELINE: the same, with another build's bmpreport (an earlier
 commit's) timed in the same rounds, and a second table of the two checks' times.
+
+--megabytes N before the other arguments makes bitmaps of about N MB instead (scripts/bench --smoke
+starts the benchmark on small ones).
 """
 import os
 import random
@@ -25,6 +28,7 @@ import bmpwrite  # noqa: E402
 
 WIDTH = 4000
 GOAL = 1.5
+BYTES = 24_000_000  # of pixel data in each bitmap; --megabytes sets it
 
 
 def gray_palette():
@@ -33,13 +37,13 @@ def gray_palette():
 
 def rgb24_noise():
     stride = bmpwrite.row_size(WIDTH, 24)
-    height = 24_000_000 // stride
+    height = BYTES // stride
     return bmpwrite.bitmap(WIDTH, height, 24, pixels=random.randbytes(stride * height))
 
 
 def rgb24_smooth():
     """Red across, green down, blue in bands: neighbouring pixels repeat, as in a photograph."""
-    height = 24_000_000 // bmpwrite.row_size(WIDTH, 24)
+    height = BYTES // bmpwrite.row_size(WIDTH, 24)
     rows = []
     for y in range(height):
         green = y * 256 // height
@@ -49,23 +53,23 @@ def rgb24_smooth():
 
 
 def pal8_noise():
-    height = 24_000_000 // WIDTH
+    height = BYTES // WIDTH
     return bmpwrite.bitmap(WIDTH, height, 8, palette=gray_palette(),
                            pixels=random.randbytes(WIDTH * height))
 
 
 def pal8_smooth():
-    height = 24_000_000 // WIDTH
+    height = BYTES // WIDTH
     row = bytes((x // 16) & 255 for x in range(WIDTH))
     pixels = b"".join(row[y // 8 % 16:] + row[:y // 8 % 16] for y in range(height))
     return bmpwrite.bitmap(WIDTH, height, 8, palette=gray_palette(), pixels=pixels)
 
 
 def rle8():
-    """Runs of 1 to 16 pixels and literals of 3 to 18, about 24 MB of codes."""
+    """Runs of 1 to 16 pixels and literals of 3 to 18, about BYTES of codes."""
     codes = bytearray()
     rows = 0
-    while len(codes) < 24_000_000:
+    while len(codes) < BYTES:
         x = 0
         while x < WIDTH:
             left = WIDTH - x
@@ -105,8 +109,13 @@ def timed(command, expect=None):
 
 
 def main():
-    bmpreport, rounds = sys.argv[1], int(sys.argv[2])
-    baseline = sys.argv[3] if len(sys.argv) > 3 else None
+    global BYTES
+    args = sys.argv[1:]
+    if args[:1] == ["--megabytes"]:
+        BYTES = int(float(args[1]) * 1e6)
+        args = args[2:]
+    bmpreport, rounds = args[0], int(args[1])
+    baseline = args[2] if len(args) > 2 else None
     random.seed(17)
     folder = tempfile.mkdtemp(prefix="qbs-check-bench-",
                               dir="/dev/shm" if os.path.isdir("/dev/shm") else None)
