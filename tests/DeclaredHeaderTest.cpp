@@ -289,4 +289,28 @@ TEST(DeclaredHeader, AnArraysBitmapPlacesItsPaletteFromItsOwnStart) {
     EXPECT_EQ(header.paletteColors, 256u);
 }
 
+TEST(DeclaredHeader, NamesColorSpacesAndIntents) {
+    // The four letters of a v4 color space type, read as the little-endian field they are stored as.
+    const auto letters = [](const char (&name)[5]) {
+        return uint32_t{uint8_t(name[3])} | uint32_t{uint8_t(name[2])} << 8 |
+               uint32_t{uint8_t(name[1])} << 16 | uint32_t{uint8_t(name[0])} << 24;
+    };
+    EXPECT_STREQ(qbs::ColorSpaceName(0), "calibrated");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("sRGB")), "sRGB");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("Win ")), "windows");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("LINK")), "linked");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("MBED")), "embedded");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("BGRs")), "unknown");
+    EXPECT_STREQ(qbs::ColorSpaceName(1), "unknown");
+    // Business, graphics, images, absolute colorimetric: one bit each.
+    const struct {
+        uint32_t intent;
+        const char* name;
+    } intents[] = {{1, "saturation"}, {2, "relative_colorimetric"}, {4, "perceptual"},
+                   {8, "absolute_colorimetric"}, {0, "unknown"}, {3, "unknown"}, {16, "unknown"}};
+    for (const auto& c : intents) {
+        EXPECT_STREQ(qbs::RenderingIntentName(qbs::BitmapIntent(c.intent)), c.name) << c.intent;
+    }
+}
+
 }  // namespace
