@@ -290,7 +290,7 @@ TEST(DeclaredHeader, AnArraysBitmapPlacesItsPaletteFromItsOwnStart) {
 }
 
 TEST(DeclaredHeader, NamesColorSpacesAndIntents) {
-    // The four letters of a v4 color space type, read as the little-endian field they are stored as.
+    // A v4 color space type: four letters, stored as a little-endian field.
     const auto letters = [](const char (&name)[5]) {
         return uint32_t{uint8_t(name[3])} | uint32_t{uint8_t(name[2])} << 8 |
                uint32_t{uint8_t(name[1])} << 16 | uint32_t{uint8_t(name[0])} << 24;
