@@ -75,6 +75,12 @@ def run(args, stdin=None):
     return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
 
 
+def text_report(path):
+    """The text output's status and text; a Windows build writes it with CR LF."""
+    status, out = run([path])
+    return status, out.replace("\r\n", "\n")
+
+
 def json_of(paths, *options):
     _, out = run(["--format", "json"] + list(options) + paths)
     return [json.loads(line) for line in out.splitlines()]
@@ -545,7 +551,7 @@ class Declared(unittest.TestCase):
             with self.subTest(name):
                 self.assertLess(len(data), 54)
                 # The report's error line stays; the record and the check line judge the header.
-                self.assertEqual(run([path]), (1, "Error: Cannot read BMP info header\n"))
+                self.assertEqual(text_report(path), (1, "Error: Cannot read BMP info header\n"))
                 self.assertEqual(run(["--check", path]),
                                  (1 if verdict.startswith("error") else 0,
                                   "%s: %s\n" % (path, verdict)))
@@ -580,7 +586,7 @@ class Declared(unittest.TestCase):
         data, starts = bitmap_array(two)
         path = write("array.bmp", data)
         # The text report keeps its one line; the check line judges the members.
-        self.assertEqual(run([path]),
+        self.assertEqual(text_report(path),
                          (1, "Error: File is not a valid BMP file (magic number: 0x4142)\n"))
         self.assertEqual(run(["--check", path]), (0, "%s: ok\n" % path))
         (line,) = json_of([path])
