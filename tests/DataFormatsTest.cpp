@@ -6,6 +6,7 @@
 #include <map>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "render/DataFormats.h"
@@ -264,14 +265,15 @@ TEST(DataFormats, AnArrayIsJudgedByTheBitmapsItHolds) {
               std::string::npos);
     EXPECT_EQ(Csv(array).at("members"), "0");
 
-    BitmapAnalysis first = Reported();
-    first.path = nullptr;
-    first.offset = 14;
-    BitmapAnalysis second = first;
-    second.offset = 9014;
-    second.anomalies = Set({Anomaly::kReservedFieldsSet});
-    first.anomalies = Set({Anomaly::kRlePixelsUnset});
-    array.members = {first, second};
+    ASSERT_TRUE(array.members.Reserve(2));
+    for (const auto& member : {std::make_pair(14, Set({Anomaly::kRlePixelsUnset})),
+                               std::make_pair(9014, Set({Anomaly::kReservedFieldsSet}))}) {
+        BitmapAnalysis& added = array.members.Add();
+        added = Reported();
+        added.path = nullptr;
+        added.offset = static_cast<uint64_t>(member.first);
+        added.anomalies = member.second;
+    }
     const std::string line = Json(array);
     EXPECT_NE(line.find("\"anomalies\":[],\"severity\":\"warning\",\"members\":[{\"offset\":14,"
                         "\"header\":{\"version\":\"info\","),

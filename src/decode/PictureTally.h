@@ -27,6 +27,8 @@ public:
     PictureTally& operator=(const PictureTally&) = delete;
 
     bool ready() const { return rgba_ != nullptr; }
+    // False when the color set could not grow: its count would be too low.
+    bool colorsExact() const { return colors_.Exact(); }
 
     // count pixels of 4 bytes each, at most kChunkPixels.
     void Pixels(const uint8_t* rgba, uint32_t count);

@@ -1,6 +1,6 @@
 #include "render/DataFormats.h"
 
-#include <string>
+#include <cmath>
 #include <string_view>
 
 #include "render/CsvField.h"
@@ -8,6 +8,7 @@
 #include "render/RecordFields.h"
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
+#include "report/ReportSections.h"
 #include "report/Verdict.h"
 
 namespace qbs {
@@ -21,15 +22,32 @@ void ForEachAnomaly(AnomalySet anomalies, Each each) {
     }
 }
 
-void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member);
+void WriteFields(JsonWriter& json, ReportText& out, const BitmapAnalysis& analysis, bool member);
 
-void WriteJsonValue(JsonWriter& json, const Value& value) {
+// The error line of the text report without its newline, written into line: the same text in
+// every rendering. The renderings take no memory that cannot fail softly, so that the library
+// never aborts: a line that memory ran out for fails out, the rendering it goes into.
+std::string_view ErrorMessage(const BitmapAnalysis& analysis, ReportText& line, ReportText& out) {
+    WriteErrorLine(line, analysis);
+    if (line.failed()) out.MarkFailed();
+    std::string_view message(line.data(), line.size());
+    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
+    return message;
+}
+
+// out is the text that json writes into.
+void WriteJsonValue(JsonWriter& json, ReportText& out, const BitmapAnalysis& analysis,
+                    const Value& value) {
     switch (value.kind) {
         case Value::Kind::kUnsigned: return json.Unsigned(value.number);
         case Value::Kind::kSigned: return json.Signed(value.signedNumber);
         case Value::Kind::kReal: return json.Double(value.real);
         case Value::Kind::kTruth: return json.Bool(value.number != 0);
         case Value::Kind::kText: return json.String(value.Text());
+        case Value::Kind::kErrorLine: {
+            ReportText line;
+            return json.String(ErrorMessage(analysis, line, out));
+        }
         case Value::Kind::kCodes:
             json.Begin('[');
             ForEachAnomaly(value.codes, [&json](const char* code) { json.String(code); });
@@ -38,14 +56,14 @@ void WriteJsonValue(JsonWriter& json, const Value& value) {
             json.Begin('[');
             for (const BitmapAnalysis& member : *value.members) {
                 json.Begin('{');
-                WriteFields(json, member, true);
+                WriteFields(json, out, member, true);
                 json.End('}');
             }
             return json.End(']');
     }
 }
 
-void AppendCsvValue(ReportText& out, const Value& value) {
+void AppendCsvValue(ReportText& out, const BitmapAnalysis& analysis, const Value& value) {
     switch (value.kind) {
         case Value::Kind::kUnsigned:
             return out.Print("%llu", static_cast<unsigned long long>(value.number));
@@ -56,13 +74,18 @@ void AppendCsvValue(ReportText& out, const Value& value) {
             return;
         case Value::Kind::kTruth: return out.Put(value.number != 0 ? "true" : "false");
         case Value::Kind::kText: return AppendCsvField(out, value.Text());
+        case Value::Kind::kErrorLine: {
+            ReportText line;
+            return AppendCsvField(out, ErrorMessage(analysis, line, out));
+        }
         case Value::Kind::kCodes: {
-            std::string codes;
+            ReportText codes;
             ForEachAnomaly(value.codes, [&codes](const char* code) {
-                if (!codes.empty()) codes += ';';
-                codes += code;
+                if (codes.size() != 0) codes.Append(";", 1);
+                codes.Put(code);
             });
-            return AppendCsvField(out, codes);
+            if (codes.failed()) out.MarkFailed();
+            return AppendCsvField(out, std::string_view(codes.data(), codes.size()));
         }
         case Value::Kind::kMembers:
             return out.Print("%zu", value.members->size());
@@ -128,7 +151,7 @@ bool ShownInCsv(const Field& field, const BitmapAnalysis& analysis) {
 }
 
 // The fields of the record's own object, or of the object of one bitmap that an array holds.
-void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member) {
+void WriteFields(JsonWriter& json, ReportText& out, const BitmapAnalysis& analysis, bool member) {
     const auto inScope = [member](const Field& field) {
         return member ? InMember(field) : InRecord(field);
     };
@@ -154,7 +177,7 @@ void WriteFields(JsonWriter& json, const BitmapAnalysis& analysis, bool member) 
         }
         if (presence == Presence::kNull) json.Null();
         else if (field.writeJson != nullptr) field.writeJson(json, analysis);
-        else WriteJsonValue(json, field.read(analysis));
+        else WriteJsonValue(json, out, analysis, field.read(analysis));
     }
     if (array != nullptr) json.End(']');
     groups.Enter(Group::kRecord);
@@ -169,7 +192,7 @@ bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn) {
 void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
     JsonWriter json(out);
     json.Begin('{');
-    WriteFields(json, analysis, false);
+    WriteFields(json, out, analysis, false);
     json.End('}');
     out.Append("\n", 1);
 }
@@ -187,19 +210,20 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
         if (column != 0) out.Append(",", 1);
         const Field& field = CsvColumnField(column);
         // An empty cell is a value that does not exist.
-        if (ShownInCsv(field, analysis)) AppendCsvValue(out, field.read(analysis));
+        if (ShownInCsv(field, analysis)) AppendCsvValue(out, analysis, field.read(analysis));
     }
     out.Append("\r\n", 2);
 }
 
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
-    out.Append(path.data(), path.size());
+    AppendShownName(out, analysis.path != nullptr ? analysis.path : "");
     const AnomalySet codes = VerdictCodes(analysis);
     if (!HasVerdict(analysis)) {
         out.Put(": failed: ");
-        const std::string shown = ShownName(FailureReason(analysis));
-        out.Append(shown.data(), shown.size());
+        ReportText reason;
+        AppendFailureReason(reason, analysis);
+        if (reason.failed()) out.MarkFailed();
+        AppendShownName(out, std::string_view(reason.data(), reason.size()));
     } else if (codes == 0) {
         out.Put(": ok");
     } else {

@@ -1,7 +1,9 @@
 #include "render/RecordFields.h"
 
-#include <utility>
+#include <charconv>
+#include <cstring>
 
+#include "report/FailureReason.h"
 #include "report/Glosses.h"
 #include "report/ReportSections.h"
 #include "report/Verdict.h"
@@ -43,11 +45,18 @@ Value Value::Text(std::string_view text) {
     return v;
 }
 
-Value Value::MadeText(std::string text) {
+Value Value::ShortText(std::string_view text) {
     Value v;
     v.kind = Kind::kText;
-    v.made_ = std::move(text);
-    v.owned_ = true;
+    v.size_ = static_cast<uint8_t>(text.size() < kShortText ? text.size() : kShortText);
+    std::memcpy(v.short_, text.data(), v.size_);
+    v.made_ = true;
+    return v;
+}
+
+Value Value::ErrorLine() {
+    Value v;
+    v.kind = Kind::kErrorLine;
     return v;
 }
 
@@ -58,7 +67,7 @@ Value Value::Codes(AnomalySet codes) {
     return v;
 }
 
-Value Value::Members(const std::vector<BitmapAnalysis>& members) {
+Value Value::Members(const ArrayMembers& members) {
     Value v;
     v.kind = Kind::kMembers;
     v.members = &members;
@@ -120,46 +129,23 @@ Presence IfLengthKnown(const A& a) {
 Presence IfJudged(const A& a) { return When(HasVerdict(a)); }
 Presence IfArray(const A& a) { return When(a.isArray); }
 
-const char* FailureKind(Failure failure) {
-    switch (failure) {
-        case Failure::kNone: return "";
-        case Failure::kCannotOpen: return "cannot_open";
-        case Failure::kCannotReadFileHeader: return "cannot_read_file_header";
-        case Failure::kNotABitmap: return "not_a_bitmap";
-        case Failure::kCannotReadInfoHeader: return "cannot_read_info_header";
-    }
-    return "";
-}
-
-// The error line of the text report without its newline: the same text in every rendering.
-Value ErrorMessage(const A& a) {
-    ReportText line;
-    WriteErrorLine(line, a);
-    std::string message(line.data(), line.size());
-    if (!message.empty() && message.back() == '\n') message.pop_back();
-    return Value::MadeText(std::move(message));
-}
-
 Value HexCode(uint8_t red, uint8_t green, uint8_t blue) {
     static const char kHex[] = "0123456789ABCDEF";
-    std::string code = "#";
-    for (const uint8_t channel : {red, green, blue}) {
-        code += kHex[channel >> 4];
-        code += kHex[channel & 0xF];
-    }
-    return Value::MadeText(std::move(code));
+    const char code[7] = {'#', kHex[red >> 4], kHex[red & 0xF], kHex[green >> 4],
+                          kHex[green & 0xF], kHex[blue >> 4], kHex[blue & 0xF]};
+    return Value::ShortText(std::string_view(code, sizeof code));
 }
 
 // XXH3-128 as 32 lower-case hex digits, the high 64 bits first.
 Value HashDigits(const DecodedFacts& facts) {
     static const char kHex[] = "0123456789abcdef";
-    std::string digits(32, '0');
+    char digits[32];
     for (int i = 0; i < 16; ++i) {
         const int shift = 60 - 4 * i;
-        digits[static_cast<std::size_t>(i)] = kHex[(facts.hashHigh >> shift) & 0xF];
-        digits[static_cast<std::size_t>(16 + i)] = kHex[(facts.hashLow >> shift) & 0xF];
+        digits[i] = kHex[(facts.hashHigh >> shift) & 0xF];
+        digits[16 + i] = kHex[(facts.hashLow >> shift) & 0xF];
     }
-    return Value::MadeText(std::move(digits));
+    return Value::ShortText(std::string_view(digits, sizeof digits));
 }
 
 void WriteEndpoints(JsonWriter& json, const A& a) {
@@ -186,11 +172,17 @@ void WriteEndpointsDecimal(JsonWriter& json, const A& a) {
     json.End(']');
 }
 
+// Such as "2.1.0": the major version, then the minor and the bug fix of the next byte's halves.
 Value IccVersion(const A& a) {
     const IccProfile& profile = a.profile;
-    return Value::MadeText(std::to_string(profile.versionMajor) + "." +
-                           std::to_string(profile.versionMinor) + "." +
-                           std::to_string(profile.versionBugfix));
+    char text[12];
+    char* end = text;
+    for (const unsigned part : {unsigned{profile.versionMajor}, unsigned{profile.versionMinor},
+                                unsigned{profile.versionBugfix}}) {
+        if (end != text) *end++ = '.';
+        end = std::to_chars(end, text + sizeof text, part).ptr;
+    }
+    return Value::ShortText(std::string_view(text, static_cast<std::size_t>(end - text)));
 }
 
 void WritePaletteEntries(JsonWriter& json, const A& a) {
@@ -252,9 +244,10 @@ constexpr Field kFields[] = {
     {G::kRecord, "offset", X, "", Always, [](const A& a) { return U(a.offset); }, nullptr,
      Scope::kMember},
 
-    {G::kError, "kind", X, "", Always, [](const A& a) { return T(FailureKind(a.failure)); },
+    {G::kError, "kind", X, "", Always, [](const A& a) { return T(FailureKindName(a.failure)); },
      nullptr},
-    {G::kError, "message", 2, "error", Always, ErrorMessage, nullptr},
+    {G::kError, "message", 2, "error", Always, [](const A&) { return Value::ErrorLine(); },
+     nullptr},
 
     {G::kFileHeader, "magic", 18, "magic", Always, [](const A& a) { return U(a.file.magic); },
      nullptr},

@@ -6,9 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <string_view>
-#include <vector>
 
 #include "render/JsonWriter.h"
 #include "report/BitmapAnalysis.h"
@@ -65,17 +63,18 @@ struct Value {
         kReal,   // not finite: null in JSON, an empty cell in CSV
         kTruth,  // true or false
         kText,
-        kCodes,    // anomaly codes: a JSON array of strings, one CSV cell joined by ';'
-        kMembers,  // the bitmaps of an array: a JSON array of objects, their number in CSV
+        kErrorLine,  // the text report's error line without its newline, written by the renderer
+        kCodes,      // anomaly codes: a JSON array of strings, one CSV cell joined by ';'
+        kMembers,    // the bitmaps of an array: a JSON array of objects, their number in CSV
     };
     Kind kind = Kind::kUnsigned;
     uint64_t number = 0;  // kUnsigned, kTruth (0 or 1)
     AnomalySet codes = 0;
-    const std::vector<BitmapAnalysis>* members = nullptr;
+    const ArrayMembers* members = nullptr;
     int64_t signedNumber = 0;
     double real = 0;
 
-    std::string_view Text() const { return owned_ ? std::string_view(made_) : text_; }
+    std::string_view Text() const { return made_ ? std::string_view(short_, size_) : text_; }
 
     static Value Unsigned(uint64_t value);
     static Value Signed(int64_t value);
@@ -83,15 +82,19 @@ struct Value {
     static Value Truth(bool value);
     // A text that outlives the writing of the record: a name from a table, the path.
     static Value Text(std::string_view text);
-    // A text made for this value.
-    static Value MadeText(std::string text);
+    // A short text made for this value, copied into it (at most kShortText bytes): the renderings
+    // take no memory that cannot fail softly.
+    static constexpr std::size_t kShortText = 32;
+    static Value ShortText(std::string_view text);
+    static Value ErrorLine();
     static Value Codes(AnomalySet codes);
-    static Value Members(const std::vector<BitmapAnalysis>& members);
+    static Value Members(const ArrayMembers& members);
 
 private:
     std::string_view text_;
-    std::string made_;
-    bool owned_ = false;
+    char short_[kShortText] = {};
+    uint8_t size_ = 0;
+    bool made_ = false;
 };
 
 // Where a field of the record's own object (Group::kRecord) is written: in the record, in each

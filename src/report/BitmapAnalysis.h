@@ -3,8 +3,8 @@
 #ifndef QBS_BITMAP_ANALYSIS_H
 #define QBS_BITMAP_ANALYSIS_H
 
+#include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "bitmap/Anomalies.h"
 #include "bitmap/BitmapFile.h"
@@ -63,6 +63,9 @@ struct PaletteFacts {
     // were not in the file and are listed as black.
     uint32_t read;
     PaletteEntry list[kListedPaletteEntries];
+    // Its block was not had: the report leaves the rest of the section out quietly, as it must,
+    // and the analysis library says that memory ran out.
+    bool outOfMemory;
 };
 
 // The color statistics of the pixel sample, when one was read.
@@ -80,6 +83,36 @@ struct SampleFacts {
     double averageSaturation;
     const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
+    bool outOfMemory;  // as PaletteFacts::outOfMemory
+};
+
+struct BitmapAnalysis;
+
+// The bitmaps of an OS/2 array, each an analysis of its own. Their memory is taken without
+// aborting where it runs out: Reserve then fails, and the array lists none.
+class ArrayMembers {
+public:
+    ArrayMembers() = default;
+    ~ArrayMembers();
+    ArrayMembers(ArrayMembers&& other) noexcept;
+    ArrayMembers& operator=(ArrayMembers&& other) noexcept;
+    ArrayMembers(const ArrayMembers&) = delete;
+    ArrayMembers& operator=(const ArrayMembers&) = delete;
+
+    // Room for count members in all; false when memory ran out.
+    bool Reserve(std::size_t count);
+    // A new member, cleared; only within the room reserved.
+    BitmapAnalysis& Add();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const BitmapAnalysis* begin() const { return items_; }
+    const BitmapAnalysis* end() const;
+
+private:
+    BitmapAnalysis* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
 };
 
 struct BitmapAnalysis {
@@ -113,10 +146,13 @@ struct BitmapAnalysis {
     uint64_t offset;
     // An OS/2 bitmap array in a regular file ("BA", which the report fails as not a bitmap): the
     // bitmaps it holds, each read as one of its own, with its header, decoded picture and
-    // anomalies, at most kMaxArrayEntries.
+    // anomalies, at most kMaxArrayEntries; membersOutOfMemory when there was no room for them.
     bool isArray;
-    std::vector<BitmapAnalysis> members;
+    bool membersOutOfMemory;
+    ArrayMembers members;
 };
+
+inline const BitmapAnalysis* ArrayMembers::end() const { return items_ + size_; }
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
@@ -140,6 +176,12 @@ struct AnalysisOptions {
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
 // closed here, and is never written.
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The same for a bitmap the caller has opened (a file, or a source that is no file); path is the
+// name the renderings show. The stream is left open; options that choose how to open are unused.
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis);
+// The record of a bitmap that did not open: error is errno-style, kNotRegularFile, or 0 if unknown.
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis);
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);
@@ -148,9 +190,10 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, an embedded profile's head, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
-// are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
-// regular file (a pipe), which cannot be read again from the start.
+// payload, an embedded profile's head, and with options.decodePixels the pixels; then the
+// anomalies of all of them. infoBytes are the 40 bytes the report read after the file header: all
+// that is known of a bitmap that is no regular file (a pipe), which cannot be read again from the
+// start.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis);
 // The bitmaps of the OS/2 bitmap array that analysis is (a regular file), into analysis.members.

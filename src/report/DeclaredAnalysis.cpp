@@ -3,7 +3,6 @@
 // pixels as a decoder reads them.
 #include <cstring>
 #include <limits>
-#include <utility>
 
 #include "bitmap/BitmapArray.h"
 #include "report/BitmapAnalysis.h"
@@ -202,15 +201,21 @@ void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
     uint64_t entries[kMaxArrayEntries];
     const std::size_t count = FindArrayEntries(bitmap, analysis.length, entries);
     analysis.isArray = true;
+    if (!analysis.members.Reserve(count)) {
+        analysis.membersOutOfMemory = true;
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
-        BitmapAnalysis member{};
-        member.offset = entries[i] + kArrayHeaderBytes;
+        const uint64_t offset = entries[i] + kArrayHeaderBytes;
         unsigned char bytes[kFileHeaderBytes];
-        bitmap.SeekTo(member.offset);
+        bitmap.SeekTo(offset);
         if (bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) continue;
-        member.file = DecodeFileHeader(bytes);
+        const FileHeader file = DecodeFileHeader(bytes);
         // Icons and pointers ("IC", "CI", "PT", "CP") are no bitmaps of a picture of their own.
-        if (member.file.magic != kBitmapMagic) continue;
+        if (file.magic != kBitmapMagic) continue;
+        BitmapAnalysis& member = analysis.members.Add();
+        member.offset = offset;
+        member.file = file;
         member.hasFileHeader = true;
         member.lengthKnown = true;
         member.length = analysis.length;
@@ -218,8 +223,7 @@ void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
         content.sizeOfHeaders = true;
         AnalysisOptions memberOptions = options;
         memberOptions.pixelSink = nullptr;  // the page shows the record's own picture only
-        ReadFromFile(bitmap, memberOptions, member.offset + kFileHeaderBytes, content, member);
-        analysis.members.push_back(std::move(member));
+        ReadFromFile(bitmap, memberOptions, offset + kFileHeaderBytes, content, member);
     }
 }
 
