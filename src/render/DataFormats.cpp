@@ -156,30 +156,28 @@ void WriteFields(JsonWriter& json, ReportText& out, const BitmapAnalysis& analys
         return member ? InMember(field) : InRecord(field);
     };
     OpenGroups groups(json, analysis);
-    const Field* array = nullptr;  // the first element of the array being written, if any
+    bool inArray = false;  // an array is open: its elements are written without their key
     for (std::size_t i = 0; i < RecordFieldCount(); ++i) {
         const Field& field = RecordField(i);
         if (!inScope(field)) continue;
-        const bool inArray = array != nullptr && OneArray(*array, field);
-        if (array != nullptr && !inArray) {
+        const ArrayPlace place = ArrayPlaceOf(i);
+        if (inArray && place != ArrayPlace::kNext) {
             json.End(']');
-            array = nullptr;
+            inArray = false;
         }
         if (!groups.Enter(field.group)) continue;
         const Presence presence = field.presence(analysis);
         if (presence == Presence::kAbsent) continue;
-        if (!inArray) {
-            json.Key(field.key);
-            if (i + 1 < RecordFieldCount() && OneArray(field, RecordField(i + 1))) {
-                json.Begin('[');
-                array = &field;
-            }
+        if (place != ArrayPlace::kNext) json.Key(field.key);
+        if (place == ArrayPlace::kFirst) {
+            json.Begin('[');
+            inArray = true;
         }
         if (presence == Presence::kNull) json.Null();
         else if (field.writeJson != nullptr) field.writeJson(json, analysis);
         else WriteJsonValue(json, out, analysis, field.read(analysis));
     }
-    if (array != nullptr) json.End(']');
+    if (inArray) json.End(']');
     groups.Enter(Group::kRecord);
 }
 

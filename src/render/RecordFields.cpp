@@ -591,6 +591,30 @@ constexpr bool NestedAtMostTheMost() {
 }
 static_assert(NestedAtMostTheMost(), "no group nested deeper than kMaxGroupDepth");
 
+constexpr bool SameKey(const char* a, const char* b) {
+    while (*a != 0 && *a == *b) ++a, ++b;
+    return *a == *b;
+}
+
+constexpr bool OneArray(const Field& a, const Field& b) {
+    return a.group == b.group && SameKey(a.key, b.key);
+}
+
+struct ArrayPlaces {
+    ArrayPlace place[kFieldCount];
+};
+
+constexpr ArrayPlaces PlaceInArrays() {
+    ArrayPlaces places{};
+    for (std::size_t i = 0; i < kFieldCount; ++i) {
+        const bool next = i > 0 && OneArray(kFields[i - 1], kFields[i]);
+        const bool first = !next && i + 1 < kFieldCount && OneArray(kFields[i], kFields[i + 1]);
+        places.place[i] = next ? ArrayPlace::kNext : first ? ArrayPlace::kFirst : ArrayPlace::kNone;
+    }
+    return places;
+}
+constexpr ArrayPlaces kArrayPlaces = PlaceInArrays();
+
 }  // namespace
 
 const GroupInfo& GroupOf(Group group) { return kGroups[static_cast<std::size_t>(group)]; }
@@ -600,6 +624,8 @@ bool InMember(const Field& field) { return FieldInMember(field); }
 
 std::size_t RecordFieldCount() { return kFieldCount; }
 const Field& RecordField(std::size_t index) { return kFields[index]; }
+
+ArrayPlace ArrayPlaceOf(std::size_t index) { return kArrayPlaces.place[index]; }
 
 std::size_t CsvColumnCount() { return kColumnCount; }
 const Field& CsvColumnField(std::size_t column) { return kFields[kColumnOrder.field[column]]; }

@@ -92,7 +92,7 @@ struct Value {
 
 private:
     std::string_view text_;
-    char short_[kShortText] = {};
+    char short_[kShortText];  // its first size_ bytes, when made_
     uint8_t size_ = 0;
     bool made_ = false;
 };
@@ -126,10 +126,9 @@ constexpr int kNoColumn = -1;
 std::size_t RecordFieldCount();
 const Field& RecordField(std::size_t index);
 
-// Whether two fields are elements of one JSON array.
-inline bool OneArray(const Field& a, const Field& b) {
-    return a.group == b.group && std::string_view(a.key) == b.key;
-}
+// Where a field stands in a JSON array of the fields that follow each other with its key.
+enum class ArrayPlace : uint8_t { kNone, kFirst, kNext };
+ArrayPlace ArrayPlaceOf(std::size_t index);
 
 // The CSV columns in order, each a field's.
 std::size_t CsvColumnCount();
