@@ -18,8 +18,7 @@ std::size_t FindArrayEntries(BitmapStream& bitmap, uint64_t length,
     uint64_t offset = 0;
     while (count < kMaxArrayEntries && offset + kArrayHeaderBytes <= length) {
         unsigned char bytes[kArrayHeaderBytes];
-        bitmap.SeekTo(offset);
-        if (bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) break;
+        if (!bitmap.MoveTo(offset) || bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) break;
         const ArrayHeader header = DecodeArrayHeader(bytes);
         if (header.magic != kArrayMagic) break;
         offsets[count++] = offset;

@@ -13,11 +13,10 @@ namespace {
 constexpr unsigned char kJpegStart[] = {0xFF, 0xD8};
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// A 32-bit position past 2^32 - 1 is no place in a file the headers can describe.
+// A 32-bit position past 2^32 - 1 is no place in a file the headers can describe. A pipe reads
+// its kept first bytes again, or reads on to the position.
 bool SeekExact(BitmapStream& bitmap, uint64_t offset) {
-    if (offset > std::numeric_limits<uint32_t>::max()) return false;
-    bitmap.SeekFromStart(static_cast<uint32_t>(offset));
-    return true;
+    return offset <= std::numeric_limits<uint32_t>::max() && bitmap.MoveTo(offset);
 }
 
 DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis,
@@ -26,8 +25,7 @@ DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& an
     unsigned char following[kFollowingMaskBytes] = {};
     DeclaredHeaderBytes bytes{header, 0, following, 0};
     bytes.infoOffset = infoOffset;
-    bitmap.SeekTo(infoOffset);
-    bytes.headerCount = bitmap.Read(header, 1, sizeof header);
+    if (SeekExact(bitmap, infoOffset)) bytes.headerCount = bitmap.Read(header, 1, sizeof header);
     const uint32_t size = DeclaredSize(header, bytes.headerCount);
     if (SeekExact(bitmap, infoOffset + size)) {
         bytes.followingCount = bitmap.Read(following, 1, sizeof following);
@@ -39,31 +37,37 @@ DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& an
 // JPEG (4) and PNG (5) payloads start with their own signature.
 bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint32_t compression) {
     unsigned char start[sizeof kPngSignature] = {};
-    bitmap.SeekFromStart(pixelDataOffset);
-    const std::size_t got = bitmap.Read(start, 1, sizeof start);
+    const std::size_t got = SeekExact(bitmap, pixelDataOffset) ? bitmap.Read(start, 1, sizeof start)
+                                                               : 0;
     const unsigned char* signature = compression == 4 ? kJpegStart : kPngSignature;
     const std::size_t size = compression == 4 ? sizeof kJpegStart : sizeof kPngSignature;
     return got >= size && std::memcmp(start, signature, size) == 0;
 }
 
-// Reads up to count bytes at offset, not past the end of the file; returns how many it read.
-std::size_t ReadAt(BitmapStream& bitmap, uint64_t offset, uint64_t count, uint64_t length,
-                   unsigned char* bytes) {
-    if (offset >= length) return 0;
-    if (count > length - offset) count = length - offset;
-    bitmap.SeekTo(offset);
-    return bitmap.Read(bytes, 1, static_cast<std::size_t>(count));
+// Reads up to count bytes at offset; false when the stream cannot go there (a pipe that has gone
+// past it). Never past the end of a file of known length.
+bool ReadAt(BitmapStream& bitmap, uint64_t offset, uint64_t count, const uint64_t* length,
+            unsigned char* bytes, std::size_t* got) {
+    *got = 0;
+    if (length != nullptr && offset >= *length) return true;
+    if (length != nullptr && count > *length - offset) count = *length - offset;
+    if (!bitmap.MoveTo(offset)) return false;
+    *got = bitmap.Read(bytes, 1, static_cast<std::size_t>(count));
+    return true;
 }
 
 // The head of a profile that the header embeds (its offset counts from the start of the info
 // header) and its description tag: two reads of a few kilobytes each, within the size declared.
+// A pipe that has gone past the profile leaves it unread.
 bool ReadEmbeddedProfile(BitmapStream& bitmap, const BitmapAnalysis& analysis,
                          IccProfile& profile, ContentFacts& content) {
     const DeclaredHeader& header = analysis.declared;
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
     const uint64_t start = header.infoOffset + header.profileOffset;
     unsigned char head[kIccHeadBytes];
     const uint64_t wanted = header.profileSize < kIccHeadBytes ? header.profileSize : kIccHeadBytes;
-    const std::size_t got = ReadAt(bitmap, start, wanted, analysis.length, head);
+    std::size_t got = 0;
+    if (!ReadAt(bitmap, start, wanted, length, head, &got)) return false;
     profile = ReadIccHead(head, got);
     content.profileChecked = true;
     content.profileSignatureFound = profile.signatureFound;
@@ -74,9 +78,10 @@ bool ReadEmbeddedProfile(BitmapStream& bitmap, const BitmapAnalysis& analysis,
         uint64_t size = header.profileSize - profile.descriptionOffset;
         if (size > profile.descriptionSize) size = profile.descriptionSize;
         if (size > sizeof tag) size = sizeof tag;
-        const std::size_t read =
-            ReadAt(bitmap, start + profile.descriptionOffset, size, analysis.length, tag);
-        ReadIccDescription(tag, read, profile);
+        std::size_t read = 0;
+        if (ReadAt(bitmap, start + profile.descriptionOffset, size, length, tag, &read)) {
+            ReadIccDescription(tag, read, profile);
+        }
     }
     return true;
 }
@@ -121,9 +126,10 @@ void NoteDecoderFaults(const DecodedFacts& facts, ContentFacts& content) {
     content.pixelsNotDecoded = facts.status == DecodeStatus::kNotDecoded;
 }
 
-// The reading of a bitmap in a regular file whose info header starts at infoOffset: the header as
-// declared, the signature of its payload, its profile and its pixels, then their anomalies.
-void ReadFromFile(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t infoOffset,
+// The reading of a bitmap whose info header starts at infoOffset: the header as declared, the
+// signature of its payload, its pixels and its profile, then their anomalies. The profile comes
+// last: it mostly follows the pixels, where a pipe still reaches it.
+void ReadDeclared(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t infoOffset,
                   ContentFacts& content, BitmapAnalysis& analysis) {
     analysis.hasDeclaredHeader = true;
     analysis.declared = ReadDeclaredHeader(bitmap, analysis, infoOffset);
@@ -133,9 +139,6 @@ void ReadFromFile(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t
         content.payloadSignatureFound =
             PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
     }
-    if (EmbedsProfile(header)) {
-        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
-    }
     if (options.decodePixels) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
         analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
@@ -143,7 +146,11 @@ void ReadFromFile(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t
         analysis.hasDecoded = true;
         NoteDecoderFaults(analysis.decoded, content);
     }
-    analysis.anomalies = FindAnomalies(analysis.file, header, &analysis.length, content);
+    if (EmbedsProfile(header)) {
+        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
+    }
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
 }
 
 }  // namespace
@@ -178,22 +185,22 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
     const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
     ContentFacts content;
     analysis.hasDeclaredHeader = true;
-    if (length == nullptr) {
-        // A pipe has gone past the headers and the pixels that the report read: nothing more of
-        // them can be read, and what is read on would be taken for the wrong bytes.
+    if (!bitmap.MoveTo(kFileHeaderBytes)) {
+        // A pipe that could not keep its first bytes (out of memory) has gone past the headers
+        // and the pixels that the report read: what is read on would be taken for the wrong bytes.
         analysis.declared = DecodeDeclaredHeader({infoBytes, kInfoHeaderBytes, nullptr, 0, true},
                                                  analysis.file, nullptr);
         if (decode) {
             analysis.decoded = DecodedFacts{};
             analysis.decoded.status = DecodeStatus::kNotDecoded;
-            analysis.decoded.reason = "not a regular file";
+            analysis.decoded.reason = "out of memory";
             analysis.hasDecoded = true;
             NoteDecoderFaults(analysis.decoded, content);
         }
-        analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);
+        analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, length, content);
         return;
     }
-    ReadFromFile(bitmap, options, kFileHeaderBytes, content, analysis);
+    ReadDeclared(bitmap, options, kFileHeaderBytes, content, analysis);
 }
 
 void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
@@ -208,8 +215,7 @@ void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
     for (std::size_t i = 0; i < count; ++i) {
         const uint64_t offset = entries[i] + kArrayHeaderBytes;
         unsigned char bytes[kFileHeaderBytes];
-        bitmap.SeekTo(offset);
-        if (bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) continue;
+        if (!bitmap.MoveTo(offset) || bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) continue;
         const FileHeader file = DecodeFileHeader(bytes);
         // Icons and pointers ("IC", "CI", "PT", "CP") are no bitmaps of a picture of their own.
         if (file.magic != kBitmapMagic) continue;
@@ -223,7 +229,7 @@ void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
         content.sizeOfHeaders = true;
         AnalysisOptions memberOptions = options;
         memberOptions.pixelSink = nullptr;  // the page shows the record's own picture only
-        ReadFromFile(bitmap, memberOptions, offset + kFileHeaderBytes, content, member);
+        ReadDeclared(bitmap, memberOptions, offset + kFileHeaderBytes, content, member);
     }
 }
 
