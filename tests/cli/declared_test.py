@@ -145,15 +145,16 @@ def v5_bitmap(profile_offset, profile_size, extra=b"", color_space=0):
 EMBEDDED = 0x4D424544  # "MBED" read as a little-endian field
 
 
-def icc_profile(description_tag, size=None, signature=b"acsp"):
-    """An ICC profile: its 128-byte header, a tag table of one description tag, and the tag."""
-    tag_offset = 128 + 4 + 12
+def icc_profile(description_tag, size=None, signature=b"acsp", cmm=b"lcms", gap=0):
+    """An ICC profile: its 128-byte header, a tag table of one description tag, and the tag, gap
+    bytes after the table."""
+    tag_offset = 128 + 4 + 12 + gap
     whole = tag_offset + len(description_tag)
-    header = struct.pack(">I4sBB2x4s4s4s12x4s24xI", whole if size is None else size, b"lcms", 4,
+    header = struct.pack(">I4sBB2x4s4s4s12x4s24xI", whole if size is None else size, cmm, 4,
                          0x30, b"mntr", b"RGB ", b"XYZ ", signature, 1)
     header += bytes(128 - len(header))
     table = struct.pack(">I4sII", 1, b"desc", tag_offset, len(description_tag))
-    return header + table + description_tag
+    return header + table + bytes(gap) + description_tag
 
 
 def ascii_description(text):
@@ -399,6 +400,12 @@ class Declared(unittest.TestCase):
             ("v5-icc-v4.bmp", english, None, {"description": "Wide \u00e9 \U0001F3A8"}, []),
             ("v5-icc-other-tag.bmp", icc_profile(b"text" + bytes(12)), None,
              {"description": None}, []),
+            ("v5-icc-no-cmm.bmp", icc_profile(ascii_description(b"x"), cmm=bytes(4)), None,
+             {"cmm": None, "description": "x"}, []),
+            # Declared as the header and its tag table and a little more: the tag, further on, is
+            # not its own.
+            ("v5-icc-tag-outside.bmp", icc_profile(ascii_description(b"x"), gap=56), 150,
+             {"description": None}, ["profile_size_mismatch"]),
             ("v5-icc-size-field.bmp", icc_profile(ascii_description(b"x"), size=4000), None,
              {"size": 4000}, ["profile_size_mismatch"]),
             ("v5-not-icc.bmp", icc_profile(ascii_description(b"x"), signature=b"ACSP"), None,
@@ -426,7 +433,8 @@ class Declared(unittest.TestCase):
                     expected["size"] = len(profile)
                 got = {key: v5["profile"][key] for key in expected}
                 self.assertEqual(got, expected)
-        _, out = run(["--format", "csv", paths[0], paths[4]])
+        named = dict(zip((case[0] for case in cases), paths))
+        _, out = run(["--format", "csv", named["v5-icc-v2.bmp"], named["v5-not-icc.bmp"]])
         first, second = csv.DictReader(io.StringIO(out, newline=""))
         self.assertEqual([first[c] for c in ("color_space", "intent_name", "icc_class",
                                              "icc_version", "icc_description")],
