@@ -10,8 +10,10 @@ a whole process), and in this process quorlinbmpstats.analyze_many over quorlinb
 the folder, with 1, 2, 4 and one job per processor, every record made a dict. The ratios are of
 each round's times to that round's floor, so that a burst of load on the shared machine hits both;
 the table gives their medians. Then:
-  - analyze() on Python threads at once, against one thread, over the same files: the GIL is
-    released while the library works, so the threads are not held to one at a time;
+  - analyze() on 2 and 4 Python threads at once, against one thread, over the same files and over
+    400 bitmaps of 256 x 256 pixels: the GIL is released while the library works, so its part runs
+    side by side; the record's objects are made with the GIL held, which for small files is a
+    third of the work;
   - with --dask, quorlinbmpstats.dask.write_jsonl over a cluster of three worker processes of one
     thread each (LocalCluster, TCP on the loopback), per file, against bmpreport -j 1 and -j 3.
 The bitmaps are written into WORK (kept for the next run) and read from the page cache."""
@@ -30,9 +32,10 @@ from bmpwrite import bitmap, row_size  # noqa: E402
 import quorlinbmpstats  # noqa: E402
 
 
-def make_folder(work, count):
-    """COUNT small bitmaps of the common depths, 1000 to a folder, made once."""
-    folder = os.path.join(work, "bitmaps-%d" % count)
+def make_folder(work, count, smallest=1, largest=32):
+    """COUNT bitmaps of the common depths, SMALLEST to LARGEST pixels a side, 1000 to a folder,
+    made once."""
+    folder = os.path.join(work, "bitmaps-%d-%d-%d" % (count, smallest, largest))
     done = os.path.join(folder, ".complete")
     if os.path.exists(done):
         return folder
@@ -40,7 +43,7 @@ def make_folder(work, count):
     for index in range(count):
         part = os.path.join(folder, "%03d" % (index // 1000))
         os.makedirs(part, exist_ok=True)
-        width, height = rng.randrange(1, 33), rng.randrange(1, 33)
+        width, height = rng.randrange(smallest, largest + 1), rng.randrange(smallest, largest + 1)
         bits = rng.choice((1, 4, 8, 24, 32))
         palette = rng.randbytes(4 << bits) if bits <= 8 else b""
         with open(os.path.join(part, "b%05d.bmp" % index), "wb") as f:
@@ -132,13 +135,18 @@ def main():
         print("| `analyze_many(walk(folder), jobs=%d)` | %.3f s | %.1f µs | %.2f |"
               % (j, seconds, seconds / count * 1e6, ratio))
 
-    single = lambda: time_threads(paths, 1)  # noqa: E731
-    _, threaded = median_ratios(arguments.rounds, single,
-                                {t: (lambda t=t: time_threads(paths, t)) for t in (2, 4)})
-    for t in (2, 4):
-        seconds, ratio = threaded[t]
-        print("| `analyze()` on %d Python threads, to 1 thread | %.3f s | %.1f µs | %.2f |"
-              % (t, seconds, seconds / count * 1e6, ratio))
+    large = list(quorlinbmpstats.walk(make_folder(arguments.work, 400 if not arguments.smoke else 8,
+                                                  256, 256)))
+    for label, files in (("the same files", paths), ("%d of 256 x 256" % len(large), large)):
+        single = lambda: time_threads(files, 1)  # noqa: E731
+        one, threaded = median_ratios(arguments.rounds, single,
+                                      {t: (lambda t=t: time_threads(files, t)) for t in (2, 4)})
+        print("| `analyze()` on 1 Python thread, %s | %.3f s | %.1f µs | |"
+              % (label, one, one / len(files) * 1e6))
+        for t in (2, 4):
+            seconds, ratio = threaded[t]
+            print("| `analyze()` on %d Python threads, to 1 thread | %.3f s | %.1f µs | %.2f |"
+                  % (t, seconds, seconds / len(files) * 1e6, ratio))
 
     if arguments.dask:
         bench_dask(arguments, folder, paths)

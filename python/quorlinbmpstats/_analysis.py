@@ -1,7 +1,6 @@
 """One bitmap: its record, its text report, its picture."""
 from __future__ import annotations
 
-import json
 import os
 from typing import Any, Dict, Optional
 
@@ -21,7 +20,7 @@ def analyze(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
     or for data= (bytes in memory) shown under name=. A file that does not open, or is no bitmap,
     gets the tool's error record ("status": "error"). headers_only: no pixel is read ("decoded"
     is None), as with --headers-only."""
-    return json.loads(render(source, data, name, _native.RENDER_JSON, headers_only))
+    return _native.load_record(render(source, data, name, _native.RENDER_JSON, headers_only))
 
 
 def report(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
@@ -50,7 +49,7 @@ def decode(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
         return Picture(width, height, rgba)
     if kind == "cannot_open":
         raise _errors.open_error(errno, reason, path)
-    record = json.loads(line)
+    record = _native.load_record(line)
     shown = os.fsdecode(path)
     if kind is not None:
         raise _errors.NotABitmapError("%s: %s" % (shown, reason), record)

@@ -1,7 +1,6 @@
 """Many bitmaps, analysed on threads of the library's own and handed back in input order."""
 from __future__ import annotations
 
-import json
 import os
 from typing import Iterable, Iterator, Optional
 
@@ -47,4 +46,4 @@ def analyze_many(sources: Iterable[PathLike], *, jobs: Optional[int] = None,
     given, as bmpreport -j; the records are the same whatever their number. sources may be any
     iterable, read as the analyses go, with a bounded number of them in flight."""
     for line in renderings(sources, _native.RENDER_JSON, jobs=jobs, headers_only=headers_only):
-        yield json.loads(line)
+        yield _native.load_record(line)

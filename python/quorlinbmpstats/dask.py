@@ -16,7 +16,6 @@ so no record is lost and none is doubled.
 """
 from __future__ import annotations
 
-import json
 import os
 from typing import Any, BinaryIO, Iterable, Iterator, List, Optional, Union
 
@@ -72,7 +71,7 @@ def analyze(paths: Paths, *, client: Any = None, partition_size: int = DEFAULT_P
     or one folder, walked as bmpreport -r walks it. The folder is listed on a worker of client
     where one is given, else here. The bag is lazy: compute it as any bag (bag.compute(), or
     client.compute(bag))."""
-    return _lines(paths, client, partition_size, headers_only).map(json.loads)
+    return _lines(paths, client, partition_size, headers_only).map(_native.load_record)
 
 
 def _default_client() -> Any:

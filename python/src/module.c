@@ -181,6 +181,8 @@ static PyMethodDef kMethods[] = {
     {"decode_path", DecodePath, METH_VARARGS, "decode_path(path: bytes, pixel_limit: int) -> tuple"},
     {"decode_bytes", DecodeBytes, METH_VARARGS,
      "decode_bytes(name: bytes, data: Buffer, pixel_limit: int) -> tuple"},
+    {"load_record", QbsLoadRecord, METH_O,
+     "load_record(line: bytes) -> object: json.loads(line), faster for the library's lines"},
     {"version", Version, METH_NOARGS, "version() -> str: the analysis library's version"},
     {NULL, NULL, 0, NULL},
 };

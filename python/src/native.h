@@ -19,6 +19,10 @@ PyObject* QbsRendering(const qbs_analysis* analysis, unsigned rendering);
    exception set. */
 qbs_options* QbsRenderingOptions(unsigned rendering, int headers_only);
 
+/* _native.load_record(line): json.loads(line), faster for the lines the library writes
+   (record.c). */
+PyObject* QbsLoadRecord(PyObject* self, PyObject* line);
+
 /* The type of the many-sources analysis (batch.c), ready to add to the module. */
 PyTypeObject* QbsBatchType(void);
 
