@@ -91,9 +91,18 @@ static void* Work(void* argument) {
     return NULL;
 }
 
-/* Called with the mutex held. */
+/* Called with the mutex held. The workers take a stack of 512 KiB, as bmpreport's do, rather
+   than the system's default (8 MiB where that is the stack limit), which the analysis does not
+   need and a limit on address space may not have room for. */
 static void StartWorker(Batch* batch) {
-    if (pthread_create(&batch->threads[batch->threadCount], NULL, Work, batch) == 0) {
+    pthread_attr_t attributes;
+    int started = 0;
+    if (pthread_attr_init(&attributes) == 0) {
+        pthread_attr_setstacksize(&attributes, 512 * 1024);
+        started = pthread_create(&batch->threads[batch->threadCount], &attributes, Work, batch) == 0;
+        pthread_attr_destroy(&attributes);
+    }
+    if (started) {
         ++batch->threadCount;
     } else {
         /* The run goes on with the workers it has; without any, next() does the work. */
