@@ -20,7 +20,8 @@ def analyze(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
     or for data= (bytes in memory) shown under name=. A file that does not open, or is no bitmap,
     gets the tool's error record ("status": "error"). headers_only: no pixel is read ("decoded"
     is None), as with --headers-only."""
-    return _native.load_record(render(source, data, name, _native.RENDER_JSON, headers_only))
+    record: Record = _native.load_record(render(source, data, name, _native.RENDER_JSON, headers_only))
+    return record
 
 
 def report(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
@@ -45,10 +46,10 @@ def decode(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
     else:
         answer = _native.decode_bytes(path, data, pixel_limit)
     state, width, height, rgba, kind, reason, errno, line = answer
-    if state == "ok":
+    if state == "ok" and rgba is not None:
         return Picture(width, height, rgba)
     if kind == "cannot_open":
-        raise _errors.open_error(errno, reason, path)
+        raise _errors.open_error(errno, reason or "", path)
     record = _native.load_record(line)
     shown = os.fsdecode(path)
     if kind is not None:

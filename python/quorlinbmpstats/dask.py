@@ -32,18 +32,16 @@ DEFAULT_PARTITION_SIZE = 1000
 Paths = Union[PathLike, Iterable[PathLike]]
 
 
-def _is_one_path(paths: Paths) -> bool:
-    return isinstance(paths, (str, bytes, os.PathLike))
-
-
 def _list(paths: Paths, client: Any) -> List[bytes]:
     """The paths as bytes: a folder's walk (on a worker of client, which sees the files as the
     tasks will, where one is given), or the paths given, each as it is."""
-    if not _is_one_path(paths):
-        return [path_bytes(path) for path in paths]  # type: ignore[union-attr]
+    if not isinstance(paths, (str, bytes, os.PathLike)):
+        return [path_bytes(path) for path in paths]
+    folder = path_bytes(paths)
     if client is not None:
-        return client.submit(_walked, path_bytes(paths), pure=False).result()  # type: ignore[arg-type]
-    return _walked(path_bytes(paths))  # type: ignore[arg-type]
+        walked: List[bytes] = client.submit(_walked, folder, pure=False).result()
+        return walked
+    return _walked(folder)
 
 
 def _walked(folder: bytes) -> List[bytes]:
@@ -80,7 +78,7 @@ def _default_client() -> Any:
     except ImportError:
         return None
     try:
-        return default_client()
+        return default_client()  # type: ignore[no-untyped-call]
     except ValueError:
         return None
 
