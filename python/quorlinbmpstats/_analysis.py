@@ -40,6 +40,8 @@ def decode(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
     PermissionError, ...; NotARegularFileError for a FIFO, a device or a folder), NotABitmapError
     where it is no bitmap, NoPictureError where its pixels are not decoded and
     PictureTooLargeError past pixel_limit pixels (all three ValueErrors)."""
+    if not 0 <= pixel_limit < 2**64:
+        raise ValueError("pixel_limit must be from 0 to 2**64 - 1")
     path, data = source_of(source, data, name)
     if data is None:
         answer = _native.decode_path(path, pixel_limit)

@@ -194,18 +194,20 @@ static struct PyModuleDef kModule = {
 };
 
 PyMODINIT_FUNC PyInit__native(void) {
-    PyObject* module;
+    PyObject *module, *limit;
     PyTypeObject* batch = QbsBatchType();
     if (batch == NULL) return NULL;
     module = PyModule_Create(&kModule);
     if (module == NULL) return NULL;
-    if (PyModule_AddIntConstant(module, "RENDER_TEXT", QBS_RENDER_TEXT) < 0 ||
+    limit = PyLong_FromUnsignedLongLong(QBS_DEFAULT_PIXEL_LIMIT);
+    if (limit == NULL || PyModule_AddIntConstant(module, "RENDER_TEXT", QBS_RENDER_TEXT) < 0 ||
         PyModule_AddIntConstant(module, "RENDER_JSON", QBS_RENDER_JSON) < 0 ||
-        PyModule_AddObject(module, "DEFAULT_PIXEL_LIMIT",
-                           PyLong_FromUnsignedLongLong(QBS_DEFAULT_PIXEL_LIMIT)) < 0 ||
+        PyModule_AddObjectRef(module, "DEFAULT_PIXEL_LIMIT", limit) < 0 ||
         PyModule_AddType(module, batch) < 0) {
+        Py_XDECREF(limit);
         Py_DECREF(module);
         return NULL;
     }
+    Py_DECREF(limit);
     return module;
 }

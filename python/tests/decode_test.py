@@ -97,6 +97,12 @@ def test_no_picture_raises_why(tmp_path, name, error, also):
         assert quorlinbmpstats.decode(path, pixel_limit=64).width == 8
 
 
+@pytest.mark.parametrize("limit", [-1, 2**64])
+def test_a_limit_that_is_no_count_of_pixels_is_refused(limit):
+    with pytest.raises(ValueError):
+        quorlinbmpstats.decode(data=bitmap(1, 1, 24, b"", bytes(4)), name="one.bmp", pixel_limit=limit)
+
+
 def test_the_pixel_limit_never_limits_the_record():
     data = bitmap(8, 8, 24, b"", bytes(row_size(8, 24) * 8))
     record = quorlinbmpstats.analyze(data=data, name="big.bmp")
