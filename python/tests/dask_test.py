@@ -3,7 +3,9 @@ programs (dask scheduler, dask worker) over TCP on the loopback, as on three hos
 corpus and 20,000 bitmaps made here; a worker killed in the middle of a run loses no record and
 doubles none.
 
-Every process started here is ended and reaped, whatever happens; every wait is bounded."""
+Every process started here is ended and reaped, whatever happens, and dies with the test's own
+process if that is killed; every wait is bounded."""
+import ctypes
 import io
 import json
 import os
@@ -20,6 +22,13 @@ from conftest import bitmap, require, row_size, tool
 import quorlinbmpstats
 
 WAIT = 60  # seconds for anything the cluster does; the test takes a few
+
+
+def _die_with_the_test():
+    """In the child: SIGKILL when the test's process ends, however it ends (a timeout's kill),
+    so that no scheduler or worker outlives it."""
+    libc = ctypes.CDLL(None, use_errno=True)
+    libc.prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def _stop(process):
@@ -48,7 +57,8 @@ class Cluster:
         log = open(os.path.join(self.folder, name + ".log"), "wb")
         process = subprocess.Popen([sys.executable, "-m", "dask", *arguments],
                                    stdin=subprocess.DEVNULL, stdout=log, stderr=subprocess.STDOUT,
-                                   start_new_session=True, cwd=self.folder)
+                                   start_new_session=True, cwd=self.folder,
+                                   preexec_fn=_die_with_the_test)
         log.close()
         self.processes[name] = process
         return process
