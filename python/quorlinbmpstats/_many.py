@@ -15,15 +15,16 @@ def default_jobs() -> int:
 
 
 def renderings(paths: Iterable[PathLike], rendering: int, *, jobs: Optional[int] = None,
-               headers_only: bool = False) -> Iterator[bytes]:
+               headers_only: bool = False, starts: int = -1) -> Iterator[bytes]:
     """One rendering of each path, in the order of paths, made on jobs threads that never take
     the GIL. The paths are read as they are needed, a window of them ahead of the one handed
-    back, so that memory stays bounded whatever their number."""
+    back, so that memory stays bounded whatever their number. starts, for tests: at most that
+    many threads start, the others refused as a system refuses them."""
     if jobs is None:
         jobs = default_jobs()
     if jobs < 1:
         raise ValueError("jobs must be at least 1")
-    batch = _native.Batch(jobs, rendering, headers_only)
+    batch = _native.Batch(jobs, rendering, headers_only, starts)
     try:
         pending = 0
         for path in paths:

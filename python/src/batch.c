@@ -41,6 +41,7 @@ typedef struct {
     uint64_t submitted, started, collected;
     pthread_t* threads;
     unsigned jobs, threadCount, idle;
+    int startsLeft;  /* for tests: workers that may still start (-1: any), as a system refuses */
     int waiting;       /* next() sleeps until missing reaches 0 */
     uint64_t awaited;  /* the slots [collected, awaited) that next() waits for */
     uint64_t missing;  /* how many of them are not done */
@@ -97,6 +98,11 @@ static void* Work(void* argument) {
 static void StartWorker(Batch* batch) {
     pthread_attr_t attributes;
     int started = 0;
+    if (batch->startsLeft == 0) {
+        batch->jobs = batch->threadCount;
+        return;
+    }
+    if (batch->startsLeft > 0) --batch->startsLeft;
     if (pthread_attr_init(&attributes) == 0) {
         pthread_attr_setstacksize(&attributes, 512 * 1024);
         started = pthread_create(&batch->threads[batch->threadCount], &attributes, Work, batch) == 0;
@@ -111,16 +117,16 @@ static void StartWorker(Batch* batch) {
 }
 
 static int BatchInit(Batch* self, PyObject* args, PyObject* kwargs) {
-    static char* keywords[] = {"jobs", "rendering", "headers_only", NULL};
+    static char* keywords[] = {"jobs", "rendering", "headers_only", "starts", NULL};
     unsigned jobs, rendering;
-    int headers_only;
+    int headers_only, starts = -1;
     Py_ssize_t capacity;
     if (self->options != NULL) {
         PyErr_SetString(PyExc_RuntimeError, "Batch is initialised once");
         return -1;
     }
-    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "IIp", keywords, &jobs, &rendering,
-                                     &headers_only)) {
+    if (!PyArg_ParseTupleAndKeywords(args, kwargs, "IIp|i", keywords, &jobs, &rendering,
+                                     &headers_only, &starts)) {
         return -1;
     }
     if (jobs == 0 || jobs > 4096) {
@@ -157,6 +163,7 @@ static int BatchInit(Batch* self, PyObject* args, PyObject* kwargs) {
     self->capacity = capacity;
     self->rendering = rendering;
     self->jobs = jobs;
+    self->startsLeft = starts;
     return 0;
 }
 
@@ -339,7 +346,8 @@ static PyTypeObject kBatchType = {
     .tp_name = "quorlinbmpstats._native.Batch",
     .tp_basicsize = sizeof(Batch),
     .tp_flags = Py_TPFLAGS_DEFAULT,
-    .tp_doc = "Batch(jobs, rendering, headers_only): paths analysed on jobs threads, in order",
+    .tp_doc = "Batch(jobs, rendering, headers_only, starts=-1): paths analysed on jobs threads, "
+              "in order; starts, for tests: at most that many threads start",
     .tp_new = PyType_GenericNew,
     .tp_init = (initproc)BatchInit,
     .tp_dealloc = (destructor)BatchDealloc,

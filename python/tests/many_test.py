@@ -7,6 +7,7 @@ import time
 import pytest
 
 import quorlinbmpstats
+from quorlinbmpstats import _many, _native
 
 
 @pytest.fixture(scope="module")
@@ -28,6 +29,20 @@ def test_records_come_in_input_order(mixed, jobs):
     assert list(quorlinbmpstats.analyze_many(mixed, jobs=jobs)) == expected
     headers = [quorlinbmpstats.analyze(path, headers_only=True) for path in mixed[:200]]
     assert list(quorlinbmpstats.analyze_many(mixed[:200], jobs=jobs, headers_only=True)) == headers
+
+
+@pytest.mark.parametrize("jobs, starts", [(1, 0), (8, 0), (8, 1), (8, 3)])
+def test_threads_that_do_not_start_make_the_run_smaller(mixed, jobs, starts):
+    # As when the system refuses a thread: the run goes on with those it has, or with none, on
+    # the caller's thread.
+    expected = [_native.render_path(os.fsencode(path), _native.RENDER_JSON, False) for path in mixed]
+    before = len(os.listdir("/proc/self/task"))
+    got, most = [], before
+    for line in _many.renderings(mixed, _native.RENDER_JSON, jobs=jobs, starts=starts):
+        got.append(line)
+        most = max(most, len(os.listdir("/proc/self/task")))
+    assert got == expected
+    assert most - before == min(jobs, starts)
 
 
 def test_sources_are_read_as_the_records_are_taken(corpus):
