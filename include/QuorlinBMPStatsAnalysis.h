@@ -234,6 +234,18 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_picture(const qbs_ana
                                                                   uint32_t* width,
                                                                   uint32_t* height);
 
+/*
+ * The palette the decoder took, for a picture of 8 bits per pixel or fewer: *count entries (at
+ * most 256) of 3 bytes each, red, green, blue, each read as the header declares its entries (3
+ * bytes for a 12-byte core header, 4 for the others, blue first), and only those that fit before
+ * the pixel data and are in the file; a pixel whose index is past them is decoded black. *count is
+ * 0 for a picture without a palette. *rgb points into the analysis. QBS_ERROR_NOT_ANALYZED when
+ * no pixel was read: headers only, the text report alone, or a bitmap that failed.
+ */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_palette(const qbs_analysis* analysis,
+                                                                  const uint8_t** rgb,
+                                                                  uint32_t* count);
+
 #ifdef __cplusplus
 }
 #endif

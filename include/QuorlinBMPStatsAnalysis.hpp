@@ -71,6 +71,15 @@ struct Picture {
     explicit operator bool() const { return status == QBS_OK; }
 };
 
+// The palette the decoder took, as qbs_analysis_palette gives it: colors entries of 3 bytes
+// (red, green, blue) at rgb, which lives as long as the analysis.
+struct Palette {
+    qbs_status status = QBS_ERROR_INVALID_ARGUMENT;
+    const std::uint8_t* rgb = nullptr;
+    std::uint32_t colors = 0;
+    explicit operator bool() const { return status == QBS_OK; }
+};
+
 // One analysis, or the status of the call that did not make one.
 class Analysis {
 public:
@@ -139,6 +148,12 @@ public:
         picture.status = qbs_analysis_picture(handle_, &picture.rgba, &picture.width,
                                               &picture.height);
         return picture;
+    }
+
+    quorlinbmpstats::Palette Palette() const {
+        quorlinbmpstats::Palette palette;
+        palette.status = qbs_analysis_palette(handle_, &palette.rgb, &palette.colors);
+        return palette;
     }
 
 private:

@@ -304,6 +304,64 @@ TEST(AnalysisPicture, TopRowFirstWithUnsetPixelsClear) {
     }
 }
 
+// A 12-byte core header of 2 x 1 pixels of 1 bit, its two palette entries 3 bytes each: the
+// stored bytes 00 00 33 and 66 00 00 are red 0x33 and blue 0x66. The pixels lie at byte 54, so
+// that the 40 bytes the report reads are in the file.
+std::vector<uint8_t> CoreHeaderBitmap() {
+    std::vector<uint8_t> bytes = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                  12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,
+                                  0x00, 0x00, 0x33, 0x66, 0x00, 0x00};
+    bytes.resize(54, 0);
+    bytes.insert(bytes.end(), {0x40, 0, 0, 0});
+    return bytes;
+}
+
+TEST(AnalysisPicture, PaletteAsTheHeaderDeclaresIt) {
+    Bitmap threeOfEight;
+    threeOfEight.bitsPerPixel = 8;
+    threeOfEight.colorsUsed = 3;
+    threeOfEight.AddPaletteEntry(1, 2, 3).AddPaletteEntry(4, 5, 6).AddPaletteEntry(7, 8, 9);
+    threeOfEight.pixels = {2, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string rgb;
+    };
+    const Case cases[] = {
+        {"core header, 3 bytes an entry", CoreHeaderBitmap(), Rgba({0x33, 0, 0, 0, 0, 0x66})},
+        {"colors_used of 8 bits, 4 bytes an entry", threeOfEight.Bytes(),
+         Rgba({1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        {"24 bits: none", SmallPicture().Bytes(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis analysis = Analysis::OfBytes("p.bmp", c.bytes.data(), c.bytes.size());
+        const quorlinbmpstats::Palette palette = analysis.Palette();
+        ASSERT_EQ(palette.status, QBS_OK) << qbs_status_message(palette.status);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(palette.rgb), palette.colors * 3u),
+                  c.rgb);
+    }
+    // The picture of the core bitmap, its bits 0 and 1: entry 0, then entry 1.
+    Options options;
+    options.Picture(QBS_PICTURE_ALLOCATE);
+    const std::vector<uint8_t> core = CoreHeaderBitmap();
+    const Analysis analysis = Analysis::OfBytes("c.bmp", core.data(), core.size(), options);
+    EXPECT_EQ(PictureBytes(analysis.Picture()), Rgba({0x33, 0, 0, 255, 0, 0, 0x66, 255}));
+
+    // No pixel read, no palette.
+    Options headersOnly;
+    headersOnly.HeadersOnly();
+    Options textOnly;
+    textOnly.Renderings(QBS_RENDER_TEXT);
+    const std::vector<uint8_t> notABitmap = {'M', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Analysis::OfBytes("h.bmp", core.data(), core.size(), headersOnly).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+    EXPECT_EQ(Analysis::OfBytes("t.bmp", core.data(), core.size(), textOnly).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+    EXPECT_EQ(Analysis::OfBytes("n.bmp", notABitmap.data(), notABitmap.size()).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+}
+
 TEST(AnalysisPicture, IntoTheCallersBufferOrAClearError) {
     const std::vector<uint8_t> bytes = SmallPicture().Bytes();
     std::vector<uint8_t> buffer(24, 0xEE);
@@ -378,6 +436,8 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
     const qbs_reader noRead{nullptr, nullptr, nullptr, nullptr};
     const char* text = nullptr;
     size_t length = 0;
+    const uint8_t* rgb = nullptr;
+    uint32_t colors = 0;
     const qbs_status statuses[] = {
         qbs_analyze_path(nullptr, nullptr, &analysis),
         qbs_analyze_path("x.bmp", nullptr, nullptr),
@@ -392,6 +452,7 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
         qbs_options_set_headers_only(nullptr, 1),
         qbs_analysis_render(nullptr, QBS_RENDER_JSON, &text, &length),
         qbs_csv_header(nullptr, 0, nullptr),
+        qbs_analysis_palette(nullptr, &rgb, &colors),
     };
     for (const qbs_status status : statuses) EXPECT_EQ(status, QBS_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(analysis, nullptr);

@@ -107,6 +107,11 @@ struct BitmapAnalysis {
     DeclaredHeader declared;
     bool hasDecoded;
     DecodedFacts decoded;
+    // With hasDecoded: the palette the decoder took, each entry read as the header declares its
+    // entries, for a caller that shows the colors an index stands for (the text report's palette
+    // is of its 40 bytes as stored, and of 16 entries at most).
+    uint32_t decoderPaletteColors;
+    PaletteColor decoderPalette[kMaxPaletteColors];
 };
 
 struct AnalysisOptions {

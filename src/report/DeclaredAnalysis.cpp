@@ -1,5 +1,6 @@
 // The data formats' reading of a bitmap beyond the report's: the info header as its size
 // declares it, the signature of an embedded payload, and the pixels as a decoder reads them.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -135,9 +136,11 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
     }
     if (decode) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
-        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
-                                        watched ? options.pixelSink : nullptr);
+        const PixelFormat format = DecoderFormatOf(bitmap, analysis);
+        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
         analysis.hasDecoded = true;
+        analysis.decoderPaletteColors = format.paletteColors;
+        std::copy(format.palette, format.palette + format.paletteColors, analysis.decoderPalette);
         NoteDecoderFaults(analysis.decoded, content);
     }
     analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
