@@ -264,12 +264,16 @@ async function main() {
     "sub/x.bmp", new Uint8Array([66, 77]), "check"));
   check(checkLine === await bmpreport(["--check", "sub/x.bmp"], await shortFileFolder()),
         "check: the line of bmpreport --check: " + JSON.stringify(checkLine));
-  // Names that would reach outside the module's fresh folder are refused.
-  for (const name of ["../x.bmp", "/x.bmp", "a/../../x.bmp", "a//x.bmp", ""]) {
-    const refused = await page.evaluate(async (n) => window.QuorlinBMPStats.analyze(
-      n, new Uint8Array([66, 77]), "text").then(() => false, () => true), name);
-    check(refused, "the name " + JSON.stringify(name) + " is refused");
+  // A name opens nothing: whatever it holds is the record's path, as bmpreport shows a path; one
+  // with a NUL, which would cut it short, is refused.
+  for (const name of ["../x.bmp", "/x.bmp", "a//x.bmp", "", "ünï cødé.bmp"]) {
+    const json = await page.evaluate(async (n) => window.QuorlinBMPStats.analyze(
+      n, new Uint8Array([66, 77]), "json"), name);
+    check(JSON.parse(json).path === name, "the name " + JSON.stringify(name) + " is the record's path");
   }
+  const refused = await page.evaluate(async () => window.QuorlinBMPStats.analyze(
+    "a\0b.bmp", new Uint8Array([66, 77]), "text").then(() => "answered", (error) => error.message));
+  check(/NUL/.test(refused), "a name with a NUL is refused: " + refused);
 
   // Several files chosen at once, each shown with its verdict; the picture on the canvas is the
   // decoder's picture, pixel for pixel where the picture is opaque.
@@ -366,7 +370,7 @@ async function main() {
   const refusal = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
     "top-down.bmp", new Uint8Array(data)).then(() => "a picture", (error) => error.message),
     Array.from(topDown));
-  check(/does not hand it over/.test(refusal),
+  check(/without handing it over/.test(refusal),
         "a top-down RLE picture the decoder only counts is no picture: " + refusal);
 
   // A 5000 x 5000 bitmap (75 MB): the page keeps answering while the worker reads it.
