@@ -3,12 +3,16 @@
 // module. Each call analyses the bytes in the module's memory, once, through the library's C
 // interface (QuorlinBMPStatsAnalysis.h) and copies out what it asked for.
 //
-// QuorlinBMPStatsBindings(module) takes a module instance, as QuorlinBMPStatsModule() resolves to.
-function QuorlinBMPStatsBindings(module) {
+// QuorlinBMPStatsBindings(module, hooks) takes a module instance, as QuorlinBMPStatsModule()
+// resolves to. hooks.pictureBuffer(size), if given, returns the Uint8Array of size bytes that a
+// picture is copied into: a caller that hands pictures on may give back the memory of one it is
+// done with, which is much cheaper to fill than memory the engine has never touched.
+function QuorlinBMPStatsBindings(module, hooks) {
   "use strict";
+  const pictureBuffer = (hooks && hooks.pictureBuffer) || ((size) => new Uint8Array(size));
 
   // From QuorlinBMPStatsAnalysis.h.
-  const RENDER = { text: 1, json: 2, csv: 4, check: 8, csvHeader: 16 };
+  const RENDER = { text: 1, json: 2, csv: 4, check: 8, all: 15, csvHeader: 16 };
   const PICTURE_ALLOCATE = 1;
   const OK = 0;
   const NOT_ANALYZED = 4;
@@ -62,10 +66,38 @@ function QuorlinBMPStatsBindings(module) {
     if (status !== OK) throw new Error(what + ": " + statusMessage(status));
   }
 
+  // The bytes in a block of the module's memory, which the analysis frees once it has read them.
+  function place(bytes) {
+    const data = asBytes(bytes);
+    const pointer = module._malloc(Math.max(data.length, 1));
+    if (pointer === 0) throw new Error("out of memory");
+    module.HEAPU8.set(data, pointer);
+    return { pointer, length: data.length };
+  }
+
   // Analyses bytes as the file name holding them, with the renderings chosen and the picture if
   // asked for, and hands the analysis to read(analysis, allocate) before it is freed.
   function analyzeBytes(name, bytes, renderings, picture, read) {
-    const data = asBytes(bytes);
+    return analyzePlaced(name, place(bytes), renderings, picture, read);
+  }
+
+  // The same for bytes already placed; their block is freed as soon as they are read, since a
+  // picture may need the room.
+  function analyzePlaced(name, placed, renderings, picture, read) {
+    let analysis;
+    try {
+      analysis = analyzeOnce(name, placed, renderings, picture);
+    } finally {
+      module._free(placed.pointer);
+    }
+    try {
+      return withMemory((allocate) => read(analysis, allocate));
+    } finally {
+      module._qbs_analysis_free(analysis);
+    }
+  }
+
+  function analyzeOnce(name, placed, renderings, picture) {
     const encodedName = nameBytes(name);
     return withMemory((allocate) => {
       const out = allocate(4);
@@ -76,21 +108,11 @@ function QuorlinBMPStatsBindings(module) {
         if (picture) check(module._qbs_options_set_picture(options, PICTURE_ALLOCATE), "options");
         const namePointer = allocate(encodedName.length);
         module.HEAPU8.set(encodedName, namePointer);
-        // The bitmap's copy is freed as soon as it is read: a picture may need the room.
-        const bytesPointer = module._malloc(Math.max(data.length, 1));
-        if (bytesPointer === 0) throw new Error("out of memory");
-        module.HEAPU8.set(data, bytesPointer);
-        const status = module._qbs_analyze_bytes(namePointer, bytesPointer, data.length, options, out);
-        module._free(bytesPointer);
-        check(status, "cannot analyze '" + name + "'");
+        check(module._qbs_analyze_bytes(namePointer, placed.pointer, placed.length, options, out),
+              "cannot analyze '" + name + "'");
+        return u32(out);
       } finally {
         module._qbs_options_free(options);
-      }
-      const analysis = u32(out);
-      try {
-        return read(analysis, allocate);
-      } finally {
-        module._qbs_analysis_free(analysis);
       }
     });
   }
@@ -135,8 +157,9 @@ function QuorlinBMPStatsBindings(module) {
     if (status === OK) {
       const size = u32(width) * u32(height) * 4;
       const start = u32(rgba);
-      return { picture: { width: u32(width), height: u32(height),
-                          rgba: size > 0 ? module.HEAPU8.slice(start, start + size) : new Uint8Array(0) } };
+      const copy = pictureBuffer(size);
+      copy.set(module.HEAPU8.subarray(start, start + size));
+      return { picture: { width: u32(width), height: u32(height), rgba: copy } };
     }
     let problem = statusMessage(status);
     if (status === NO_PICTURE) {
@@ -158,6 +181,59 @@ function QuorlinBMPStatsBindings(module) {
       throw new TypeError("the format must be text, json, csv or check, not " + JSON.stringify(format));
     }
     return chosen;
+  }
+
+  // Everything, as inspect() gives it, of a whole inspection made by analyze(placed).
+  function inspection(name, placed, options) {
+    const picture = !options || options.picture !== false;
+    return analyzePlaced(name, placed, RENDER.all, picture, (analysis, allocate) => {
+      const json = rendering(analysis, allocate, RENDER.json);
+      const shown = picture ? pictureOf(analysis, allocate, json) : { problem: "not asked for" };
+      return {
+        verdict: verdictOf(analysis, allocate),
+        codes: codesOf(analysis),
+        text: rendering(analysis, allocate, RENDER.text),
+        json,
+        csv: rendering(analysis, allocate, RENDER.csvHeader) + rendering(analysis, allocate, RENDER.csv),
+        check: rendering(analysis, allocate, RENDER.check),
+        palette: paletteOf(analysis, allocate),
+        picture: shown.picture || null,
+        pictureProblem: shown.problem || null,
+      };
+    });
+  }
+
+  // Reads the blob into the block placed, in pieces through a buffer of its own that the stream
+  // fills and hands back (a "bring your own buffer" reader, where the engine has one: the pieces
+  // of a plain reader are each fresh memory). The module's memory itself cannot be lent to a
+  // stream, which would detach it.
+  let spare = null;  // a reader's buffer, for the next one
+  async function readInto(blob, placed) {
+    let reader = null;
+    try {
+      reader = blob.stream().getReader({ mode: "byob" });
+    } catch (error) {
+      reader = blob.stream().getReader();
+    }
+    let buffer = null;
+    if (typeof ReadableStreamBYOBReader !== "undefined" && reader instanceof ReadableStreamBYOBReader) {
+      buffer = spare || new ArrayBuffer(1 << 20);
+      spare = null;
+    }
+    try {
+      let at = 0;
+      for (;;) {
+        const { done, value } = buffer ? await reader.read(new Uint8Array(buffer)) : await reader.read();
+        if (buffer && value) buffer = value.buffer;
+        if (done) return at;
+        // A Blob is the size it says; a longer stream would write past the block.
+        if (at + value.length > placed.length) throw new Error("the file grew while it was read");
+        module.HEAPU8.set(value, placed.pointer + at);
+        at += value.length;
+      }
+    } finally {
+      if (buffer && buffer.byteLength > 0) spare = buffer;
+    }
   }
 
   return {
@@ -189,22 +265,22 @@ function QuorlinBMPStatsBindings(module) {
     // codes, the palette the decoder took, and the picture as decode gives it (null, with
     // pictureProblem saying why, where there is none, or when options.picture is false).
     inspect(name, bytes, options) {
-      const picture = !options || options.picture !== false;
-      return analyzeBytes(name, bytes, 15, picture, (analysis, allocate) => {
-        const json = rendering(analysis, allocate, RENDER.json);
-        const shown = picture ? pictureOf(analysis, allocate, json) : { problem: "not asked for" };
-        return {
-          verdict: verdictOf(analysis, allocate),
-          codes: codesOf(analysis),
-          text: rendering(analysis, allocate, RENDER.text),
-          json,
-          csv: rendering(analysis, allocate, RENDER.csvHeader) + rendering(analysis, allocate, RENDER.csv),
-          check: rendering(analysis, allocate, RENDER.check),
-          palette: paletteOf(analysis, allocate),
-          picture: shown.picture || null,
-          pictureProblem: shown.problem || null,
-        };
-      });
+      return inspection(name, place(bytes), options);
+    },
+
+    // inspect() of a Blob (a File), read straight into the module's memory: no copy of it is
+    // made on the way. Where Blob streams are (browsers, node 18).
+    async inspectBlob(name, blob, options) {
+      nameBytes(name);
+      const placed = { pointer: module._malloc(Math.max(blob.size, 1)), length: blob.size };
+      if (placed.pointer === 0) throw new Error("out of memory");
+      try {
+        placed.length = await readInto(blob, placed);
+      } catch (error) {
+        module._free(placed.pointer);
+        throw error;
+      }
+      return inspection(name, placed, options);
     },
   };
 }

@@ -44,12 +44,17 @@
     // Everything from one analysis: { verdict, codes, text, json, csv, check, palette, picture,
     // pictureProblem } (npm/index.d.ts describes each).
     inspect(name, bytes) {
-      return inspectBuffer(name, asBytes(bytes).buffer);
+      const copy = asBytes(bytes);
+      return ask({ op: "inspect", name, bytes: copy }, [copy.buffer]);
     },
   };
-  // The page's own files are read into buffers of their own, handed to the worker uncopied.
-  function inspectBuffer(name, buffer) {
-    return ask({ op: "inspect", name, bytes: new Uint8Array(buffer) }, [buffer]);
+  // The page's own files are read by the worker itself, into the module's memory.
+  function inspectFile(name, file) {
+    return ask({ op: "inspectFile", name, file });
+  }
+  // The memory of a picture the page has drawn, for the worker's next one.
+  function giveBack(buffer) {
+    worker.postMessage({ op: "return", bytes: buffer }, [buffer]);
   }
 
   // --- The display. ---
@@ -222,37 +227,48 @@
             element("ul", { class: "swatches", id: "palette" }, items)];
   }
 
+  // The picture drawn once, on a canvas the file keeps; its pixels go back to the worker.
+  function pictureCanvas(file) {
+    if (file.canvas) return file.canvas;
+    const { width, height, rgba } = file.picture;
+    const canvas = element("canvas", { width: String(width), height: String(height),
+                                       "aria-label": "the picture, " + width + " × " + height });
+    if (width > 0 && height > 0) {
+      let shown = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
+      // Where the decoder left pixels unset and set none translucent, (0, 0, 0, 0) is a pixel
+      // that no RLE code set or that the file ends before: it is shown in magenta, apart from
+      // the checkerboard of transparency. With an alpha mask the two cannot be told apart.
+      if (marksUnset(file)) {
+        shown = new Uint8ClampedArray(shown);
+        for (let i = 0; i < shown.length; i += 4) {
+          if (shown[i + 3] === 0 && shown[i] === 0 && shown[i + 1] === 0 && shown[i + 2] === 0) {
+            shown[i] = 255; shown[i + 2] = 255; shown[i + 3] = 255;
+          }
+        }
+      }
+      canvas.getContext("2d").putImageData(new ImageData(shown, width, height), 0, 0);
+      giveBack(rgba.buffer);
+    }
+    file.picture = { width, height };
+    file.canvas = canvas;
+    return canvas;
+  }
+
+  function marksUnset(file) {
+    const decoded = file.line.decoded;
+    return Boolean(decoded && decoded.pixels_unset > 0 && !decoded.alpha_used);
+  }
+
   function pictureView(file) {
     const box = element("div", { class: "picture" });
     if (!file.picture) {
       box.appendChild(element("p", { text: file.pictureProblem || "decoding…" }));
       return box;
     }
-    const { width, height, rgba } = file.picture;
-    let note = null;
-    const canvas = element("canvas", { width: String(width), height: String(height),
-                                       "aria-label": "the picture, " + width + " × " + height });
-    if (width > 0 && height > 0) {
-      const shown = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
-      // Where the decoder left pixels unset and set none translucent, (0, 0, 0, 0) is a pixel
-      // that no RLE code set or that the file ends before: it is shown in magenta, apart from
-      // the checkerboard of transparency. With an alpha mask the two cannot be told apart.
-      const decoded = file.line.decoded;
-      const markUnset = Boolean(decoded && decoded.pixels_unset > 0 && !decoded.alpha_used);
-      if (markUnset) {
-        const marked = new Uint8ClampedArray(shown);
-        for (let i = 0; i < marked.length; i += 4) {
-          if (marked[i + 3] === 0 && marked[i] === 0 && marked[i + 1] === 0 && marked[i + 2] === 0) {
-            marked[i] = 255; marked[i + 2] = 255; marked[i + 3] = 255;
-          }
-        }
-        canvas.getContext("2d").putImageData(new ImageData(marked, width, height), 0, 0);
-        note = element("p", { class: "note",
-          text: "Magenta: pixels that no RLE code set, or that the file ends before." });
-      } else {
-        canvas.getContext("2d").putImageData(new ImageData(shown, width, height), 0, 0);
-      }
-    }
+    const canvas = pictureCanvas(file);
+    const { width, height } = file.picture;
+    const note = marksUnset(file) ? element("p", { class: "note",
+      text: "Magenta: pixels that no RLE code set, or that the file ends before." }) : null;
     // At first the picture fits the page (large ones scaled down to it, small ones enlarged by
     // whole pixels to some 400 pixels); the zoom buttons then set its size, and its box scrolls.
     let zoom = Math.min(1, 800 / Math.max(width, height, 1));
@@ -412,7 +428,7 @@
     listChanged();
     if (selected === index) showDetail(index);
     try {
-      Object.assign(file, await inspectBuffer(name, await blob.arrayBuffer()));
+      Object.assign(file, await inspectFile(name, blob));
       file.line = JSON.parse(file.json);
       file.done = true;
     } catch (error) {

@@ -1,12 +1,39 @@
 // The worker: every analysis runs here, so that a large bitmap never stops the page. It runs after
-// the module and npm/bindings.js. Each message { id, op, name, bytes, format } is answered with
-// { id, result } or { id, error }; a picture's pixels are handed over, not copied.
+// the module and npm/bindings.js. Each message { id, op, name, bytes or file, format } is answered
+// with { id, result } or { id, error }; a picture's pixels are handed over, not copied. A file is
+// read here, straight into the module's memory. { op: "return", bytes } gives back an ArrayBuffer.
 "use strict";
 
-const bindingsReady = QuorlinBMPStatsModule().then(QuorlinBMPStatsBindings);
+// The page gives back the memory of a picture once it is drawn: the next picture is copied into
+// it rather than into memory never touched, which costs several times more to fill.
+let returned = null;
+function pictureBuffer(size) {
+  if (returned !== null && returned.byteLength >= size) {
+    const buffer = returned;
+    returned = null;
+    return new Uint8Array(buffer, 0, size);
+  }
+  return new Uint8Array(size);
+}
 
-self.onmessage = async (event) => {
-  const { id, op, name, bytes, format } = event.data;
+const bindingsReady = QuorlinBMPStatsModule().then((module) =>
+  QuorlinBMPStatsBindings(module, { pictureBuffer }));
+
+// One call at a time, in the order asked: a file is read only when the one before it is done, so
+// that a folder of large bitmaps holds one of them in memory, not all.
+let previous = Promise.resolve();
+
+self.onmessage = (event) => {
+  const { op, bytes } = event.data;
+  if (op === "return") {
+    if (returned === null || bytes.byteLength > returned.byteLength) returned = bytes;
+    return;
+  }
+  previous = previous.then(() => answer(event.data));
+};
+
+// Answers one call; never rejects, so that the calls after it are answered too.
+async function answer({ id, op, name, bytes, file, format }) {
   try {
     const api = await bindingsReady;
     if (op === "analyze") {
@@ -14,8 +41,8 @@ self.onmessage = async (event) => {
     } else if (op === "decode") {
       const picture = api.decode(name, bytes);
       self.postMessage({ id, result: picture }, [picture.rgba.buffer]);
-    } else if (op === "inspect") {
-      const inspection = api.inspect(name, bytes);
+    } else if (op === "inspect" || op === "inspectFile") {
+      const inspection = op === "inspect" ? api.inspect(name, bytes) : await api.inspectBlob(name, file);
       self.postMessage({ id, result: inspection },
                        inspection.picture ? [inspection.picture.rgba.buffer] : []);
     } else {
@@ -24,4 +51,4 @@ self.onmessage = async (event) => {
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });
   }
-};
+}
