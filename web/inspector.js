@@ -109,10 +109,19 @@
     return ["not_a_bitmap", "cannot_read_file_header"].includes(line.error.kind);
   }
 
+  // A field's name may break after each underscore, so that a narrow screen breaks it there.
+  function fieldName(text) {
+    const cell = element("th", { scope: "row" });
+    text.split("_").forEach((part, i) => {
+      if (i > 0) cell.append("_", element("wbr"));
+      cell.append(part);
+    });
+    return cell;
+  }
+
   function row(cells, header) {
     return element("tr", {}, cells.map((text, i) =>
-      element(i === 0 || header ? "th" : "td",
-              i === 0 && !header ? { scope: "row", text } : { text })));
+      (i === 0 && !header ? fieldName(text) : element(header || i === 0 ? "th" : "td", { text }))));
   }
 
   function table(caption, rows, className) {

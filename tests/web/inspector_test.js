@@ -218,14 +218,140 @@ async function checkCorpusPictures(context, names, lines) {
   return hashed.length;
 }
 
-async function main() {
-  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
-                "--disable-default-apps", "--disable-extensions", "--no-first-run",
-                "--disable-features=Translate,MediaRouter", "--metrics-recording-only"];
-  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
-  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args });
-  const context = await browser.newContext({ acceptDownloads: true });
-  const requests = [];
+// The verdict word of a bmpreport --check line: ok, warning, error or failed.
+function verdictOfCheckLine(line) {
+  return line.slice(line.lastIndexOf(".bmp: ") + 6).split(":")[0].trim();
+}
+
+// What a person reads: the palette as the header declares it, every entry; the list's counts,
+// order, filter and arrow keys; the two averages and the decoding's status named apart from the
+// verdict; a bitmap whose pixels no one looked at said so.
+async function checkWhatAPersonReads(context) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => check(false, "page error: " + error.message));
+  await page.goto("file://" + path.resolve(options.page));
+  await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
+  const names = ["g/rgb24.bmp", "b/badplanes.bmp", "g/pal8os2.bmp", "q/pal1huffmsb.bmp", "g/pal8.bmp"]
+    .filter((n) => fs.existsSync(path.join(options.corpus, n)));
+  const notBitmap = path.join(options.work, "notes.txt");
+  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat([notBitmap]));
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + 1);
+  const shownNames = names.map((n) => path.basename(n)).concat(["notes.txt"]);
+  const verdicts = await Promise.all(names.map(async (n) => verdictOfCheckLine(await bmpreport(["--check", n]))));
+  verdicts.push("failed");
+
+  // g/pal8os2.bmp: a core header's 256 entries of 3 bytes at byte 26, blue first, read here from
+  // the file's own bytes.
+  const os2 = names.indexOf("g/pal8os2.bmp");
+  if (os2 >= 0) {
+    const bytes = fs.readFileSync(path.join(options.corpus, names[os2]));
+    const stored = [];
+    for (let i = 0; i < 256; i++) {
+      const at = 26 + 3 * i;
+      stored.push(i + " #" + [bytes[at + 2], bytes[at + 1], bytes[at]]
+        .map((v) => v.toString(16).toUpperCase().padStart(2, "0")).join(""));
+    }
+    await page.click(`#list li:nth-child(${os2 + 1})`);
+    const swatches = await page.$$eval("#palette li", (items) => items.map((li) => li.textContent));
+    check(JSON.stringify(swatches) === JSON.stringify(stored),
+          "g/pal8os2.bmp's palette is its 256 entries as stored, 3 bytes each: " +
+          swatches.slice(0, 3).join(", ") + "… (" + swatches.length + ")");
+  }
+
+  // The counts, as the native check lines have them.
+  const tally = (kind) => verdicts.filter((v) => v === kind).length;
+  const word = (n, w) => n + " " + w + (n === 1 ? "" : "s");
+  const counts = await page.textContent("#counts");
+  check(counts === word(verdicts.length, "file") + ": " + tally("ok") + " ok, " + word(tally("warning"), "warning") +
+        ", " + word(tally("error"), "error") + ", " + tally("failed") + " failed",
+        "the counts are the check lines': " + counts + " for " + verdicts.join(" "));
+  const listed = () => page.$$eval("#list li .name", (items) => items.map((i) => i.textContent));
+  await page.selectOption("#sort", "name");
+  check(JSON.stringify(await listed()) === JSON.stringify(shownNames.slice().sort()),
+        "sorted by name: " + (await listed()).join(" "));
+  await page.selectOption("#sort", "verdict");
+  const worst = ["failed", "error", "warning", "ok"];
+  const byVerdict = (await listed()).map((n) => worst.indexOf(verdicts[shownNames.indexOf(n)]));
+  check(byVerdict.every((rank, i) => i === 0 || byVerdict[i - 1] <= rank),
+        "sorted by verdict, worst first: " + (await listed()).join(" "));
+  for (const kind of worst) {
+    await page.selectOption("#filter", kind);
+    const only = shownNames.filter((n, i) => verdicts[i] === kind).sort();
+    check(JSON.stringify((await listed()).slice().sort()) === JSON.stringify(only),
+          "filtered to " + kind + ": " + (await listed()).join(" "));
+  }
+  await page.selectOption("#filter", "all");
+  await page.selectOption("#sort", "added");
+  // The arrow keys move through the list, and the file they reach is the one shown.
+  await page.focus("#list li:nth-child(1)");
+  const reached = [];
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "End", "Home"]) {
+    await page.keyboard.press(key);
+    reached.push(await page.textContent("#detail h2"));
+  }
+  const expectedKeys = [1, 2, 1, shownNames.length - 1, 0].map((i) => shownNames[i]);
+  check(JSON.stringify(reached) === JSON.stringify(expectedKeys),
+        "the arrow keys, End and Home show " + reached.join(", "));
+
+  // The two averages named for what they are, and no "status" beside the verdict.
+  const rgb24 = names.indexOf("g/rgb24.bmp");
+  if (rgb24 >= 0) {
+    await page.click(`#list li:nth-child(${rgb24 + 1})`);
+    const heads = await page.$$eval(".averages tr:first-of-type th", (cells) => cells.map((c) => c.textContent));
+    check(/report's sample/.test(heads[1]) && /padding/.test(heads[1]) && /decoded picture/.test(heads[2]),
+          "the averages are named apart: " + heads.join(" | "));
+  }
+  const planes = names.indexOf("b/badplanes.bmp");
+  if (planes >= 0) {
+    await page.click(`#list li:nth-child(${planes + 1})`);
+    const rows = await page.$$eval("#detail th", (cells) => cells.map((c) => c.textContent));
+    const verdict = await page.textContent("#verdict");
+    check(/^Verdict: error/.test(verdict) && !rows.includes("status") && rows.includes("decoding"),
+          "beside \"" + verdict + "\" the decoder's status is the decoding's: " + rows.slice(0, 3).join(" | "));
+  }
+  const huffman = names.indexOf("q/pal1huffmsb.bmp");
+  if (huffman >= 0) {
+    await page.click(`#list li:nth-child(${huffman + 1})`);
+    const said = await page.textContent("#not-decoded").catch(() => "nothing");
+    check(/No pixel/.test(said) && said.includes("Huffman 1D data is not decoded"),
+          "a bitmap whose pixels are not decoded says so: " + said);
+  }
+  await page.close();
+}
+
+// At a phone's width the page itself never scrolls sideways, whatever it shows: a 2400-pixel-wide
+// picture is scaled to the screen, and a long name and the headers' tables wrap.
+async function checkPhoneWidth(browser) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+  await watchRequests(context);
+  const page = await context.newPage();
+  page.on("pageerror", (error) => check(false, "page error: " + error.message));
+  await page.goto("file://" + path.resolve(options.page));
+  await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
+  const wide = path.join(options.work, "a-bitmap-with-a-long-name-of-2400-by-300-pixels-in-24-bits.bmp");
+  fs.writeFileSync(wide, largeBitmap(2400, 300));
+  const files = [wide].concat(["g/pal8os2.bmp", "q/rgb32h52.bmp", "g/rgb16bfdef.bmp"]
+    .map((n) => path.join(options.corpus, n)).filter((p) => fs.existsSync(p)));
+  await page.setInputFiles("#files", files);
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), files.length);
+  for (let i = 0; i < files.length; i++) {
+    await page.click(`#list li:nth-child(${i + 1})`);
+    await page.waitForSelector(".picture canvas");
+    const fit = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      screen: window.innerWidth,
+      picture: document.querySelector(".picture canvas").getBoundingClientRect().right,
+    }));
+    check(fit.screen === 390 && fit.page <= fit.screen && fit.picture <= fit.screen,
+          path.basename(files[i]) + " at 390 px: the page is " + fit.page + " px wide, its picture ends at " +
+          Math.round(fit.picture) + " px");
+  }
+  await context.close();
+}
+
+// Every request that would leave the page is noted and stopped.
+const requests = [];
+async function watchRequests(context) {
   context.on("request", (request) => {
     if (!/^(file|data|blob):/.test(request.url())) requests.push(request.url());
   });
@@ -233,6 +359,16 @@ async function main() {
     requests.push(route.request().url());
     route.abort();
   });
+}
+
+async function main() {
+  const args = ["--disable-background-networking", "--disable-component-update", "--disable-sync",
+                "--disable-default-apps", "--disable-extensions", "--no-first-run",
+                "--disable-features=Translate,MediaRouter", "--metrics-recording-only"];
+  if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
+  const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args });
+  const context = await browser.newContext({ acceptDownloads: true });
+  await watchRequests(context);
   const page = await context.newPage();
   page.on("pageerror", (error) => check(false, "page error: " + error.message));
   await page.goto("file://" + path.resolve(options.page));
@@ -396,6 +532,9 @@ async function main() {
   const verdict = await page.textContent("#verdict");
   check(/ok/.test(verdict), "the large bitmap is ok: " + verdict);
   console.log("5000 x 5000 bitmap: " + (Date.now() - started) + " ms to the verdict and picture");
+
+  await checkWhatAPersonReads(context);
+  await checkPhoneWidth(browser);
 
   check(requests.length === 0, "no request leaves the page: " + requests.join(", "));
   await browser.close();
