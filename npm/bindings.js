@@ -167,8 +167,7 @@ function QuorlinBMPStatsBindings(module, hooks) {
       const decoded = failure === 0 ? JSON.parse(json).decoded : null;
       if (failure !== 0) problem += ": the report is the error line " + JSON.stringify(cString(failure));
       else if (decoded && decoded.status === "not_decoded") problem += ": not decoded, " + decoded.reason;
-      else problem += ": the decoder counts it without handing it over (a top-down RLE picture of " +
-                      "more than 16 million pixels)";
+      else problem += ": the decoder counted it without handing it over";
     } else if (status !== NOT_ANALYZED) {
       problem += " (" + u32(width) + " x " + u32(height) + " pixels)";
     }

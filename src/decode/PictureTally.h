@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "decode/ColorSet.h"
+#include "decode/PaletteTable.h"
 #include "decode/PixelDecoder.h"
 #include "decode/RgbaHash.h"
 
@@ -69,7 +70,7 @@ private:
     uint32_t stagedX_ = 0;
     uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
     bool expandedReady_ = false;
-    alignas(64) uint8_t lut_[kMaxPaletteColors][4];
+    PaletteTable lut_;
     // Four tables of counts, filled in turn: consecutive pixels of one index then do not wait on
     // each other's increment. Packed indices are counted by whole bytes and spread at the end.
     uint64_t indexCounts_[4][kMaxPaletteColors] = {};

@@ -507,18 +507,24 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     out.Append("\r\n", 2);
 }
 
-void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    AppendShownName(out, analysis.path != nullptr ? analysis.path : "");
+void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis, CheckPath form) {
+    const std::string_view stored = analysis.path != nullptr ? analysis.path : "";
+    if (form == CheckPath::kNulTerminated) {
+        out.Append(stored.data(), stored.size());
+        out.Append("", 1);
+    } else {
+        AppendShownName(out, stored);
+        out.Put(": ");
+    }
     if (analysis.failure != Failure::kNone) {
-        out.Put(": failed: ");
+        out.Put("failed: ");
         ReportText reason;
         AppendFailureReason(reason, analysis);
         if (reason.failed()) out.MarkFailed();
-        AppendShownName(out, std::string_view(reason.data(), reason.size()));
+        AppendOneLineText(out, std::string_view(reason.data(), reason.size()));
     } else if (analysis.anomalies == 0) {
-        out.Put(": ok");
+        out.Put("ok");
     } else {
-        out.Put(": ");
         out.Put(SeverityName(WorstSeverity(analysis.anomalies)));
         const char* separator = ": ";
         ForEachAnomaly(analysis.anomalies, [&](const char* code) {

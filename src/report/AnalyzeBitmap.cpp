@@ -70,39 +70,6 @@ void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOpt
     }
 }
 
-void WriteTitleBlock(ReportText& report, const char* path) {
-    report.Put("\n");
-    report.Put("================================================================================\n");
-    report.Put("                    BMP BITMAP ANALYZER - DETAILED REPORT\n");
-    report.Put("================================================================================\n");
-    report.Print("File: %s\n", path);
-}
-
-void WriteClosingRule(ReportText& report) {
-    report.Put("================================================================================\n\n");
-}
-
-void WriteErrorLine(ReportText& report, const BitmapAnalysis& analysis) {
-    switch (analysis.failure) {
-        case Failure::kNone:
-            break;
-        case Failure::kCannotOpen:
-            report.Print("Error: Cannot open file '%s'\n",
-                         analysis.path != nullptr ? analysis.path : "(null)");
-            break;
-        case Failure::kCannotReadFileHeader:
-            report.Put("Error: Cannot read BMP file header\n");
-            break;
-        case Failure::kNotABitmap:
-            report.Print("Error: File is not a valid BMP file (magic number: 0x%04X)\n",
-                         unsigned{analysis.file.magic});
-            break;
-        case Failure::kCannotReadInfoHeader:
-            report.Put("Error: Cannot read BMP info header\n");
-            break;
-    }
-}
-
 void WriteTextReport(ReportText& report, const BitmapAnalysis& analysis) {
     if (analysis.failure != Failure::kNone) {
         WriteErrorLine(report, analysis);
