@@ -2,7 +2,7 @@
 # The npm package as a user gets it: TARBALL installed into an empty folder with no network (npm
 # offline, with an empty cache of its own and a registry that answers nothing), then node's test
 # runner over tests/web/npm/, which holds what the installed package gives to the bytes NATIVE
-# (the native bmpreport) writes for every file of CORPUS.
+# (the native bmpreport) writes for every file of CORPUS, and runs the example of docs/api.md.
 #
 # Usage: npm_package_test.sh TARBALL WORK NODE NPM NATIVE CORPUS PYTHON
 # Exits 77 (skipped) with a message where the native bmpreport or the corpus is missing.
@@ -25,4 +25,5 @@ installed=$(ls node_modules)
 
 cp "$here"/npm/*.test.* "$here"/npm/native.cjs .
 QBS_NATIVE_BMPREPORT=$native QBS_CORPUS_DIR=$corpus QBS_PYTHON=$python \
+  QBS_API_DOC=$here/../../docs/api.md \
   exec "$node" --test ./*.test.*
