@@ -164,6 +164,15 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_pixel_limit(qbs_op
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_any_file(qbs_options* options,
                                                                       int any_file);
 
+/* Pixels whose palette index is past the palette are decoded black (0, 0, 0, 255), as decoders
+   show them, and the picture has them so; with rgba (4 bytes: red, green, blue, alpha) the picture
+   has them in that color instead, so that they can be told from black pixels (null: black again).
+   The record and its hash stay those of the picture as decoded. Bytes in memory and a stream that
+   seeks are read once more for it, only when the decoder met such an index; a path and a stream
+   read once forward keep them black. */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_past_palette_color(
+    qbs_options* options, const uint8_t* rgba);
+
 /*
  * Analyses. Each sets *analysis to a new analysis, which qbs_analysis_free releases, or to null
  * when it fails. name is the record's path.

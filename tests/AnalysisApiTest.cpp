@@ -362,6 +362,58 @@ TEST(AnalysisPicture, PaletteAsTheHeaderDeclaresIt) {
               QBS_ERROR_NOT_ANALYZED);
 }
 
+// 4 x 1 pixels of 8 bits and a palette of 2 entries, black and white: indices 0, 7, 1, 200.
+Bitmap PastThePalette() {
+    Bitmap bitmap;
+    bitmap.width = 4;
+    bitmap.bitsPerPixel = 8;
+    bitmap.colorsUsed = 2;
+    bitmap.AddPaletteEntry(0, 0, 0).AddPaletteEntry(255, 255, 255);
+    bitmap.pixels = {0, 7, 1, 200};
+    return bitmap;
+}
+
+TEST(AnalysisPicture, IndicesPastThePaletteInAColorOfTheirOwn) {
+    const std::vector<uint8_t> bytes = PastThePalette().Bytes();
+    const std::string decoded = Rgba({0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255});
+    const std::string marked = Rgba({0, 0, 0, 255, 1, 2, 3, 4, 255, 255, 255, 255, 1, 2, 3, 4});
+    const uint8_t color[4] = {1, 2, 3, 4};
+    Options plain;
+    plain.Picture(QBS_PICTURE_ALLOCATE);
+    Options marking;
+    marking.Picture(QBS_PICTURE_ALLOCATE).PastPaletteColor(color);
+    const Analysis asDecoded = Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), plain);
+    EXPECT_EQ(PictureBytes(asDecoded.Picture()), decoded);
+
+    Bytes seekable{bytes};
+    Bytes forward{bytes};
+    forward.seekable = false;
+    struct Case {
+        const char* name;
+        Analysis analysis;
+        std::string rgba;
+    };
+    Case cases[] = {
+        {"bytes", Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), marking), marked},
+        {"a stream that seeks", Analysis::OfReader("p.bmp", ReaderOf(seekable), marking), marked},
+        // Read once: nothing to read the pixels again from, so they stay black.
+        {"a stream read once", Analysis::OfReader("p.bmp", ReaderOf(forward), marking), decoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.analysis) << c.analysis.message();
+        EXPECT_EQ(PictureBytes(c.analysis.Picture()), c.rgba);
+    }
+    // The record is the decoded picture's, its hash too.
+    EXPECT_EQ(cases[0].analysis.Json(), asDecoded.Json());
+    EXPECT_EQ(cases[1].analysis.Json(), asDecoded.Json());
+    EXPECT_NE(std::string(asDecoded.Json()).find("palette_index_out_of_range"), std::string::npos);
+    // Black again.
+    marking.PastPaletteColor(nullptr);
+    EXPECT_EQ(PictureBytes(Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), marking).Picture()),
+              decoded);
+}
+
 TEST(AnalysisPicture, IntoTheCallersBufferOrAClearError) {
     const std::vector<uint8_t> bytes = SmallPicture().Bytes();
     std::vector<uint8_t> buffer(24, 0xEE);
@@ -453,6 +505,7 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
         qbs_analysis_render(nullptr, QBS_RENDER_JSON, &text, &length),
         qbs_csv_header(nullptr, 0, nullptr),
         qbs_analysis_palette(nullptr, &rgb, &colors),
+        qbs_options_set_past_palette_color(nullptr, rgb),
     };
     for (const qbs_status status : statuses) EXPECT_EQ(status, QBS_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(analysis, nullptr);

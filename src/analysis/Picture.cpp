@@ -54,6 +54,11 @@ void Picture::Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) {
     received_ += count;
 }
 
+void Picture::Paint(uint32_t y, uint32_t x, const uint8_t rgba[4]) {
+    if (status_ != QBS_OK || x >= width_ || y >= height_) return;
+    std::memcpy(pixels_ + (uint64_t{y} * width_ + x) * 4, rgba, 4);
+}
+
 void Picture::Finish(const qbs_options& options, const BitmapAnalysis& record) {
     if (options.picture == QBS_PICTURE_NONE) return;  // QBS_ERROR_NOT_ANALYZED
     if (record.failure != Failure::kNone) {
