@@ -106,6 +106,11 @@ function QuorlinBMPStatsBindings(module, hooks) {
       try {
         check(module._qbs_options_set_renderings(options, renderings), "options");
         if (picture) check(module._qbs_options_set_picture(options, PICTURE_ALLOCATE), "options");
+        if (picture && picture.pastPalette) {
+          const color = allocate(4);
+          module.HEAPU8.set(picture.pastPalette, color);
+          check(module._qbs_options_set_past_palette_color(options, color), "options");
+        }
         const namePointer = allocate(encodedName.length);
         module.HEAPU8.set(encodedName, namePointer);
         check(module._qbs_analyze_bytes(namePointer, placed.pointer, placed.length, options, out),
@@ -174,6 +179,17 @@ function QuorlinBMPStatsBindings(module, hooks) {
     return { problem };
   }
 
+  // What analyzeOnce takes for the picture: false, or { pastPalette } with its color or null.
+  function pictureWanted(options) {
+    if (options && options.picture === false) return false;
+    const color = options && options.pastPalette;
+    if (color !== undefined && color !== null &&
+        (color.length !== 4 || !Array.from(color).every((v) => Number.isInteger(v) && v >= 0 && v <= 255))) {
+      throw new TypeError("pastPalette must be 4 bytes: red, green, blue, alpha");
+    }
+    return { pastPalette: color || null };
+  }
+
   function formatOf(format) {
     const chosen = format === undefined ? "text" : format;
     if (!["text", "json", "csv", "check"].includes(chosen)) {
@@ -183,8 +199,7 @@ function QuorlinBMPStatsBindings(module, hooks) {
   }
 
   // Everything, as inspect() gives it, of a whole inspection made by analyze(placed).
-  function inspection(name, placed, options) {
-    const picture = !options || options.picture !== false;
+  function inspection(name, placed, picture) {
     return analyzePlaced(name, placed, RENDER.all, picture, (analysis, allocate) => {
       const json = rendering(analysis, allocate, RENDER.json);
       const shown = picture ? pictureOf(analysis, allocate, json) : { problem: "not asked for" };
@@ -262,15 +277,18 @@ function QuorlinBMPStatsBindings(module, hooks) {
 
     // Everything from one analysis: every rendering as analyze gives it, the verdict and its
     // codes, the palette the decoder took, and the picture as decode gives it (null, with
-    // pictureProblem saying why, where there is none, or when options.picture is false).
+    // pictureProblem saying why, where there is none, or when options.picture is false; with
+    // options.pastPalette, 4 bytes, its pixels past the palette in that color, not black).
     inspect(name, bytes, options) {
-      return inspection(name, place(bytes), options);
+      const picture = pictureWanted(options);
+      return inspection(name, place(bytes), picture);
     },
 
     // inspect() of a Blob (a File), read straight into the module's memory: no copy of it is
     // made on the way. Where Blob streams are (browsers, node 18).
     async inspectBlob(name, blob, options) {
       nameBytes(name);
+      const picture = pictureWanted(options);
       const placed = { pointer: module._malloc(Math.max(blob.size, 1)), length: blob.size };
       if (placed.pointer === 0) throw new Error("out of memory");
       try {
@@ -279,7 +297,7 @@ function QuorlinBMPStatsBindings(module, hooks) {
         module._free(placed.pointer);
         throw error;
       }
-      return inspection(name, placed, options);
+      return inspection(name, placed, picture);
     },
   };
 }

@@ -48,6 +48,9 @@ export interface Inspection {
 export interface InspectOptions {
   /** false: no picture is decoded into memory (the record is the same). Default true. */
   picture?: boolean;
+  /** 4 bytes, red, green, blue, alpha: the picture's pixels whose palette index is past the
+   *  palette in this color instead of black (the record is the same). */
+  pastPalette?: ArrayLike<number> | null;
 }
 
 export interface QuorlinBMPStats {

@@ -276,8 +276,13 @@
     }
     const canvas = pictureCanvas(file);
     const { width, height } = file.picture;
-    const note = marksUnset(file) ? element("p", { class: "note",
-      text: "Magenta: pixels that no RLE code set, or that the file ends before." }) : null;
+    // Pixels past the palette come from the worker in magenta too (a decoder draws them black).
+    const pastPalette = file.codes.includes("palette_index_out_of_range");
+    const marked = [marksUnset(file) ? "pixels that no RLE code set, or that the file ends before" : null,
+                    pastPalette ? "pixels whose index is past the palette, which a decoder draws black" : null]
+      .filter((text) => text !== null);
+    const note = marked.length > 0
+      ? element("p", { class: "note", id: "marked", text: "Magenta: " + marked.join("; ") + "." }) : null;
     // At first the picture fits the page (large ones scaled down to it, small ones enlarged by
     // whole pixels to some 400 pixels); the zoom buttons then set its size, and its box scrolls.
     let zoom = Math.min(1, 800 / Math.max(width, height, 1));

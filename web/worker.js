@@ -42,7 +42,9 @@ async function answer({ id, op, name, bytes, file, format }) {
       const picture = api.decode(name, bytes);
       self.postMessage({ id, result: picture }, [picture.rgba.buffer]);
     } else if (op === "inspect" || op === "inspectFile") {
-      const inspection = op === "inspect" ? api.inspect(name, bytes) : await api.inspectBlob(name, file);
+      // The page's own files: pixels past the palette in the page's color for pixels no one set.
+      const inspection = op === "inspect" ? api.inspect(name, bytes)
+        : await api.inspectBlob(name, file, { pastPalette: [255, 0, 255, 255] });
       self.postMessage({ id, result: inspection },
                        inspection.picture ? [inspection.picture.rgba.buffer] : []);
     } else {

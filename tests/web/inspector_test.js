@@ -191,7 +191,8 @@ async function checkCorpusPictures(context, names, lines) {
     await page.waitForSelector(".picture canvas");
     const bytes = Array.from(fs.readFileSync(path.join(options.corpus, name)));
     const marked = line.decoded.pixels_unset > 0 && !line.decoded.alpha_used;
-    const same = await page.evaluate(async ([fileName, data, markUnset]) => {
+    const pastPalette = line.anomalies.includes("palette_index_out_of_range");
+    const same = await page.evaluate(async ([fileName, data, markUnset, markPastPalette]) => {
       const canvas = document.querySelector(".picture canvas");
       const picture = await window.QuorlinBMPStats.decode(fileName, new Uint8Array(data));
       if (picture.width !== canvas.width || picture.height !== canvas.height) return "size";
@@ -203,6 +204,10 @@ async function checkCorpusPictures(context, names, lines) {
         let slack = 0;
         if (alpha === 0) expected = markUnset ? [255, 0, 255, 255] : [0, 0, 0, 0];
         else if (alpha < 255) slack = 255 / (2 * alpha) + 1;
+        // Black may be an index past the palette, marked (which ones, a small bitmap tells).
+        if (markPastPalette && expected.join() === "0,0,0,255" && shown.slice(p, p + 4).join() === "255,0,255,255") {
+          continue;
+        }
         for (let c = 0; c < 4; c++) {
           if (Math.abs(shown[p + c] - expected[c]) > slack) {
             return "pixel " + p / 4 + ": " + Array.from(shown.slice(p, p + 4)) + " for " +
@@ -211,7 +216,7 @@ async function checkCorpusPictures(context, names, lines) {
         }
       }
       return "same";
-    }, [name, bytes, marked]).catch((error) => String(error));
+    }, [name, bytes, marked, pastPalette]).catch((error) => String(error));
     check(same === "same", name + ": the canvas holds the decoded picture (" + same + ")");
   }
   await page.close();
@@ -234,11 +239,34 @@ async function checkWhatAPersonReads(context) {
   const names = ["g/rgb24.bmp", "b/badplanes.bmp", "g/pal8os2.bmp", "q/pal1huffmsb.bmp", "g/pal8.bmp"]
     .filter((n) => fs.existsSync(path.join(options.corpus, n)));
   const notBitmap = path.join(options.work, "notes.txt");
-  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat([notBitmap]));
-  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + 1);
-  const shownNames = names.map((n) => path.basename(n)).concat(["notes.txt"]);
+  // 4 x 1 pixels of 8 bits, a palette of black and white, indices 0, 7, 1, 200.
+  const pastPalette = path.join(options.work, "past-palette.bmp");
+  const built = Buffer.alloc(54 + 8 + 4);
+  built.write("BM", 0, "latin1");
+  built.writeUInt32LE(built.length, 2);
+  built.writeUInt32LE(62, 10);
+  built.writeUInt32LE(40, 14);
+  built.writeInt32LE(4, 18);
+  built.writeInt32LE(1, 22);
+  built.writeUInt16LE(1, 26);
+  built.writeUInt16LE(8, 28);
+  built.writeUInt32LE(2, 46);
+  built.fill(255, 58, 61);
+  built.set([0, 7, 1, 200], 62);
+  fs.writeFileSync(pastPalette, built);
+  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat([notBitmap, pastPalette]));
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + 2);
+  const shownNames = names.map((n) => path.basename(n)).concat(["notes.txt", "past-palette.bmp"]);
   const verdicts = await Promise.all(names.map(async (n) => verdictOfCheckLine(await bmpreport(["--check", n]))));
-  verdicts.push("failed");
+  verdicts.push("failed", verdictOfCheckLine(await bmpreport(["--check", "past-palette.bmp"], options.work)));
+
+  // Indices past the palette are told from black, as unset pixels are.
+  await page.click(`#list li:nth-child(${names.length + 2})`);
+  const pixels = await page.evaluate(() => Array.from(document.querySelector(".picture canvas")
+    .getContext("2d").getImageData(0, 0, 4, 1).data).join(" "));
+  const note = await page.textContent("#marked").catch(() => "none");
+  check(pixels === "0 0 0 255 255 0 255 255 255 255 255 255 255 0 255 255" && /past the palette/.test(note),
+        "indices past the palette are marked, black is black: " + pixels + "; " + note);
 
   // g/pal8os2.bmp: a core header's 256 entries of 3 bytes at byte 26, blue first, read here from
   // the file's own bytes.
