@@ -24,6 +24,7 @@
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
+#include "report/Verdict.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -125,7 +126,9 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     BitmapAnalysis analysis;
     AnalyzeInput(job.input, run.options, analysis);
     Render(run, analysis, job.output);
-    job.failed = analysis.failure != qbs::Failure::kNone;
+    // A check line judges a bitmap by its verdict, which some whose report failed still have.
+    job.failed = analysis.failure != qbs::Failure::kNone &&
+                 !(run.arguments.check && qbs::HasVerdict(analysis));
     job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
                                                                          : qbs::Severity::kError);
     // A check line tells its own failure.
