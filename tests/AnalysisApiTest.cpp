@@ -374,6 +374,17 @@ TEST(AnalysisPicture, PaletteAsTheHeaderDeclaresIt) {
     const Analysis analysis = Analysis::OfBytes("c.bmp", core.data(), core.size(), options);
     EXPECT_EQ(PictureBytes(analysis.Picture()), Rgba({0x33, 0, 0, 255, 0, 0, 0x66, 255}));
 
+    // The same bitmap cut to its 36 bytes: the report fails, as it reads 40 bytes of header, but
+    // the header as declared is read, and its picture decoded.
+    std::vector<uint8_t> tiny = core;
+    tiny.erase(tiny.begin() + 32, tiny.begin() + 54);
+    tiny[2] = 36;
+    tiny[10] = 32;
+    const Analysis small = Analysis::OfBytes("t.bmp", tiny.data(), tiny.size(), options);
+    EXPECT_NE(small.Json().find("\"status\":\"error\""), std::string_view::npos) << small.Json();
+    EXPECT_EQ(PictureBytes(small.Picture()), Rgba({0x33, 0, 0, 255, 0, 0, 0x66, 255}));
+    EXPECT_EQ(small.Palette().colors, 2u);
+
     // No pixel read, no palette.
     Options headersOnly;
     headersOnly.HeadersOnly();
