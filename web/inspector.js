@@ -145,18 +145,41 @@
              " (" + value.source + ")";
     }
     if (key === "palette") {
-      return value.colors + " of " + value.declared_colors + " colours, " + value.entry_bytes +
+      return value.colors + " of " + value.declared_colors + " colors, " + value.entry_bytes +
              " bytes each, at byte " + value.offset;
     }
-    if (key === "v4") {
-      return "colour space " + hex(value.color_space_type) + ", endpoints " +
-             JSON.stringify(value.endpoints) + ", gamma " + value.gamma.join(" ");
-    }
-    if (key === "v5") {
-      return "intent " + value.intent + ", profile of " + value.profile_size + " bytes at " +
-             value.profile_offset;
-    }
+    if (key === "v4") return value.color_space + " color space (below)";
+    if (key === "v5") return "intent " + value.intent_name + (value.profile ? ", an embedded profile (below)" : "");
     return String(value);
+  }
+
+  // A v4 or v5 header's color space: its kind by name, the endpoints and gammas as decimals
+  // (2.30 and 16.16 fixed point), the rendering intent.
+  function colorSpaceTable(v4, v5) {
+    const triple = (values) => values.map((v) => v.toFixed(4)).join(", ");
+    const rows = [["color space", v4.color_space + " (" + hex(v4.color_space_type) + ")"],
+                  ["red endpoint (x, y, z)", triple(v4.endpoints_decimal[0])],
+                  ["green endpoint", triple(v4.endpoints_decimal[1])],
+                  ["blue endpoint", triple(v4.endpoints_decimal[2])],
+                  ["gamma (red, green, blue)", triple(v4.gamma_decimal)]]
+      .concat(v5 ? [["intent", v5.intent_name + " (" + v5.intent + ")"],
+                    ["profile", v5.profile_size > 0 ? v5.profile_size + " bytes at byte " +
+                                  v5.profile_offset + " of the info header" : "none"]] : []);
+    return table("Color space", rows.map(([key, value]) => row([key, value])), "color-space");
+  }
+
+  // Each bitmap an OS/2 array holds, read as a bitmap of its own.
+  function membersTable(members) {
+    const rows = members.map((member, i) => {
+      const header = member.header;
+      const shape = header ? header.version + ", " + header.width + " × " + Math.abs(header.height) +
+        ", " + header.bits_per_pixel + " bits" : "—";
+      const decoding = member.decoded ? DECODING[member.decoded.status] || member.decoded.status : "—";
+      return row([String(i + 1), "byte " + member.offset, shape, decoding,
+                  (member.severity || "—") + (member.anomalies.length > 0 ? ": " + member.anomalies.join(", ") : "")]);
+    });
+    return table(plural(members.length, "bitmap"),
+                 [row(["", "file header at", "header", "decoding", "verdict"], true)].concat(rows), "members");
   }
 
   // The info header as the report reads it (its 40 bytes as stored) beside the header as its size
@@ -180,7 +203,7 @@
     const rows = [["decoding", DECODING[decoded.status] || decoded.status],
                   ["why", decoded.reason], ["pixels set", decoded.pixels_set],
                   ["pixels unset", decoded.pixels_unset],
-                  ["distinct colours", decoded.distinct_colors], ["alpha used", decoded.alpha_used],
+                  ["distinct colors", decoded.distinct_colors], ["alpha used", decoded.alpha_used],
                   ["XXH3-128 of the RGBA", decoded.rgba_xxh128]]
       .filter(([, value]) => value !== null && value !== undefined)
       .map(([key, value]) => row([key, String(value)]));
@@ -196,7 +219,7 @@
     const rows = ["red", "green", "blue", "alpha"].map((c) => row([c,
       sample && c !== "alpha" ? fixed(sample["average_" + c]) : "—",
       decodedAverages ? fixed(decodedAverages["average_" + c]) : "—"]));
-    return table("Average colour", [row(["channel",
+    return table("Average color", [row(["channel",
       "report's sample" + (sample ? " (" + plural(sample.pixels, "pixel") + " of bytes read " +
                            "straight through, row padding included)" : ""),
       "decoded picture" + (decodedAverages ? " (" + plural(decodedAverages.pixels_set, "pixel") +
@@ -323,12 +346,27 @@
                                       text: "Verdict: " + verdict.text }));
     if (!file.done) return;
     const line = file.line;
-    if (line.status !== "ok") {
+    if (line.members) {
+      // An OS/2 bitmap array: its report is the error line, and its verdict its bitmaps'.
+      detail.appendChild(element("p", { class: "message info", id: "problem",
+        text: "This file is an OS/2 bitmap array of " + plural(line.members.length, "bitmap") +
+              ", which the report, made for one bitmap, takes for no bitmap: " + line.error.message }));
+      if (file.codes.length > 0) detail.appendChild(anomalyList(file.codes));
+      detail.appendChild(element("h3", { text: "Bitmaps in the array" }));
+      detail.appendChild(membersTable(line.members));
+    } else if (line.status !== "ok" && !line.header) {
       detail.appendChild(element("p", { class: "message", id: "problem",
         text: (notABitmap(line) ? "This file is not a Windows bitmap. "
                                 : "This bitmap is cut short before its info header ends. ") +
               line.error.message }));
     } else {
+      if (line.status !== "ok") {
+        // A header shorter than the 40 bytes the report reads: the report fails, the rest is read.
+        detail.appendChild(element("p", { class: "message info", id: "problem",
+          text: "The report fails on this bitmap (" + line.error.message + "): it reads 40 bytes " +
+                "of info header, and this one declares " + line.header.size + ". Read as it " +
+                "declares itself:" }));
+      }
       if (file.codes.length > 0) detail.appendChild(anomalyList(file.codes));
       // The picture and what the decoder found in it first, then the headers it was read by.
       detail.appendChild(element("h3", { text: "Picture" }));
@@ -344,9 +382,12 @@
         paletteView(file.palette, line.header).forEach((node) => detail.appendChild(node));
       }
       detail.appendChild(element("h3", { text: "Headers" }));
+      const profile = line.header.v5 && line.header.v5.profile;
       detail.appendChild(element("div", { class: "tables" }, [
-        headerTable(line.info_header, line.header),
-        fieldTable("File header", line.file_header)]));
+        headerTable(line.info_header || {}, line.header),
+        fieldTable("File header", line.file_header)]
+        .concat(line.header.v4 ? [colorSpaceTable(line.header.v4, line.header.v5)] : [])
+        .concat(profile ? [fieldTable("Embedded color profile (ICC)", profile)] : [])));
     }
     const saveText = element("button", { type: "button", text: "Save " + baseName(file.name) + ".txt" });
     saveText.onclick = () => save(baseName(file.name) + ".txt", file.text, "text/plain");

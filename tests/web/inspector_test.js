@@ -236,29 +236,68 @@ async function checkWhatAPersonReads(context) {
   page.on("pageerror", (error) => check(false, "page error: " + error.message));
   await page.goto("file://" + path.resolve(options.page));
   await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
-  const names = ["g/rgb24.bmp", "b/badplanes.bmp", "g/pal8os2.bmp", "q/pal1huffmsb.bmp", "g/pal8.bmp"]
+  const names = ["g/rgb24.bmp", "b/badplanes.bmp", "g/pal8os2.bmp", "q/pal1huffmsb.bmp", "g/pal8.bmp",
+                 "x/ba-bm.bmp", "q/rgb24prof.bmp"]
     .filter((n) => fs.existsSync(path.join(options.corpus, n)));
   const notBitmap = path.join(options.work, "notes.txt");
   // 4 x 1 pixels of 8 bits, a palette of black and white, indices 0, 7, 1, 200.
   const pastPalette = path.join(options.work, "past-palette.bmp");
-  const built = Buffer.alloc(54 + 8 + 4);
-  built.write("BM", 0, "latin1");
-  built.writeUInt32LE(built.length, 2);
-  built.writeUInt32LE(62, 10);
-  built.writeUInt32LE(40, 14);
-  built.writeInt32LE(4, 18);
-  built.writeInt32LE(1, 22);
-  built.writeUInt16LE(1, 26);
-  built.writeUInt16LE(8, 28);
-  built.writeUInt32LE(2, 46);
-  built.fill(255, 58, 61);
-  built.set([0, 7, 1, 200], 62);
-  fs.writeFileSync(pastPalette, built);
-  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat([notBitmap, pastPalette]));
-  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + 2);
-  const shownNames = names.map((n) => path.basename(n)).concat(["notes.txt", "past-palette.bmp"]);
+  const indices = Buffer.alloc(54 + 8 + 4);
+  indices.write("BM", 0, "latin1");
+  indices.writeUInt32LE(indices.length, 2);
+  indices.writeUInt32LE(62, 10);
+  indices.writeUInt32LE(40, 14);
+  indices.writeInt32LE(4, 18);
+  indices.writeInt32LE(1, 22);
+  indices.writeUInt16LE(1, 26);
+  indices.writeUInt16LE(8, 28);
+  indices.writeUInt32LE(2, 46);
+  indices.fill(255, 58, 61);
+  indices.set([0, 7, 1, 200], 62);
+  fs.writeFileSync(pastPalette, indices);
+  // 2 x 1 pixels of 1 bit under a 12-byte core header, 36 bytes in all: fewer than the report reads.
+  const tiny = path.join(options.work, "tiny-os2.bmp");
+  fs.writeFileSync(tiny, Buffer.from([66, 77, 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 2, 0,
+                                      1, 0, 1, 0, 1, 0, 0, 0, 0x33, 0x66, 0, 0, 0x40, 0, 0, 0]));
+  const built = [notBitmap, pastPalette, tiny];
+  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat(built));
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + built.length);
+  const shownNames = names.map((n) => path.basename(n)).concat(built.map((p) => path.basename(p)));
   const verdicts = await Promise.all(names.map(async (n) => verdictOfCheckLine(await bmpreport(["--check", n]))));
-  verdicts.push("failed", verdictOfCheckLine(await bmpreport(["--check", "past-palette.bmp"], options.work)));
+  verdicts.push("failed");
+  for (const file of built.slice(1)) {
+    verdicts.push(verdictOfCheckLine(await bmpreport(["--check", path.basename(file)], options.work)));
+  }
+
+  // A tiny OS/2 bitmap: the report fails, the rest is read as its header declares it.
+  await page.click(`#list li:nth-child(${names.length + 3})`);
+  const tinyShown = await page.evaluate(() => ({
+    problem: document.getElementById("problem").textContent,
+    pixels: Array.from(document.querySelector(".picture canvas").getContext("2d").getImageData(0, 0, 2, 1).data).join(" "),
+  })).catch((error) => ({ problem: String(error) }));
+  check(/report fails/.test(tinyShown.problem) && tinyShown.pixels === "51 0 0 255 0 0 102 255",
+        "a tiny OS/2 bitmap shows its picture: " + JSON.stringify(tinyShown));
+
+  // An OS/2 bitmap array lists the bitmaps it holds.
+  const array = names.indexOf("x/ba-bm.bmp");
+  if (array >= 0) {
+    await page.click(`#list li:nth-child(${array + 1})`);
+    const record = JSON.parse(await bmpreport(["--format", "json", names[array]]));
+    const members = await page.$$eval(".members tr", (rows) => rows.slice(1).map((r) => r.textContent));
+    check(members.length === record.members.length && record.members.every((m, i) =>
+            members[i].includes("byte " + m.offset) && members[i].includes(m.header.width + " × " + Math.abs(m.header.height))),
+          "the array's bitmaps are listed: " + members.join(" | "));
+  }
+  // A v5 header's color space and embedded profile, by name.
+  const profiled = names.indexOf("q/rgb24prof.bmp");
+  if (profiled >= 0) {
+    await page.click(`#list li:nth-child(${profiled + 1})`);
+    const v5 = JSON.parse(await bmpreport(["--format", "json", names[profiled]])).header.v5;
+    const shown = await page.evaluate(() => Array.from(document.querySelectorAll(".color-space, table"))
+      .map((t) => t.textContent).join(" | "));
+    check(shown.includes("embedded") && shown.includes(v5.intent_name) && shown.includes(v5.profile.description) &&
+          shown.includes(v5.profile.pcs), "the color space and the embedded profile are shown by name");
+  }
 
   // Indices past the palette are told from black, as unset pixels are.
   await page.click(`#list li:nth-child(${names.length + 2})`);
@@ -358,7 +397,7 @@ async function checkPhoneWidth(browser) {
   await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
   const wide = path.join(options.work, "a-bitmap-with-a-long-name-of-2400-by-300-pixels-in-24-bits.bmp");
   fs.writeFileSync(wide, largeBitmap(2400, 300));
-  const files = [wide].concat(["g/pal8os2.bmp", "q/rgb32h52.bmp", "g/rgb16bfdef.bmp"]
+  const files = [wide].concat(["g/pal8os2.bmp", "q/rgb32h52.bmp", "g/rgb16bfdef.bmp", "q/rgb24prof.bmp"]
     .map((n) => path.join(options.corpus, n)).filter((p) => fs.existsSync(p)));
   await page.setInputFiles("#files", files);
   await page.waitForFunction((n) => document.body.dataset.done === String(n), files.length);
