@@ -49,7 +49,8 @@ test("every corpus file: inspect() gives every rendering, the verdict and the de
       assert.strictEqual(inspection[format], bmpreport(format, name), name + ": " + format);
     }
     const record = JSON.parse(inspection.json);
-    assert.strictEqual(inspection.verdict, record.status === "ok" ? record.severity : "failed", name);
+    // The record's severity, null where there is none to judge.
+    assert.strictEqual(inspection.verdict, record.severity === null ? "failed" : record.severity, name);
     assert.deepStrictEqual(inspection.codes, record.anomalies || [], name);
     // decode() gives the same picture, or says why there is none.
     const decoded = await api.decode(name, bytes).catch((error) => error);
