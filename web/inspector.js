@@ -259,8 +259,43 @@
             element("ul", { class: "swatches", id: "palette" }, items)];
   }
 
-  // The picture drawn once, on a canvas the file keeps; its pixels go back to the worker.
+  // One picture is held at a time, the shown file's: a folder of large bitmaps would not fit in
+  // memory otherwise. Another file's is decoded again from its File when it is shown.
+  let holding = null;
+  function hold(file) {
+    if (holding !== null && holding !== file) letGo(holding);
+    holding = file;
+  }
+
+  // The file keeps its picture's size; its pixels go back to the worker, its canvas away.
+  function letGo(file) {
+    if (file.picture && file.picture.rgba) {
+      giveBack(file.picture.rgba.buffer);
+      file.picture = { width: file.picture.width, height: file.picture.height };
+    }
+    file.canvas = null;
+  }
+
+  async function decodeAgain(file) {
+    if (file.decoding) return;
+    file.decoding = true;
+    try {
+      const again = await inspectFile(file.name, file.blob);
+      if (again.picture) file.picture = again.picture;
+      else file.pictureProblem = again.pictureProblem;
+    } catch (error) {
+      file.pictureProblem = "No picture: " + error.message;
+    }
+    file.decoding = false;
+    const index = files.indexOf(file);
+    if (selected === index) showDetail(index);
+    else letGo(file);
+  }
+
+  // The picture drawn once, on a canvas the file keeps while it is shown; its pixels go back to
+  // the worker.
   function pictureCanvas(file) {
+    hold(file);
     if (file.canvas) return file.canvas;
     const { width, height, rgba } = file.picture;
     const canvas = element("canvas", { width: String(width), height: String(height),
@@ -295,6 +330,11 @@
     const box = element("div", { class: "picture" });
     if (!file.picture) {
       box.appendChild(element("p", { text: file.pictureProblem || "decoding…" }));
+      return box;
+    }
+    if (!file.picture.rgba && !file.canvas) {
+      box.appendChild(element("p", { text: "decoding…" }));
+      decodeAgain(file);
       return box;
     }
     const canvas = pictureCanvas(file);
@@ -485,7 +525,9 @@
     try {
       Object.assign(file, await inspectFile(name, blob));
       file.line = JSON.parse(file.json);
+      file.blob = blob;
       file.done = true;
+      if (selected !== index) letGo(file);  // see hold
     } catch (error) {
       file.problem = "Cannot analyse this file: " + error.message;
     }
