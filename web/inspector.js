@@ -25,9 +25,10 @@
   }
   // A copy for the worker: the caller's bytes stay the caller's.
   function asBytes(bytes) {
-    return ArrayBuffer.isView(bytes)
-      ? new Uint8Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength))
-      : new Uint8Array(bytes);
+    if (ArrayBuffer.isView(bytes)) {
+      return new Uint8Array(bytes.buffer.slice(bytes.byteOffset, bytes.byteOffset + bytes.byteLength));
+    }
+    return new Uint8Array(bytes instanceof ArrayBuffer ? bytes.slice(0) : bytes);
   }
 
   window.QuorlinBMPStats = {

@@ -271,6 +271,7 @@ async function checkWhatAPersonReads(context) {
 
   // A tiny OS/2 bitmap: the report fails, the rest is read as its header declares it.
   await page.click(`#list li:nth-child(${names.length + 3})`);
+  await page.waitForSelector(".picture canvas");
   const tinyShown = await page.evaluate(() => ({
     problem: document.getElementById("problem").textContent,
     pixels: Array.from(document.querySelector(".picture canvas").getContext("2d").getImageData(0, 0, 2, 1).data).join(" "),
@@ -301,6 +302,7 @@ async function checkWhatAPersonReads(context) {
 
   // Indices past the palette are told from black, as unset pixels are.
   await page.click(`#list li:nth-child(${names.length + 2})`);
+  await page.waitForSelector(".picture canvas");
   const pixels = await page.evaluate(() => Array.from(document.querySelector(".picture canvas")
     .getContext("2d").getImageData(0, 0, 4, 1).data).join(" "));
   const note = await page.textContent("#marked").catch(() => "none");
@@ -467,6 +469,15 @@ async function main() {
     "sub/x.bmp", new Uint8Array([66, 77]), "check"));
   check(checkLine === await bmpreport(["--check", "sub/x.bmp"], await shortFileFolder()),
         "check: the line of bmpreport --check: " + JSON.stringify(checkLine));
+  // The caller's bytes stay the caller's, whatever they are held in.
+  const kept = await page.evaluate(async () => {
+    const buffer = new Uint8Array([66, 77, 0, 0]).buffer;
+    const view = new Uint8Array(buffer);
+    await window.QuorlinBMPStats.inspect("a.bmp", buffer);
+    await window.QuorlinBMPStats.inspect("b.bmp", view);
+    return buffer.byteLength + " " + view.length;
+  });
+  check(kept === "4 4", "inspect() leaves the caller's buffer whole: " + kept);
   // A name opens nothing: whatever it holds is the record's path, as bmpreport shows a path; one
   // with a NUL, which would cut it short, is refused.
   for (const name of ["../x.bmp", "/x.bmp", "a//x.bmp", "", "ünï cødé.bmp"]) {
@@ -491,6 +502,7 @@ async function main() {
   check(items.length === chosen.length + 1, "one list entry per chosen file");
   for (let i = 0; i < chosen.length; i++) {
     await page.click(`#list li:nth-child(${i + 1})`);
+    await page.waitForSelector(".picture canvas");
     const name = path.basename(chosen[i]);
     const shown = await page.textContent("#report");
     check(shown === await bmpreport([name], path.dirname(chosen[i])),
@@ -522,8 +534,11 @@ async function main() {
   }
 
   // The saved JSON Lines and CSV of the files chosen: bmpreport's lines for them, in order.
-  const saved = async (button) => {
+  // Headless Chromium now and then cancels a download that it started (a browser fault that the
+  // page cannot see): such a one is asked for once more.
+  const saved = async (button, again = true) => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    if (again && (await download.failure()) === "canceled") return saved(button, false);
     return fs.readFileSync(await download.path(), "utf8");
   };
   const chosenNames = chosen.map((p) => path.basename(p));
