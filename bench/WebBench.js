@@ -59,9 +59,18 @@ async function main() {
     const { data, side } = bitmapOf(size);
     const file = path.join(options.work, "bench-" + side + ".bmp");
     fs.writeFileSync(file, data);
-    await page.evaluate((b64) => {
-      window.__benchBytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    }, data.toString("base64"));
+    // What a drop hands the page: a File of the bitmap on disk, which the benchmark takes from a
+    // file input of its own (the page's are not told) and drops in every round.
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file", id: "bench-file", hidden: true });
+      document.body.appendChild(input);
+    });
+    await page.setInputFiles("#bench-file", file);
+    await page.evaluate(() => {
+      const input = document.getElementById("bench-file");
+      window.__benchFile = input.files[0];
+      input.remove();
+    });
     // Page and native alternate, round by round, so that a burst of load on the shared machine
     // hits both alike; the ratio is the median of the rounds' ratios.
     const pageTimes = [];
@@ -70,9 +79,8 @@ async function main() {
     for (let i = 0; i < rounds; i++) {
       pageTimes.push(await page.evaluate(() => new Promise((resolve) => {
         const before = Number(document.body.dataset.done || 0);
-        // A drop hands the page a File that is already there: it is made before the clock starts.
         const transfer = new DataTransfer();
-        transfer.items.add(new File([window.__benchBytes], "bench.bmp"));
+        transfer.items.add(window.__benchFile);
         const start = performance.now();
         const observer = new MutationObserver(() => {
           if (Number(document.body.dataset.done) > before && document.querySelector(".picture canvas")) {
