@@ -5,14 +5,15 @@
 //
 // Usage: node inspector_test.js --page DIR/index.html --modules NODE_MODULES --chromium PATH
 //          --corpus DIR --work DIR --python PYTHON -- BMPREPORT...
-// PYTHON hashes the page's pictures with the system's libxxhash (Debian's libxxhash0, which
-// libxxhash-dev brings), so that each is held to the rgba_xxh128 of bmpreport's JSON.
+// PYTHON hashes the page's pictures with the system's libxxhash (see corpus.cjs), so that each is
+// held to the rgba_xxh128 of bmpreport's JSON.
 // Exits 77 (skipped) with a message when playwright-core or the browser is missing.
 "use strict";
 
 const childProcess = require("child_process");
 const fs = require("fs");
 const path = require("path");
+const { corpusFiles, writePicture, xxh128OfFiles } = require("./corpus.cjs");
 
 const SKIPPED = 77;
 const options = { bmpreport: [] };
@@ -62,42 +63,35 @@ async function inBatches(items, size, work) {
   return out;
 }
 
-function corpusFiles() {
-  const names = [];
-  const walk = (relative) => {
-    for (const entry of fs.readdirSync(path.join(options.corpus, relative), { withFileTypes: true })
-      .sort((a, b) => (a.name < b.name ? -1 : 1))) {
-      const name = relative ? relative + "/" + entry.name : entry.name;
-      if (entry.isDirectory()) walk(name);
-      else if (entry.isFile()) names.push(name);
-    }
-  };
-  walk("");
-  return names;
+// A bitmap of a 40-byte header: the fields given, then the palette's entries ([red, green, blue],
+// 4 bytes each, as many as colors_used says) and the pixel bytes.
+function bitmapWith({ width, height, bits, compression = 0, imageSize = 0, palette = [], pixels }) {
+  const offset = 54 + 4 * palette.length;
+  const data = Buffer.alloc(offset + pixels.length);
+  data.write("BM", 0, "latin1");
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(offset, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(width, 18);
+  data.writeInt32LE(height, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(bits, 28);
+  data.writeUInt32LE(compression, 30);
+  data.writeUInt32LE(imageSize, 34);
+  data.writeUInt32LE(palette.length, 46);
+  palette.forEach(([red, green, blue], i) => data.set([blue, green, red, 0], 54 + 4 * i));
+  data.set(pixels, offset);
+  return data;
 }
 
 // A 24-bit bottom-up bitmap of width x height, rows of a gradient.
 function largeBitmap(width, height) {
   const row = Math.ceil((width * 3) / 4) * 4;
-  const data = Buffer.alloc(54 + row * height);
-  data.write("BM", 0, "latin1");
-  data.writeUInt32LE(data.length, 2);
-  data.writeUInt32LE(54, 10);
-  data.writeUInt32LE(40, 14);
-  data.writeInt32LE(width, 18);
-  data.writeInt32LE(height, 22);
-  data.writeUInt16LE(1, 26);
-  data.writeUInt16LE(24, 28);
-  data.writeUInt32LE(row * height, 34);
+  const pixels = Buffer.alloc(row * height);
   for (let y = 0; y < height; y++) {
-    const start = 54 + y * row;
-    for (let x = 0; x < width; x++) {
-      data[start + x * 3] = x & 255;
-      data[start + x * 3 + 1] = y & 255;
-      data[start + x * 3 + 2] = (x + y) & 255;
-    }
+    for (let x = 0; x < width; x++) pixels.set([x & 255, y & 255, (x + y) & 255], y * row + x * 3);
   }
-  return data;
+  return bitmapWith({ width, height, bits: 24, imageSize: pixels.length, pixels });
 }
 
 // A folder holding sub/x.bmp, the two bytes "BM".
@@ -106,38 +100,6 @@ async function shortFileFolder() {
   fs.mkdirSync(path.join(folder, "sub"), { recursive: true });
   fs.writeFileSync(path.join(folder, "sub", "x.bmp"), Buffer.from("BM", "latin1"));
   return folder;
-}
-
-// XXH3-128 of each file named, by the system's libxxhash through Python's ctypes: one line of 32
-// hex digits (the high 64 bits first) per file, as the JSON's rgba_xxh128 spells it.
-const XXH128_SCRIPT = `
-import ctypes, ctypes.util, sys
-name = ctypes.util.find_library("xxhash")
-if not name:
-    sys.exit("no libxxhash on this machine (Debian's libxxhash0)")
-class Hash128(ctypes.Structure):
-    _fields_ = [("low", ctypes.c_uint64), ("high", ctypes.c_uint64)]
-function = ctypes.CDLL(name).XXH3_128bits
-function.restype = Hash128
-function.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
-for path in sys.argv[1:]:
-    data = open(path, "rb").read()
-    value = function(data, len(data))
-    print("%016x%016x" % (value.high, value.low))
-`;
-
-function xxh128OfFiles(paths) {
-  const out = childProcess.execFileSync(options.python, ["-c", XXH128_SCRIPT].concat(paths),
-                                        { encoding: "utf8" });
-  return out.split("\n").filter((line) => line.length > 0);
-}
-
-// The decode() picture, top row first, as the hash takes it: bottom row first.
-function bottomRowFirst(rgba, width, height) {
-  const flipped = Buffer.alloc(rgba.length);
-  const row = width * 4;
-  for (let y = 0; y < height; y++) rgba.copy(flipped, (height - 1 - y) * row, y * row, (y + 1) * row);
-  return flipped;
 }
 
 // The page's decode() of the file NAME with BYTES, its RGBA as a Buffer.
@@ -173,10 +135,10 @@ async function checkCorpusPictures(context, names, lines) {
     const [name] = hashed[i];
     const picture = await pageDecode(page, name, fs.readFileSync(path.join(options.corpus, name)));
     const dump = path.join(folder, i + ".rgba");
-    fs.writeFileSync(dump, bottomRowFirst(picture.rgba, picture.width, picture.height));
+    writePicture(dump, picture);
     dumps.push(dump);
   }
-  const hashes = xxh128OfFiles(dumps);
+  const hashes = xxh128OfFiles(options.python, dumps);
   hashed.forEach(([name, line], i) => {
     check(hashes[i] === line.decoded.rgba_xxh128, name + ": decode() hashes to " + hashes[i] +
           ", bmpreport's JSON says " + line.decoded.rgba_xxh128);
@@ -242,18 +204,8 @@ async function checkWhatAPersonReads(context) {
   const notBitmap = path.join(options.work, "notes.txt");
   // 4 x 1 pixels of 8 bits, a palette of black and white, indices 0, 7, 1, 200.
   const pastPalette = path.join(options.work, "past-palette.bmp");
-  const indices = Buffer.alloc(54 + 8 + 4);
-  indices.write("BM", 0, "latin1");
-  indices.writeUInt32LE(indices.length, 2);
-  indices.writeUInt32LE(62, 10);
-  indices.writeUInt32LE(40, 14);
-  indices.writeInt32LE(4, 18);
-  indices.writeInt32LE(1, 22);
-  indices.writeUInt16LE(1, 26);
-  indices.writeUInt16LE(8, 28);
-  indices.writeUInt32LE(2, 46);
-  indices.fill(255, 58, 61);
-  indices.set([0, 7, 1, 200], 62);
+  const indices = bitmapWith({ width: 4, height: 1, bits: 8, palette: [[0, 0, 0], [255, 255, 255]],
+                               pixels: [0, 7, 1, 200] });
   fs.writeFileSync(pastPalette, indices);
   // 2 x 1 pixels of 1 bit under a 12-byte core header, 36 bytes in all: fewer than the report reads.
   const tiny = path.join(options.work, "tiny-os2.bmp");
@@ -444,7 +396,7 @@ async function main() {
   await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
 
   // Every corpus file through the interface: the text report and the JSON line, byte for byte.
-  const names = corpusFiles();
+  const names = corpusFiles(options.corpus);
   check(names.length > 0, "the corpus has files");
   const native = await inBatches(names, 4, async (name) =>
     [await bmpreport([name]), await bmpreport(["--format", "json", name])]);
@@ -572,19 +524,9 @@ async function main() {
 
   // A top-down RLE8 picture of 4097 x 4097, 66 segments of rows for the decoder's second pass:
   // decode() gives it whole, every pixel unset.
-  const topDown = Buffer.alloc(54 + 8 + 2);
-  topDown.write("BM", 0, "latin1");
-  topDown.writeUInt32LE(topDown.length, 2);
-  topDown.writeUInt32LE(62, 10);
-  topDown.writeUInt32LE(40, 14);
-  topDown.writeInt32LE(4097, 18);
-  topDown.writeInt32LE(-4097, 22);
-  topDown.writeUInt16LE(1, 26);
-  topDown.writeUInt16LE(8, 28);
-  topDown.writeUInt32LE(1, 30);
-  topDown.writeUInt32LE(2, 46);
-  topDown[54 + 4] = 255;  // palette: black, blue; then the stream: end of bitmap
-  topDown[62 + 1] = 1;
+  // Its palette black and blue; its stream the end of the bitmap.
+  const topDown = bitmapWith({ width: 4097, height: -4097, bits: 8, compression: 1,
+                               palette: [[0, 0, 0], [0, 0, 255]], pixels: [0, 1] });
   const shape = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
     "top-down.bmp", new Uint8Array(data)).then(
       (picture) => picture.width + " x " + picture.height + ", " +

@@ -23,7 +23,7 @@ cd "$work/project"
 installed=$(ls node_modules)
 [ "$installed" = quorlinbmpstats ] || { echo "FAIL: installed more than the package: $installed"; exit 1; }
 
-cp "$here"/npm/*.test.* "$here"/npm/native.cjs .
+cp "$here"/npm/*.test.* "$here"/npm/native.cjs "$here"/corpus.cjs .
 QBS_NATIVE_BMPREPORT=$native QBS_CORPUS_DIR=$corpus QBS_PYTHON=$python \
   QBS_API_DOC=$here/../../docs/api.md \
   exec "$node" --test ./*.test.*
