@@ -1,0 +1,112 @@
+// Every SIMD level's kernels that run on this processor, against plain loops and the hash's own
+// one-shot function: lengths on both sides of each vector width and of the blocks the kernels
+// gather in, starts off any alignment, and bytes at their largest.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "decode/Kernels.h"
+#include "decode/SimdLevel.h"
+
+#define XXH_INLINE_ALL
+#include <xxhash.h>
+
+namespace {
+
+using qbs::SimdLevel;
+
+std::vector<SimdLevel> LevelsHere() {
+    std::vector<SimdLevel> levels;
+    for (uint32_t i = 0; i < qbs::kSimdLevels; ++i) {
+        if (qbs::SimdLevelRuns(static_cast<SimdLevel>(i))) levels.push_back(static_cast<SimdLevel>(i));
+    }
+    return levels;
+}
+
+std::vector<uint8_t> RandomBytes(std::size_t count, uint32_t seed) {
+    std::mt19937 random(seed);
+    std::vector<uint8_t> bytes(count);
+    for (uint8_t& byte : bytes) byte = static_cast<uint8_t>(random());
+    return bytes;
+}
+
+// Pixel counts around 1, 2, 4, 8 and 16 pixels a vector, around a block of 256 vectors at each
+// width, and far past it.
+const std::vector<std::size_t> kCounts = {0,    1,    2,    3,    5,    7,    8,    9,    15,
+                                          16,   17,   31,   33,   511,  512,  513,  1023, 1024,
+                                          1025, 2047, 2048, 2049, 4095, 4096, 4097, 70001};
+
+TEST(Kernels, SumsAreThoseOfEveryByteOfItsChannel) {
+    const std::vector<uint8_t> noise = RandomBytes(4 * 70001 + 3, 1);
+    // 255 everywhere: a 16-bit lane that gathers more than 257 of them wraps.
+    const std::vector<uint8_t> full(4 * 70001 + 3, 255);
+    for (const SimdLevel level : LevelsHere()) {
+        const qbs::Kernels& kernels = qbs::KernelsOf(level);
+        ASSERT_EQ(kernels.level, level);
+        for (const std::vector<uint8_t>* bytes : {&noise, &full}) {
+            for (const std::size_t count : kCounts) {
+                for (std::size_t start = 0; start < 4; start += 3) {
+                    const uint8_t* rgba = bytes->data() + start;
+                    uint64_t expected[4] = {7, 0, 0, 1};  // added to, not replaced
+                    for (std::size_t i = 0; i < 4 * count; ++i) expected[i % 4] += rgba[i];
+                    uint64_t sums[4] = {7, 0, 0, 1};
+                    kernels.addSums(rgba, count, sums);
+                    for (int channel = 0; channel < 4; ++channel) {
+                        EXPECT_EQ(sums[channel], expected[channel])
+                            << qbs::SimdLevelName(level) << ", " << count << " pixels from byte "
+                            << start << ", channel " << channel;
+                    }
+                }
+            }
+        }
+    }
+}
+
+TEST(Kernels, CountOnesCountsEverySetBit) {
+    const std::vector<uint8_t> noise = RandomBytes(70003, 2);
+    const std::vector<uint8_t> full(70003, 0xFF);
+    for (const SimdLevel level : LevelsHere()) {
+        const qbs::Kernels& kernels = qbs::KernelsOf(level);
+        for (const std::vector<uint8_t>* bytes : {&noise, &full}) {
+            for (const std::size_t count : kCounts) {
+                for (std::size_t start = 0; start < 4; start += 3) {
+                    uint64_t expected = 0;
+                    for (std::size_t i = 0; i < count; ++i) {
+                        for (int bit = 0; bit < 8; ++bit) expected += (*bytes)[start + i] >> bit & 1;
+                    }
+                    EXPECT_EQ(kernels.countOnes(bytes->data() + start, count), expected)
+                        << qbs::SimdLevelName(level) << ", " << count << " bytes from " << start;
+                }
+            }
+        }
+    }
+}
+
+// XXH3 works in stripes of 64 bytes and blocks of 1024; its state buffers 256 bytes.
+TEST(Kernels, EveryHashUpdateGivesTheOneShotHashInAnyPieces) {
+    const std::vector<uint8_t> bytes = RandomBytes(300000, 3);
+    const XXH128_hash_t expected = XXH3_128bits(bytes.data(), bytes.size());
+    const std::vector<std::size_t> pieces = {1, 63, 64, 65, 255, 256, 257, 1023, 1024, 1025, 16384, 3};
+    for (const SimdLevel level : LevelsHere()) {
+        const qbs::Kernels& kernels = qbs::KernelsOf(level);
+        for (const bool whole : {true, false}) {
+            alignas(64) XXH3_state_t state;
+            XXH3_INITSTATE(&state);
+            (void)XXH3_128bits_reset(&state);
+            for (std::size_t at = 0, k = 0; at < bytes.size(); ++k) {
+                std::size_t piece = whole ? bytes.size() : pieces[k % pieces.size()];
+                if (piece > bytes.size() - at) piece = bytes.size() - at;
+                kernels.updateHash(&state, bytes.data() + at, piece);
+                at += piece;
+            }
+            uint64_t high = 0, low = 0;
+            kernels.digestHash(&state, &high, &low);
+            EXPECT_EQ(high, expected.high64) << qbs::SimdLevelName(level) << (whole ? " whole" : " in pieces");
+            EXPECT_EQ(low, expected.low64) << qbs::SimdLevelName(level) << (whole ? " whole" : " in pieces");
+        }
+    }
+}
+
+}  // namespace
