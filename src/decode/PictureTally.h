@@ -11,8 +11,11 @@
 #include "decode/ColorSet.h"
 #include "decode/PixelDecoder.h"
 #include "decode/RgbaHash.h"
+#include "decode/SeenValues.h"
 
 namespace qbs {
+
+struct Kernels;
 
 // The most pixels a decoder hands over in one call; its buffers are sized by it.
 constexpr uint32_t kChunkPixels = 4096;
@@ -26,7 +29,9 @@ public:
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
 
-    bool ready() const { return rgba_ != nullptr; }
+    // False when a buffer could not be had, before or during the decoding (a larger color table):
+    // the facts would not be exact.
+    bool ready() const { return rgba_ != nullptr && colors_.Exact(); }
 
     // count pixels of 4 bytes each, at most kChunkPixels.
     void Pixels(const uint8_t* rgba, uint32_t count);
@@ -43,7 +48,6 @@ public:
     void Finish(DecodedFacts& facts);
 
 private:
-    void CountIndices(const uint8_t* indices, uint32_t count);
     uint8_t* Stage(uint32_t count);
     void Commit(uint32_t count);
     void Advance(uint32_t count);
@@ -68,14 +72,17 @@ private:
     uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
     bool expandedReady_ = false;
     alignas(64) uint8_t lut_[kMaxPaletteColors][4];
-    // Four tables of counts, filled in turn: consecutive pixels of one index then do not wait on
-    // each other's increment. Packed indices are counted by whole bytes and spread at the end.
-    uint64_t indexCounts_[4][kMaxPaletteColors] = {};
-    uint64_t byteCounts_[4][256] = {};
-    uint64_t directPixels_ = 0;
+    const Kernels& kernels_;
+    // Palette depths flag the indices they use, and at 1, 2 and 4 bits the bytes of packed indices,
+    // whose indices are flagged at the end; their colors go into the set then. The sums are made
+    // of the pixels as they leave the staging block, but at 1 bit: its pixels are counted by their
+    // set bits, and its sums follow from the counts.
+    SeenValues<kMaxPaletteColors> indices_;
+    SeenValues<256> packedBytes_;
+    uint64_t onePixels_ = 0;
+    uint64_t pixelsSet_ = 0;
     uint64_t unset_ = 0;
-    uint64_t red_ = 0, green_ = 0, blue_ = 0, alpha_ = 0;
-    bool alphaUsed_ = false;
+    uint64_t sums_[4] = {0, 0, 0, 0};  // R, G, B, A
     uint64_t row_ = 0;  // the sink's place, counted in the hash's order
     uint32_t x_ = 0;
     ColorSet colors_;

@@ -87,7 +87,7 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         ready = read.ready;
         cutShort = read.cutShort;
     }
-    if (!ready) {
+    if (!ready || !tally.ready()) {
         DecodedFacts failed{};
         failed.status = DecodeStatus::kNotDecoded;
         failed.reason = "out of memory";
