@@ -65,8 +65,8 @@ TEST(Kernels, SumsAreThoseOfEveryByteOfItsChannel) {
 }
 
 TEST(Kernels, CountOnesCountsEverySetBit) {
-    const std::vector<uint8_t> noise = RandomBytes(70003, 2);
-    const std::vector<uint8_t> full(70003, 0xFF);
+    const std::vector<uint8_t> noise = RandomBytes(70001 + 3, 2);
+    const std::vector<uint8_t> full(70001 + 3, 0xFF);
     for (const SimdLevel level : LevelsHere()) {
         const qbs::Kernels& kernels = qbs::KernelsOf(level);
         for (const std::vector<uint8_t>* bytes : {&noise, &full}) {

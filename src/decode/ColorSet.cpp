@@ -68,7 +68,10 @@ uint64_t ColorSet::Count() const {
 
 void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
     uint32_t i = 0;
-    for (; i < count && bits_ == nullptr; ++i) Insert(KeyOf(rgba + 4 * std::size_t{i}));
+    for (; i < count && bits_ == nullptr; ++i) {
+        const uint32_t key = KeyOf(rgba + 4 * std::size_t{i});
+        if (key != last_) InsertIntoTable(key);
+    }
     uint64_t* bits = bits_;
     for (; i < count; ++i) {
         if (i + kPrefetchAhead < count) {
@@ -80,17 +83,20 @@ void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
 }
 
 void ColorSet::InsertIntoTable(uint32_t key) {
-    // A table that could not grow is more than half full: probing it on would soon never end.
-    if (!exact_) return;
     last_ = key;
     uint32_t slot = SlotOf(key);
     while (slots_[slot] != kEmpty) {
         if (slots_[slot] == key) return;
         slot = (slot + 1) & (capacity_ - 1);
     }
+    // A table that could not grow takes no more: it keeps empty slots, so every probe ends.
+    if (!exact_) return;
     slots_[slot] = key;
     ++count_;
-    if (count_ * 2 <= capacity_) return;
+    if (count_ * 2 > capacity_) Outgrown();
+}
+
+void ColorSet::Outgrown() {
     if (count_ > kMostGrownColors ? !SwitchToBits() : !Grow()) exact_ = false;
 }
 

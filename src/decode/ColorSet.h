@@ -52,6 +52,7 @@ private:
     void UseSlots(uint32_t* slots, uint32_t capacity);
     uint32_t SlotOf(uint32_t key) const { return (key * 0x9E3779B1u) >> shift_; }
     void InsertIntoTable(uint32_t key);
+    void Outgrown();
     bool Grow();
     bool SwitchToBits();
 
