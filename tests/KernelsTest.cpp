@@ -84,6 +84,41 @@ TEST(Kernels, CountOnesCountsEverySetBit) {
     }
 }
 
+TEST(Kernels, ExpandNibblesLooksUpEachHalfByteLeftPixelFirst) {
+    const std::vector<uint8_t> bytes = RandomBytes(70001 + 3, 4);
+    const std::vector<uint8_t> colors = RandomBytes(64, 5);  // 16 entries of R, G, B, A
+    qbs::NibblePalette palette{};
+    for (uint32_t byte = 0; byte < 256; ++byte) {
+        for (uint32_t c = 0; c < 4; ++c) {
+            palette.pairs[byte][c] = colors[4 * (byte >> 4) + c];
+            palette.pairs[byte][4 + c] = colors[4 * (byte & 15) + c];
+        }
+    }
+    for (uint32_t i = 0; i < 16; ++i) {
+        for (uint32_t c = 0; c < 4; ++c) palette.channels[c][i] = colors[4 * i + c];
+    }
+    for (const SimdLevel level : LevelsHere()) {
+        const qbs::Kernels& kernels = qbs::KernelsOf(level);
+        for (const std::size_t count : kCounts) {
+            for (std::size_t start = 0; start < 4; start += 3) {
+                std::vector<uint8_t> expected;
+                for (std::size_t j = 0; j < count; ++j) {
+                    for (const uint32_t index : {bytes[start + j] >> 4, bytes[start + j] & 15}) {
+                        expected.insert(expected.end(), colors.begin() + 4 * index,
+                                        colors.begin() + 4 * index + 4);
+                    }
+                }
+                // A word past the end must stay as it was.
+                std::vector<uint8_t> rgba(8 * count + 4, 0xA5);
+                kernels.expandNibbles(bytes.data() + start, count, palette, rgba.data());
+                expected.insert(expected.end(), 4, 0xA5);
+                EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", " << count
+                                          << " bytes from " << start;
+            }
+        }
+    }
+}
+
 // XXH3 works in stripes of 64 bytes and blocks of 1024; its state buffers 256 bytes.
 TEST(Kernels, EveryHashUpdateGivesTheOneShotHashInAnyPieces) {
     const std::vector<uint8_t> bytes = RandomBytes(300000, 3);

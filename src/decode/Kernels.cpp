@@ -9,7 +9,9 @@ namespace qbs {
     CountOnesKernel CountOnes;                                                                \
     UpdateHashKernel UpdateHash;                                                              \
     DigestHashKernel DigestHash;                                                              \
-    constexpr Kernels kKernels{SimdLevel::enumerator, AddSums, CountOnes, UpdateHash, DigestHash}; \
+    ExpandNibblesKernel ExpandNibbles;                                                        \
+    constexpr Kernels kKernels{SimdLevel::enumerator, AddSums, CountOnes, UpdateHash,         \
+                               DigestHash, ExpandNibbles};                                    \
     }
 
 QBS_KERNEL_ENTRIES(portable, kPortable)

@@ -19,12 +19,24 @@ using CountOnesKernel = uint64_t(const uint8_t* bytes, std::size_t count);
 using UpdateHashKernel = void(void* state, const void* bytes, std::size_t length);
 using DigestHashKernel = void(const void* state, uint64_t* high, uint64_t* low);
 
+// A 4-bit palette as ExpandNibbles takes it, made once a picture: each channel (R, G, B, A) of
+// the 16 entries, the table of a byte shuffle, and each byte's two pixels, 8 bytes, for the
+// portable level and the bytes short of a vector.
+struct NibblePalette {
+    alignas(16) uint8_t channels[4][16];
+    uint8_t pairs[256][8];
+};
+// count bytes of two 4-bit indices each, the left pixel in the high half, as 2 * count pixels.
+using ExpandNibblesKernel = void(const uint8_t* bytes, std::size_t count,
+                                 const NibblePalette& palette, uint8_t* rgba);
+
 struct Kernels {
     SimdLevel level;
     AddSumsKernel* addSums;
     CountOnesKernel* countOnes;
     UpdateHashKernel* updateHash;
     DigestHashKernel* digestHash;
+    ExpandNibblesKernel* expandNibbles;
 };
 
 // The kernels of a level that runs here (SimdLevelRuns); of the portable level for any other.

@@ -101,7 +101,7 @@ void PictureTally::PackedPixels(const uint8_t* bytes, uint32_t count) {
     switch (perByte) {
         case 8: ExpandInto<8>(bytes, whole, out); break;
         case 4: ExpandInto<4>(bytes, whole, out); break;
-        default: ExpandInto<2>(bytes, whole, out); break;
+        default: kernels_.expandNibbles(bytes, whole, nibbles_, out); break;
     }
     for (uint32_t j = whole * perByte; j < count; ++j) {
         const uint32_t shift = 8 - packedBits_ * (j % perByte + 1);
@@ -114,10 +114,14 @@ void PictureTally::ExpandBytes() {
     const uint32_t perByte = 8 / packedBits_;
     const uint32_t valueMask = (1u << packedBits_) - 1;
     for (uint32_t byte = 0; byte < 256; ++byte) {
+        uint8_t* pixels = packedBits_ == 4 ? nibbles_.pairs[byte] : expanded_ + 32 * byte;
         for (uint32_t j = 0; j < perByte; ++j) {
             const uint32_t shift = 8 - packedBits_ * (j + 1);
-            std::memcpy(expanded_ + 32 * byte + 4 * j, lut_[(byte >> shift) & valueMask], 4);
+            std::memcpy(pixels + 4 * j, lut_[(byte >> shift) & valueMask], 4);
         }
+    }
+    for (uint32_t c = 0; c < 4; ++c) {
+        for (uint32_t i = 0; i < 16; ++i) nibbles_.channels[c][i] = lut_[i][c];
     }
     expandedReady_ = true;
 }

@@ -9,13 +9,12 @@
 #include <cstdint>
 
 #include "decode/ColorSet.h"
+#include "decode/Kernels.h"
 #include "decode/PixelDecoder.h"
 #include "decode/RgbaHash.h"
 #include "decode/SeenValues.h"
 
 namespace qbs {
-
-struct Kernels;
 
 // The most pixels a decoder hands over in one call; its buffers are sized by it.
 constexpr uint32_t kChunkPixels = 4096;
@@ -69,7 +68,10 @@ private:
     uint32_t staged_ = 0;  // pixels in the staging block, from stagedX_ of stagedRow_ on
     uint64_t stagedRow_ = 0;
     uint32_t stagedX_ = 0;
-    uint8_t* expanded_;    // 256 bytes of up to 8 pixels, filled when first needed
+    // The pixels of each byte of packed indices, made when first needed: 8 or 4 of them in
+    // expanded_ at 1 and 2 bits, and the 4-bit palette as its kernel takes it.
+    uint8_t* expanded_;
+    NibblePalette nibbles_;
     bool expandedReady_ = false;
     alignas(64) uint8_t lut_[kMaxPaletteColors][4];
     const Kernels& kernels_;

@@ -2,7 +2,8 @@
 // qbs_kernel_level), with QBS_KERNEL_LEVEL the namespace of that build and QBS_KERNEL_<LEVEL> its
 // level. Every build of a source has its own namespace, so that an inline function compiled for
 // AVX2 can never be the one the linker keeps for a build that runs without it; for the same reason
-// the kernels include C headers only and use no template of the standard library.
+// the kernels use no inline function or template of the standard library (C headers, and of the
+// core's only src/decode/Kernels.h, which declares types).
 #ifndef QBS_KERNEL_LEVEL_H
 #define QBS_KERNEL_LEVEL_H
 
