@@ -17,6 +17,18 @@ if(WIN32)
   target_compile_definitions(qbs_options INTERFACE __USE_MINGW_ANSI_STDIO=1)
 endif()
 
+# qbs_library_code(TARGET): the library's own code, which goes into shared libraries and is called
+# through their C interfaces: position-independent, its symbols hidden unless exported, and built
+# without exceptions or RTTI. Nothing in it throws, and without exception tables nothing can unwind
+# across the C boundary.
+function(qbs_library_code target)
+  set_target_properties(${target} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)
+  target_compile_options(${target} PRIVATE -fno-exceptions -fno-rtti)
+endfunction()
+
 # Warnings for the project's own code only, not for third-party sources. They are spelt for GCC and
 # Clang, so other compilers, and the resource compiler on Windows, do without them.
 add_library(qbs_warnings INTERFACE)

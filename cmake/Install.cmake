@@ -1,5 +1,7 @@
 # Install rules: the shared library with its SONAME links, the public header, bmpreport and its
-# manual page, the output formats' documentation and schema, a CMake package and a pkg-config file, all under the GNU directory layout.
+# manual page, the output formats' documentation and schema, a CMake package and a pkg-config file,
+# all under the GNU directory layout; beside them the analysis library, shared and static, with its
+# headers, its component of the CMake package (Analysis) and its own pkg-config file.
 include(GNUInstallDirs)
 include(CMakePackageConfigHelpers)
 
@@ -16,6 +18,24 @@ install(TARGETS QuorlinBMPStats EXPORT QuorlinBMPStatsTargets
   RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 install(FILES ${PROJECT_SOURCE_DIR}/include/QuorlinBMPStats.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+foreach(target QuorlinBMPStatsAnalysis QuorlinBMPStatsAnalysisStatic)
+  target_include_directories(${target} INTERFACE $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
+endforeach()
+set_target_properties(QuorlinBMPStatsAnalysis PROPERTIES EXPORT_NAME Analysis)
+set_target_properties(QuorlinBMPStatsAnalysisStatic PROPERTIES EXPORT_NAME AnalysisStatic)
+install(TARGETS QuorlinBMPStatsAnalysis QuorlinBMPStatsAnalysisStatic
+  EXPORT QuorlinBMPStatsAnalysisTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/QuorlinBMPStatsAnalysis.h
+              ${PROJECT_SOURCE_DIR}/include/QuorlinBMPStatsAnalysis.hpp
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(EXPORT QuorlinBMPStatsAnalysisTargets
+  NAMESPACE QuorlinBMPStats::
+  FILE QuorlinBMPStatsAnalysisTargets.cmake
+  DESTINATION ${QBS_CMAKE_DIR})
 
 if(TARGET bmpreport)
   # The command carries the library's core itself and needs no run path.
@@ -61,9 +81,10 @@ install(FILES
   ${PROJECT_BINARY_DIR}/QuorlinBMPStatsConfigVersion.cmake
   DESTINATION ${QBS_CMAKE_DIR})
 
-# The pkg-config file is written at install time, so that its prefix is the one installed into
-# (cmake --install --prefix, or /usr for the Debian package) rather than the configured one. Each
-# prefix gets a staging file of its own, so that installs into two prefixes may run at once.
+# The pkg-config files (the module's and the analysis library's) are written at install time, so
+# that their prefix is the one installed into (cmake --install --prefix, or /usr for the Debian
+# package) rather than the configured one. Each prefix gets a staging folder of its own, so that
+# installs into two prefixes may run at once.
 install(CODE "
   set(QBS_PC_VERSION \"${PROJECT_VERSION}\")
   set(QBS_PC_DESCRIPTION \"${PROJECT_DESCRIPTION}\")
@@ -81,7 +102,9 @@ install(CODE "
   endforeach()
   string(MD5 qbs_pc_stage \"\${CMAKE_INSTALL_PREFIX}\")
   set(qbs_pc_stage \"${PROJECT_BINARY_DIR}/pkgconfig/\${qbs_pc_stage}\")
-  configure_file(\"${CMAKE_CURRENT_LIST_DIR}/quorlinbmpstats.pc.in\"
-                 \"\${qbs_pc_stage}/quorlinbmpstats.pc\" @ONLY)
-  file(INSTALL \"\${qbs_pc_stage}/quorlinbmpstats.pc\" DESTINATION \"\${qbs_pc_destination}\")
+  foreach(qbs_pc quorlinbmpstats quorlinbmpstats-analysis)
+    configure_file(\"${CMAKE_CURRENT_LIST_DIR}/\${qbs_pc}.pc.in\"
+                   \"\${qbs_pc_stage}/\${qbs_pc}.pc\" @ONLY)
+    file(INSTALL \"\${qbs_pc_stage}/\${qbs_pc}.pc\" DESTINATION \"\${qbs_pc_destination}\")
+  endforeach()
 ")

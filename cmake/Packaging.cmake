@@ -22,7 +22,9 @@ glosses, its palette, color statistics of a sample of its pixels and a summary
 of the file's structure.
 
 This package holds the shared library libQuorlinBMPStats.so.1 with its C
-header, CMake package and pkg-config file, and the bmpreport command.")
+header, CMake package and pkg-config file, the analysis library
+libQuorlinBMPStatsAnalysis (shared and static) with its C and C++ headers,
+CMake component and pkg-config file, and the bmpreport command.")
 # Registers the library with ldconfig on install and removal.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 

@@ -1,12 +1,12 @@
-// Fuzz target: the whole analysis on arbitrary bytes as the bitmap file.
+// Fuzz target: the whole analysis on arbitrary bytes as the bitmap, through the analysis library.
 //
-// The bytes live in a memory file and are opened by path through /proc/self/fd, so that the
-// library sees a real file descriptor: seeks past the end succeed and reads there come back short,
-// as on a file on disk (fmemopen would refuse such seeks). Besides the sanitizers, every run checks
-// what any input must give: section blocks within their bounds and a report that is either complete
-// or exactly one error line, and the JSON, CSV and check renderings of the same record are whole.
-// The analysis decodes every input's pixels, as its header declares it: the counts must add up to
-// the picture and agree with what the decoder handed its sink.
+// Each input is analysed twice: as bytes in memory, and as a file, opened by path through
+// /proc/self/fd from a Linux memory file, so that the library reads a real descriptor (seeks past
+// the end succeed and reads there come back short, as on a file on disk). Besides the sanitizers,
+// every run checks what any input must give: both sources the same renderings; section blocks
+// within their bounds; a text report that is complete or exactly one error line; JSON, CSV and
+// check renderings that are each one whole line; decoder facts that add up to the picture the
+// header declares; and a picture, where one is handed out, that hashes as its record says.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -14,13 +14,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "QuorlinBMPStatsAnalysis.h"
 #include "ReportFrame.h"
-#include "bitmap/BitmapFile.h"
-#include "decode/PixelDecoder.h"
-#include "render/DataFormats.h"
-#include "report/AnalyzeBitmap.h"
+#include "analysis/Analysis.h"
 #include "report/SectionBlock.h"
+
+#define XXH_INLINE_ALL
+#include "xxhash.h"
 
 namespace {
 
@@ -28,30 +30,29 @@ using qbs_test::kClosing;
 
 constexpr std::size_t kHeapLimit = 64 * 1024;
 constexpr std::size_t kSampleBlockLimit = 40000;
-// The decoder's sink sees every pixel, unset ones too: only for pictures a run can afford.
-constexpr uint64_t kWatchedPixels = uint64_t{1} << 22;
+// The pictures handed out: only those a run can afford.
+constexpr uint64_t kPixelLimit = uint64_t{1} << 22;
+const unsigned kRenderings[] = {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV_HEADER,
+                                QBS_RENDER_CSV, QBS_RENDER_CHECK};
 
 int bitmapFd = -1;
-int reportFd = -1;
-std::FILE* report = nullptr;
 char bitmapPath[64];
-// A report of the full layout is a few kilobytes; anything longer is a fault in itself.
-char reportText[1 << 16];
+qbs_options* options = nullptr;
 
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "bitmap fuzz target: %s\n", what);
     std::abort();
 }
 
-void OpenFiles() {
+void Start() {
     bitmapFd = memfd_create("bitmap", MFD_CLOEXEC);
-    reportFd = memfd_create("report", MFD_CLOEXEC);
-    if (bitmapFd < 0 || reportFd < 0) Fail("memfd_create failed");
-    report = fdopen(reportFd, "w+");
-    if (report == nullptr) Fail("fdopen failed");
+    if (bitmapFd < 0) Fail("memfd_create failed");
     std::snprintf(bitmapPath, sizeof bitmapPath, "/proc/self/fd/%d", bitmapFd);
-    // The error lines also go to standard output; the fuzzer's own output is on standard error.
-    if (std::freopen("/dev/null", "w", stdout) == nullptr) Fail("cannot silence stdout");
+    if (qbs_options_new(&options) != QBS_OK ||
+        qbs_options_set_picture(options, QBS_PICTURE_ALLOCATE) != QBS_OK ||
+        qbs_options_set_pixel_limit(options, kPixelLimit) != QBS_OK) {
+        Fail("no options");
+    }
 }
 
 void StoreBitmap(const uint8_t* data, std::size_t size) {
@@ -64,86 +65,58 @@ void StoreBitmap(const uint8_t* data, std::size_t size) {
     }
 }
 
-bool EndsWith(const char* text, std::size_t length, const char* tail) {
-    const std::size_t tailLength = std::strlen(tail);
-    return length >= tailLength && std::memcmp(text + length - tailLength, tail, tailLength) == 0;
+std::string Rendering(const qbs_analysis* analysis, unsigned rendering) {
+    const char* text = nullptr;
+    std::size_t length = 0;
+    if (qbs_analysis_render(analysis, rendering, &text, &length) != QBS_OK) Fail("a rendering is missing");
+    if (std::strlen(text) > length) Fail("a rendering runs past its length");
+    return std::string(text, length);
 }
 
-void CheckReport() {
-    if (std::fflush(report) != 0) Fail("report flush failed");
-    const off_t length = lseek(reportFd, 0, SEEK_END);
-    if (length <= 0) Fail("empty report");
-    if (static_cast<std::size_t>(length) >= sizeof reportText) Fail("report too long");
-    const std::size_t size = static_cast<std::size_t>(length);
-    if (pread(reportFd, reportText, size, 0) != length) Fail("report read failed");
-    if (reportText[0] == '\n') {
-        if (!EndsWith(reportText, size, kClosing.c_str())) Fail("full report without the closing rule");
+bool EndsWith(const std::string& text, const std::string& tail) {
+    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+// A report of the full layout, or exactly one error line.
+void CheckReport(const std::string& report) {
+    if (report.empty()) Fail("empty report");
+    if (report.size() >= (1 << 16)) Fail("report too long");
+    if (report[0] == '\n') {
+        if (!EndsWith(report, kClosing)) Fail("full report without the closing rule");
         return;
     }
-    const void* firstNewline = std::memchr(reportText, '\n', size);
-    if (std::strncmp(reportText, "Error: ", 7) != 0 || firstNewline != reportText + size - 1) {
+    if (report.compare(0, 7, "Error: ") != 0 || report.find('\n') != report.size() - 1) {
         Fail("report is neither complete nor one error line");
     }
 }
 
-// The command's other renderings of the same record, anomalies included: each is whole, one line
-// (the CSV row and the JSON object end their only line), whatever the headers hold.
-void CheckRenderings(const qbs::BitmapAnalysis& analysis) {
-    qbs::ReportText json, csv, check;
-    qbs::WriteJsonLine(json, analysis);
-    qbs::WriteCsvRow(csv, analysis);
-    qbs::WriteCheckLine(check, analysis);
-    if (json.failed() || csv.failed() || check.failed()) Fail("a rendering failed");
-    const auto oneLine = [](const qbs::ReportText& text, const char* end) {
-        const std::size_t endLength = std::strlen(end);
-        return text.size() > endLength && EndsWith(text.data(), text.size(), end) &&
-               std::memchr(text.data(), '\n', text.size() - 1) == nullptr;
+// The other renderings of the same record, anomalies included: each is whole and one line (the
+// CSV row and the JSON object end their only line), whatever the headers hold.
+void CheckRenderings(const qbs_analysis* analysis) {
+    const auto oneLine = [](const std::string& text, const std::string& end) {
+        return text.size() > end.size() && EndsWith(text, end) &&
+               text.find('\n') == text.size() - 1;
     };
-    if (!oneLine(json, "}\n") || json.data()[0] != '{') Fail("JSON is not one object on one line");
-    if (!oneLine(csv, "\r\n")) Fail("CSV is not one row");
-    if (!oneLine(check, "\n")) Fail("the check is not one line");
+    const std::string json = Rendering(analysis, QBS_RENDER_JSON);
+    if (!oneLine(json, "}\n") || json[0] != '{') Fail("JSON is not one object on one line");
+    if (!oneLine(Rendering(analysis, QBS_RENDER_CSV), "\r\n")) Fail("CSV is not one row");
+    if (!oneLine(Rendering(analysis, QBS_RENDER_CHECK), "\n")) Fail("the check is not one line");
 }
 
-// Counts the pixels the sink gets and checks they come in order, each row whole before the next.
-// The analysis has read the declared header, and so the picture's size, before it decodes.
-class CountingSink : public qbs::RowSink {
-public:
-    explicit CountingSink(const qbs::BitmapAnalysis& analysis) : analysis_(analysis) {}
-    void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
-        const uint64_t width = qbs::PictureColumns(analysis_.declared);
-        const uint64_t height = qbs::PictureRows(analysis_.declared);
-        if (y >= height || height - 1 - y != row_ || x != x_ || x + uint64_t{count} > width) {
-            Fail("the sink's pieces are out of order");
-        }
-        for (uint32_t i = 0; i < count; ++i) {
-            const uint8_t* p = rgba + 4 * std::size_t{i};
-            if (p[0] == 0 && p[1] == 0 && p[2] == 0 && p[3] == 0) ++unset;
-        }
-        pixels += count;
-        x_ += count;
-        if (x_ == width) {
-            x_ = 0;
-            ++row_;
-        }
-    }
-    uint64_t pixels = 0;
-    uint64_t unset = 0;  // (0, 0, 0, 0): unset, or a set pixel of that color
-
-private:
-    const qbs::BitmapAnalysis& analysis_;
-    uint64_t row_ = 0, x_ = 0;
-};
-
-// The decoder's facts, as the analysis got them, must add up to the picture its header declares
-// and agree with what it handed the sink.
-void CheckDecoding(const qbs::BitmapAnalysis& analysis, CountingSink& sink) {
-    if (!analysis.hasDecoded) return;
-    const qbs::DecodedFacts& facts = analysis.decoded;
-    const uint64_t width = qbs::PictureColumns(analysis.declared);
-    const uint64_t height = qbs::PictureRows(analysis.declared);
+// The decoder's facts, as the analysis got them, add up to the picture its header declares; the
+// picture handed out is the one the record hashes, with at least as many clear pixels as unset.
+void CheckDecoding(const qbs_analysis* analysis) {
+    const qbs::BitmapAnalysis& record = analysis->record;
+    if (!record.hasDecoded) return;
+    const qbs::DecodedFacts& facts = record.decoded;
+    const uint64_t width = qbs::PictureColumns(record.declared);
+    const uint64_t height = qbs::PictureRows(record.declared);
+    const uint8_t* rgba = nullptr;
+    uint32_t columns = 0, rows = 0;
+    const qbs_status picture = qbs_analysis_picture(analysis, &rgba, &columns, &rows);
     if (facts.status == qbs::DecodeStatus::kNotDecoded) {
         if (facts.reason == nullptr || facts.pixelsSet != 0 || facts.hashed) Fail("not decoded, yet facts");
-        if (sink.pixels != 0) Fail("not decoded, yet pixels in the sink");
+        if (picture != QBS_ERROR_NO_PICTURE) Fail("not decoded, yet a picture");
         return;
     }
     if (facts.pixelsSet + facts.pixelsUnset != width * height) Fail("pixels do not add up");
@@ -157,44 +130,63 @@ void CheckDecoding(const qbs::BitmapAnalysis& analysis, CountingSink& sink) {
                                  facts.averageAlpha >= 0 && facts.averageAlpha <= 255)) {
         Fail("an average outside 0 to 255");
     }
-    const bool watched = width * height <= kWatchedPixels;
-    if (watched && facts.hashed && (sink.pixels != width * height || sink.unset < facts.pixelsUnset)) {
-        Fail("the sink did not get the whole picture");
+    if (picture == QBS_ERROR_PICTURE_TOO_LARGE) {
+        if (width * height <= kPixelLimit) Fail("a picture within the limit refused");
+        return;
     }
-}
-
-// One analysis, decoding included, for the renderings and the decoder's checks.
-void CheckAnalysis() {
-    qbs::BitmapAnalysis analysis;
-    CountingSink sink(analysis);
-    qbs::AnalysisOptions options;
-    options.measureLength = true;
-    options.readDeclaredHeader = true;
-    options.decodePixels = true;
-    options.pixelSink = &sink;
-    options.pixelSinkLimit = kWatchedPixels;
-    qbs::AnalyzeBitmapFile(bitmapPath, options, analysis);
-    CheckRenderings(analysis);
-    CheckDecoding(analysis, sink);
+    if (picture != QBS_OK) {
+        // Only a top-down RLE picture too large for its bands is counted and not handed over.
+        if (picture != QBS_ERROR_NO_PICTURE || facts.hashed) Fail("a hashed picture not handed out");
+        return;
+    }
+    if (columns != width || rows != height) Fail("the picture's size is not the header's");
+    uint64_t clear = 0;
+    XXH3_state_t state;
+    XXH3_128bits_reset(&state);
+    const std::size_t row = std::size_t{columns} * 4;
+    // A picture of no columns may still have a billion rows, each of no bytes.
+    for (uint32_t y = columns != 0 ? rows : 0; y-- > 0;) {
+        const uint8_t* line = rgba + y * row;
+        XXH3_128bits_update(&state, line, row);
+        for (std::size_t i = 0; i < row; i += 4) {
+            clear += line[i] == 0 && line[i + 1] == 0 && line[i + 2] == 0 && line[i + 3] == 0;
+        }
+    }
+    const XXH128_hash_t hash = XXH3_128bits_digest(&state);
+    if (facts.hashed && (hash.high64 != facts.hashHigh || hash.low64 != facts.hashLow)) {
+        Fail("the picture does not hash as its record");
+    }
+    if (clear < facts.pixelsUnset) Fail("unset pixels in the picture are not clear");
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
-    if (report == nullptr) OpenFiles();
+    if (options == nullptr) Start();
     StoreBitmap(data, size);
-    std::rewind(report);
-    if (ftruncate(reportFd, 0) != 0) Fail("ftruncate failed");
 
+    qbs_analysis* inMemory = nullptr;
     qbs::HeapUse use;
     qbs::WatchHeapUse(&use);
-    qbs::AnalyzeBitmap(bitmapPath, report);
+    const qbs_status status = qbs_analyze_bytes(bitmapPath, data, size, options, &inMemory);
     qbs::WatchHeapUse(nullptr);
-
+    if (status != QBS_OK) Fail(qbs_status_message(status));
     if (use.currentBytes != 0) Fail("a section block was not released");
     if (use.largestBlock > kSampleBlockLimit) Fail("a section block exceeds 40000 bytes");
     if (use.peakBytes >= kHeapLimit) Fail("section blocks exceed 64 KiB");
-    CheckReport();
-    CheckAnalysis();
+
+    qbs_analysis* asFile = nullptr;
+    if (qbs_analyze_path(bitmapPath, options, &asFile) != QBS_OK) Fail("the file gave no analysis");
+    for (const unsigned rendering : kRenderings) {
+        if (Rendering(inMemory, rendering) != Rendering(asFile, rendering)) {
+            Fail("bytes and file give different renderings");
+        }
+    }
+    CheckReport(Rendering(inMemory, QBS_RENDER_TEXT));
+    CheckRenderings(inMemory);
+    CheckDecoding(inMemory);
+    CheckDecoding(asFile);
+    qbs_analysis_free(inMemory);
+    qbs_analysis_free(asFile);
     return 0;
 }

@@ -27,7 +27,7 @@ cmake -S . -B "$build" "${generator[@]}" \
   -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_FLAGS="$flags" -DCMAKE_CXX_FLAGS="$flags" \
-  -DQBS_BUILD_TESTS=OFF -DQBS_BUILD_TOOLS=ON -DQBS_BUILD_FUZZER=ON >/dev/null
+  -DQBS_BUILD_TESTS=OFF -DQBS_BUILD_TOOLS=OFF -DQBS_BUILD_FUZZER=ON >/dev/null
 cmake --build "$build" -j4 --target bitmap_fuzzer bitmap_seeds
 
 rm -rf "$build/seeds" "$build/findings"

@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
-"""Checks the module identity of the built Windows DLL: its machine type, its export table and its
+"""Checks the module identity of a built Windows DLL: its machine type, its export table and its
 version record.
 
-Usage: DllIdentityTest.py QuorlinBMPStats.dll VERSION i386|x86-64
+Usage: DllIdentityTest.py DLL VERSION i386|x86-64 [module|analysis]
+
+The identity is the module's (QuorlinBMPStats.dll, the default) or the analysis library's
+(QuorlinBMPStatsAnalysis.dll, whose exported names ExportTableTest.py holds to its header).
 
 Reads the PE file directly (no Windows needed): the COFF header must name the machine (i386 with a
 PE32 optional header, x86-64 with PE32+); the export directory must name the module
@@ -13,15 +16,31 @@ is the project's version, up to four dot-separated numbers (1.2.3.4); missing pa
 import struct
 import sys
 
-EXPECTED_MODULE_NAME = "QUORLINBMPSTATS.dll"
-EXPECTED_EXPORTS = ["BMPReport"]
-EXPECTED_STRINGS = {
-    "FileDescription": "QuorlinBMPStats DLL",
-    "InternalName": "QuorlinBMPStats",
-    "OriginalFilename": "QuorlinBMPStats.DLL",
-    "ProductName": "QuorlinBMPStats Dynamic Link Library",
-    "CompanyName": "",
-    "LegalTrademarks": "",
+IDENTITIES = {
+    "module": {
+        "module_name": "QUORLINBMPSTATS.dll",
+        "exports": ["BMPReport"],
+        "strings": {
+            "FileDescription": "QuorlinBMPStats DLL",
+            "InternalName": "QuorlinBMPStats",
+            "OriginalFilename": "QuorlinBMPStats.DLL",
+            "ProductName": "QuorlinBMPStats Dynamic Link Library",
+            "CompanyName": "",
+            "LegalTrademarks": "",
+        },
+    },
+    "analysis": {
+        "module_name": "QuorlinBMPStatsAnalysis.dll",
+        "exports": None,
+        "strings": {
+            "FileDescription": "QuorlinBMPStats analysis library",
+            "InternalName": "QuorlinBMPStatsAnalysis",
+            "OriginalFilename": "QuorlinBMPStatsAnalysis.dll",
+            "ProductName": "QuorlinBMPStats",
+            "CompanyName": "",
+            "LegalTrademarks": "",
+        },
+    },
 }
 EXPECTED_STRING_BLOCK = "040904B0"
 EXPECTED_TRANSLATION = [(0x0409, 1200)]
@@ -152,12 +171,13 @@ def version_parts(version):
     return tuple(parts + [0] * (4 - len(parts)))
 
 
-def check(dll_path, version, machine):
+def check(dll_path, version, machine, identity="module"):
     failures = []
+    expected = IDENTITIES[identity]
     expected_machine, expected_magic = MACHINES[machine]
     expected_version = version_parts(version)
     expected_version_text = ", ".join(str(part) for part in expected_version)
-    expected_strings = dict(EXPECTED_STRINGS, FileVersion=expected_version_text,
+    expected_strings = dict(expected["strings"], FileVersion=expected_version_text,
                             ProductVersion=expected_version_text)
 
     def expect(what, actual, expected):
@@ -172,9 +192,10 @@ def check(dll_path, version, machine):
     expect("IMAGE_FILE_DLL", bool(pe.characteristics & IMAGE_FILE_DLL), True)
 
     module_name, functions, exported = read_exports(pe)
-    expect("export table module name", module_name, EXPECTED_MODULE_NAME)
-    expect("exported names", exported, EXPECTED_EXPORTS)
-    expect("exported functions", functions, len(EXPECTED_EXPORTS))
+    expect("export table module name", module_name, expected["module_name"])
+    if expected["exports"] is not None:
+        expect("exported names", exported, expected["exports"])
+        expect("exported functions", functions, len(expected["exports"]))
 
     resources = read_version_resource(pe)
     expect("version resources (id, language)", [(r[0], r[1]) for r in resources], [(1, 0x0409)])
@@ -218,6 +239,7 @@ def check(dll_path, version, machine):
 
 
 if __name__ == "__main__":
-    if len(sys.argv) != 4 or sys.argv[3] not in MACHINES:
+    if len(sys.argv) not in (4, 5) or sys.argv[3] not in MACHINES or sys.argv[4:5] and \
+            sys.argv[4] not in IDENTITIES:
         sys.exit(__doc__)
-    sys.exit(check(sys.argv[1], sys.argv[2], sys.argv[3]))
+    sys.exit(check(*sys.argv[1:]))

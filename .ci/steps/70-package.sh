@@ -27,7 +27,13 @@ for file in usr/bin/bmpreport usr/include/QuorlinBMPStats.h \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsConfig.cmake \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsConfigVersion.cmake \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsTargets.cmake \
-            usr/lib/pkgconfig/quorlinbmpstats.pc usr/share/man/man1/bmpreport.1.gz; do
+            usr/lib/pkgconfig/quorlinbmpstats.pc usr/share/man/man1/bmpreport.1.gz \
+            usr/include/QuorlinBMPStatsAnalysis.h usr/include/QuorlinBMPStatsAnalysis.hpp \
+            "usr/lib/libQuorlinBMPStatsAnalysis.so.$version" usr/lib/libQuorlinBMPStatsAnalysis.a \
+            "usr/lib/libQuorlinBMPStatsAnalysis.so.${version%%.*} -> libQuorlinBMPStatsAnalysis.so.$version" \
+            "usr/lib/libQuorlinBMPStatsAnalysis.so -> libQuorlinBMPStatsAnalysis.so.${version%%.*}" \
+            usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsAnalysisTargets.cmake \
+            usr/lib/pkgconfig/quorlinbmpstats-analysis.pc; do
   grep -qF "./$file" <<<"$listing" || { echo "missing from $deb: $file" >&2; exit 1; }
 done
 
@@ -36,6 +42,8 @@ trap 'rm -rf "$unpacked"' EXIT
 dpkg-deb -x "$deb" "$unpacked"
 grep -qx 'prefix=/usr' "$unpacked/usr/lib/pkgconfig/quorlinbmpstats.pc"
 grep -qx "Version: $version" "$unpacked/usr/lib/pkgconfig/quorlinbmpstats.pc"
+grep -qx 'prefix=/usr' "$unpacked/usr/lib/pkgconfig/quorlinbmpstats-analysis.pc"
+grep -qx "Version: $version" "$unpacked/usr/lib/pkgconfig/quorlinbmpstats-analysis.pc"
 test "$("$unpacked/usr/bin/bmpreport" --version)" = "bmpreport (QuorlinBMPStats) $version"
 gzip -dc "$unpacked/usr/share/man/man1/bmpreport.1.gz" | head -1 | grep -qF "\"QuorlinBMPStats $version\""
 echo "package $deb is complete, version $version"

@@ -16,6 +16,19 @@
 
 namespace qbs {
 
+std::size_t BitmapStream::ReadSource(void* buffer, std::size_t size, std::size_t count) {
+    if (size == 0 || count == 0) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::size_t wanted = size * count;  // at most a read block here
+    std::size_t done = 0;
+    while (done < wanted) {
+        const std::size_t got = source_->Read(out + done, wanted - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done / size;
+}
+
 #if defined(_WIN32)
 
 bool BitmapStream::Open(const char* path) {
@@ -33,7 +46,22 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
         *error = errno;
         return false;
     }
-    // Opening a device such as NUL or CON does not wait, but it is no bitmap file either.
+    return KeepIfRegular(error);
+}
+
+bool BitmapStream::OpenWide(const wchar_t* path, bool regularOnly, int* error) {
+    seekable_ = true;
+    file_ = _wfopen(path, L"rb");
+    if (file_ == nullptr) {
+        *error = errno;
+        return false;
+    }
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    return !regularOnly || KeepIfRegular(error);
+}
+
+// Opening a device such as NUL or CON does not wait, but it is no bitmap file either.
+bool BitmapStream::KeepIfRegular(int* error) {
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         Close();
@@ -57,23 +85,28 @@ bool BitmapStream::OpenStandardInput(int* error) {
 }
 
 void BitmapStream::Close() {
+    source_ = nullptr;
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
 }
 
 std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    if (source_ != nullptr) return ReadSource(buffer, size, count);
     return std::fread(buffer, size, count, file_);
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (source_ != nullptr) return source_->Seek(offset);
     if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
 void BitmapStream::SeekTo(uint64_t offset) {
+    if (source_ != nullptr) return source_->Seek(offset);
     (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (source_ != nullptr) return source_->Length(length);
     struct _stat64 status;
     if (_fstat64(_fileno(file_), &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) {
         return false;
@@ -150,11 +183,13 @@ ssize_t ReadAt(int fd, void* out, std::size_t size, off_t offset) {
 }  // namespace
 
 void BitmapStream::Close() {
+    source_ = nullptr;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
 }
 
 std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    if (source_ != nullptr) return ReadSource(buffer, size, count);
     if (size == 0 || count == 0) return 0;
     unsigned char* out = static_cast<unsigned char*>(buffer);
     const std::size_t wanted = size * count;  // at most 40,000 here
@@ -184,14 +219,17 @@ std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (source_ != nullptr) return source_->Seek(offset);
     if (seekable_) position_ = offset;
 }
 
 void BitmapStream::SeekTo(uint64_t offset) {
+    if (source_ != nullptr) return source_->Seek(offset);
     if (seekable_) position_ = offset;
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
+    if (source_ != nullptr) return source_->Length(length);
     if (lengthKnown_) {
         *length = length_;
         return true;

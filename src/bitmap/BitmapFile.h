@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "bitmap/ByteSource.h"
+
 namespace qbs {
 
 // The error of an open that found something other than a regular file.
@@ -28,6 +30,14 @@ public:
     // Reads the process's standard input from where it stands, waiting for its bytes as a pipe
     // does; a standard input that is a regular file is read by position all the same.
     bool OpenStandardInput(int* error);
+    // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
+    // reading; the stream does not own it.
+    void OpenSource(ByteSource& source) { source_ = &source; }
+#if defined(_WIN32)
+    // Opens a UTF-16 path through the wide file API, so that every name opens, as Open does, or
+    // as OpenRegularFile does when regularOnly is set.
+    bool OpenWide(const wchar_t* path, bool regularOnly, int* error);
+#endif
     void Close();
 
     // Reads up to count items of size bytes from the current position, as fread does, and returns
@@ -46,7 +56,14 @@ public:
     bool RegularFileLength(uint64_t* length) const;
 
 private:
+    // What the source reads give; files have none.
+    std::size_t ReadSource(void* buffer, std::size_t size, std::size_t count);
+
+    ByteSource* source_ = nullptr;
 #if defined(_WIN32)
+    // Sets *error and closes the file when it is no regular file.
+    bool KeepIfRegular(int* error);
+
     std::FILE* file_ = nullptr;
     char buffer_[64];
     // A seek on a pipe can drop what the stream had buffered: a pipe is read on instead.

@@ -28,9 +28,9 @@ public:
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
 
-    // False when a buffer could not be had, before or during the decoding (a larger color table):
-    // the facts would not be exact.
-    bool ready() const { return rgba_ != nullptr && colors_.Exact(); }
+    bool ready() const { return rgba_ != nullptr; }
+    // False when the color set could not grow: its count would be too low.
+    bool colorsExact() const { return colors_.Exact(); }
 
     // count pixels of 4 bytes each, at most kChunkPixels.
     void Pixels(const uint8_t* rgba, uint32_t count);

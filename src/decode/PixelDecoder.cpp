@@ -46,6 +46,14 @@ const char* NotDecodedReason(const PixelFormat& format) {
     return nullptr;
 }
 
+// A buffer of the decoder's not had: the picture is not decoded rather than counted wrong.
+DecodedFacts OutOfMemory() {
+    DecodedFacts failed{};
+    failed.status = DecodeStatus::kNotDecoded;
+    failed.reason = "out of memory";
+    return failed;
+}
+
 }  // namespace
 
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
@@ -87,16 +95,14 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         ready = read.ready;
         cutShort = read.cutShort;
     }
-    if (!ready || !tally.ready()) {
-        DecodedFacts failed{};
-        failed.status = DecodeStatus::kNotDecoded;
-        failed.reason = "out of memory";
-        return failed;
-    }
+    if (!ready) return OutOfMemory();
     tally.Finish(facts);
+    if (!tally.colorsExact()) return OutOfMemory();
     if (!ordered && uint64_t{width} * height <= kMaxHashedPixels) {
+        bool outOfMemory = false;
         facts.hashed = HashTopDownRle(bitmap, format, width, height, sink, &facts.hashHigh,
-                                      &facts.hashLow);
+                                      &facts.hashLow, &outOfMemory);
+        if (outOfMemory) return OutOfMemory();
     }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
     if (cutShort) {

@@ -250,7 +250,8 @@ RleRead DecodeRleStream(BitmapStream& bitmap, const PixelFormat& format, uint32_
 }
 
 bool HashTopDownRle(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
-                    uint32_t height, RowSink* sink, uint64_t* high, uint64_t* low) {
+                    uint32_t height, RowSink* sink, uint64_t* high, uint64_t* low,
+                    bool* outOfMemory) {
     const uint64_t rowBytes = 4 * uint64_t{width};
     if (rowBytes > kBandBytes) return false;
     const uint64_t rowsPerBand = kBandBytes / rowBytes;
@@ -280,6 +281,7 @@ bool HashTopDownRle(BitmapStream& bitmap, const PixelFormat& format, uint32_t wi
     delete band;
     std::free(rgba);
     if (hashed) hash.Digest(high, low);
+    *outOfMemory = !hashed;  // every other way not to hash returned above
     return hashed;
 }
 

@@ -28,9 +28,10 @@ RleRead DecodeRleStream(BitmapStream& bitmap, const PixelFormat& format, uint32_
 // Top-down RLE places the top row first, against the hash's order. It is hashed in bands of rows
 // of up to 1 MiB of RGBA, from the bottom band up, each a pass over the whole stream; false (not
 // hashed) for a picture that needs more than 64 passes or whose row alone exceeds a band, and when
-// no band can be had. The sink, when given, gets whole rows.
+// no band can be had, which sets *outOfMemory. The sink, when given, gets whole rows.
 bool HashTopDownRle(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
-                    uint32_t height, RowSink* sink, uint64_t* high, uint64_t* low);
+                    uint32_t height, RowSink* sink, uint64_t* high, uint64_t* low,
+                    bool* outOfMemory);
 
 }  // namespace qbs
 

@@ -1,7 +1,6 @@
 #include "render/DataFormats.h"
 
 #include <cmath>
-#include <string>
 #include <string_view>
 
 #include "render/CsvField.h"
@@ -13,23 +12,14 @@
 namespace qbs {
 namespace {
 
-const char* FailureKind(Failure failure) {
-    switch (failure) {
-        case Failure::kNone: return "";
-        case Failure::kCannotOpen: return "cannot_open";
-        case Failure::kCannotReadFileHeader: return "cannot_read_file_header";
-        case Failure::kNotABitmap: return "not_a_bitmap";
-        case Failure::kCannotReadInfoHeader: return "cannot_read_info_header";
-    }
-    return "";
-}
-
-// The error line of the text report without its newline: the same text in every rendering.
-std::string ErrorMessage(const BitmapAnalysis& analysis) {
-    ReportText line;
+// The error line of the text report without its newline, written into line: the same text in
+// every rendering. The renderings take no memory that cannot fail softly, so that the library
+// never aborts: a line that memory ran out for fails out, the rendering it goes into.
+std::string_view ErrorMessage(const BitmapAnalysis& analysis, ReportText& line, ReportText& out) {
     WriteErrorLine(line, analysis);
-    std::string message(line.data(), line.size());
-    if (!message.empty() && message.back() == '\n') message.pop_back();
+    if (line.failed()) out.MarkFailed();
+    std::string_view message(line.data(), line.size());
+    if (!message.empty() && message.back() == '\n') message.remove_suffix(1);
     return message;
 }
 
@@ -253,16 +243,18 @@ void WriteSample(JsonWriter& json, const SampleFacts& sample) {
 }
 
 // XXH3-128 as 32 lower-case hex digits, the high 64 bits first.
-std::string HashDigits(const DecodedFacts& facts) {
-    static const char kHex[] = "0123456789abcdef";
-    std::string digits(32, '0');
-    for (int i = 0; i < 16; ++i) {
-        const int shift = 60 - 4 * i;
-        digits[static_cast<std::size_t>(i)] = kHex[(facts.hashHigh >> shift) & 0xF];
-        digits[static_cast<std::size_t>(16 + i)] = kHex[(facts.hashLow >> shift) & 0xF];
+struct HashDigits {
+    explicit HashDigits(const DecodedFacts& facts) {
+        static const char kHex[] = "0123456789abcdef";
+        for (int i = 0; i < 16; ++i) {
+            const int shift = 60 - 4 * i;
+            digits[i] = kHex[(facts.hashHigh >> shift) & 0xF];
+            digits[16 + i] = kHex[(facts.hashLow >> shift) & 0xF];
+        }
     }
-    return digits;
-}
+    std::string_view view() const { return std::string_view(digits, sizeof digits); }
+    char digits[32];
+};
 
 // Without decoding (--headers-only) every value is null; the report's failure makes the whole
 // object null instead.
@@ -294,7 +286,7 @@ void WriteDecoded(JsonWriter& json, const BitmapAnalysis& analysis) {
     average("average_blue", facts.averageBlue);
     average("average_alpha", facts.averageAlpha);
     json.Key("rgba_xxh128");
-    if (known && facts.hashed) json.String(HashDigits(facts)); else json.Null();
+    if (known && facts.hashed) json.String(HashDigits(facts).view()); else json.Null();
     json.End('}');
 }
 
@@ -338,8 +330,9 @@ void WriteJsonLine(ReportText& out, const BitmapAnalysis& analysis) {
         json.Null();
     } else {
         json.Begin('{');
-        json.Key("kind"); json.String(FailureKind(analysis.failure));
-        json.Key("message"); json.String(ErrorMessage(analysis));
+        ReportText line;
+        json.Key("kind"); json.String(FailureKindName(analysis.failure));
+        json.Key("message"); json.String(ErrorMessage(analysis, line, out));
         json.End('}');
     }
     if (analysis.hasFileHeader) WriteFileHeader(json, analysis.file);
@@ -417,7 +410,8 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
 
     text(analysis.path != nullptr ? analysis.path : "");
     text(ok ? "ok" : "error");
-    text(ok ? std::string() : ErrorMessage(analysis));
+    ReportText line;
+    text(ok ? std::string_view("") : ErrorMessage(analysis, line, out));
     number(analysis.hasFileHeader, file.fileSize);
     signedNumber(ok, info.width);
     signedNumber(ok, info.height);
@@ -432,12 +426,13 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     real(taken, sample.averageSaturation);
     text(taken ? sample.brightnessCategory : "");
     text(taken ? sample.colorCategory : "");
-    std::string codes;
+    ReportText codes;
     ForEachAnomaly(analysis.anomalies, [&codes](const char* code) {
-        if (!codes.empty()) codes += ';';
-        codes += code;
+        if (codes.size() != 0) codes.Append(";", 1);
+        codes.Put(code);
     });
-    text(codes);
+    if (codes.failed()) out.MarkFailed();
+    text(std::string_view(codes.data(), codes.size()));
 
     number(analysis.hasFileHeader, file.magic);
     number(analysis.hasFileHeader, file.reserved1);
@@ -507,17 +502,19 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis) {
     real(averaged, facts.averageGreen);
     real(averaged, facts.averageBlue);
     real(averaged, facts.averageAlpha);
-    text(decoded && facts.hashed ? HashDigits(facts) : std::string());
+    next();
+    if (decoded && facts.hashed) out.Append(HashDigits(facts).digits, 32);
     out.Append("\r\n", 2);
 }
 
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis) {
-    const std::string path = ShownName(analysis.path != nullptr ? analysis.path : "");
-    out.Append(path.data(), path.size());
+    AppendShownName(out, analysis.path != nullptr ? analysis.path : "");
     if (analysis.failure != Failure::kNone) {
         out.Put(": failed: ");
-        const std::string shown = ShownName(FailureReason(analysis));
-        out.Append(shown.data(), shown.size());
+        ReportText reason;
+        AppendFailureReason(reason, analysis);
+        if (reason.failed()) out.MarkFailed();
+        AppendShownName(out, std::string_view(reason.data(), reason.size()));
     } else if (analysis.anomalies == 0) {
         out.Put(": ok");
     } else {

@@ -5,15 +5,18 @@
 #include "report/ReportSections.h"
 
 namespace qbs {
-void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis) {
+
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis) {
     analysis = BitmapAnalysis{};
     analysis.path = path;
+    analysis.failure = Failure::kCannotOpen;
+    analysis.openError = error;
+}
+
+void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis) {
     BitmapStream bitmap;
     // fopen(NULL) is undefined; a missing path is reported like one that does not open.
-    if (path == nullptr) {
-        analysis.failure = Failure::kCannotOpen;
-        return;
-    }
+    if (path == nullptr) return NoteOpenFailure(path, 0, analysis);
     int error = 0;
     bool opened;
     if (options.dashIsStandardInput && path[0] == '-' && path[1] == 0) {
@@ -24,11 +27,14 @@ void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapA
         opened = bitmap.Open(path);
         error = opened ? 0 : errno;
     }
-    if (!opened) {
-        analysis.failure = Failure::kCannotOpen;
-        analysis.openError = error;
-        return;
-    }
+    if (!opened) return NoteOpenFailure(path, error, analysis);
+    AnalyzeOpenBitmap(bitmap, path, options, analysis);
+}
+
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis) {
+    analysis = BitmapAnalysis{};
+    analysis.path = path;
     // The deeper reading tells a regular file from a pipe by its length.
     if (options.measureLength || options.readDeclaredHeader) {
         analysis.lengthKnown = bitmap.RegularFileLength(&analysis.length);

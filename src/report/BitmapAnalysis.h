@@ -60,6 +60,9 @@ struct PaletteFacts {
     // were not in the file and are listed as black.
     uint32_t read;
     PaletteEntry list[kListedPaletteEntries];
+    // Its block was not had: the report leaves the rest of the section out quietly, as it must,
+    // and the analysis library says that memory ran out.
+    bool outOfMemory;
 };
 
 // The color statistics of the pixel sample, when one was read.
@@ -77,6 +80,7 @@ struct SampleFacts {
     double averageSaturation;
     const char* brightnessCategory;  // from the table of glosses, such as "Very Dark"
     const char* colorCategory;
+    bool outOfMemory;  // as PaletteFacts::outOfMemory
 };
 
 struct BitmapAnalysis {
@@ -127,6 +131,12 @@ struct AnalysisOptions {
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and
 // closed here, and is never written.
 void AnalyzeBitmapFile(const char* path, const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The same for a bitmap the caller has opened (a file, or a source that is no file); path is the
+// name the renderings show. The stream is left open; options that choose how to open are unused.
+void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOptions& options,
+                       BitmapAnalysis& analysis);
+// The record of a bitmap that did not open: error is errno-style, kNotRegularFile, or 0 if unknown.
+void NoteOpenFailure(const char* path, int error, BitmapAnalysis& analysis);
 
 // The section analyses, in the order the driver runs them; each positions the stream itself.
 HeaderFigures ComputeHeaderFigures(const FileHeader& file, const InfoHeader& info);

@@ -6,18 +6,40 @@
 
 namespace qbs {
 
-std::string FailureReason(const BitmapAnalysis& analysis) {
+void AppendFailureReason(ReportText& out, const BitmapAnalysis& analysis) {
     if (analysis.failure == Failure::kCannotOpen) {
-        if (analysis.openError == kNotRegularFile) return "not a regular file";
-        if (analysis.openError > 0) return std::strerror(analysis.openError);
+        if (analysis.openError == kNotRegularFile) return out.Put("not a regular file");
+        if (analysis.openError > 0) return out.Put(std::strerror(analysis.openError));
     }
     ReportText line;
     WriteErrorLine(line, analysis);
-    std::string reason(line.data(), line.size());
-    const std::string prefix = "Error: ";
-    if (reason.compare(0, prefix.size(), prefix) == 0) reason.erase(0, prefix.size());
-    if (!reason.empty() && reason.back() == '\n') reason.pop_back();
-    return reason;
+    if (line.failed()) return out.MarkFailed();
+    const char* reason = line.data();
+    std::size_t length = line.size();
+    const std::size_t prefix = std::strlen("Error: ");
+    if (length >= prefix && std::memcmp(reason, "Error: ", prefix) == 0) {
+        reason += prefix;
+        length -= prefix;
+    }
+    if (length > 0 && reason[length - 1] == '\n') --length;
+    out.Append(reason, length);
+}
+
+std::string FailureReason(const BitmapAnalysis& analysis) {
+    ReportText reason;
+    AppendFailureReason(reason, analysis);
+    return std::string(reason.data(), reason.size());
+}
+
+const char* FailureKindName(Failure failure) {
+    switch (failure) {
+        case Failure::kNone: return "";
+        case Failure::kCannotOpen: return "cannot_open";
+        case Failure::kCannotReadFileHeader: return "cannot_read_file_header";
+        case Failure::kNotABitmap: return "not_a_bitmap";
+        case Failure::kCannotReadInfoHeader: return "cannot_read_info_header";
+    }
+    return "";
 }
 
 }  // namespace qbs

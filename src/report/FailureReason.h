@@ -6,6 +6,7 @@
 #include <string>
 
 #include "report/BitmapAnalysis.h"
+#include "report/ReportText.h"
 
 namespace qbs {
 
@@ -13,6 +14,12 @@ namespace qbs {
 // "Permission denied"), or "not a regular file"; for the other failures the text of the report's
 // error line, without its "Error: " and newline. Empty for kNone.
 std::string FailureReason(const BitmapAnalysis& analysis);
+// The same into a text of the library's own, which takes no memory that cannot fail softly.
+void AppendFailureReason(ReportText& out, const BitmapAnalysis& analysis);
+
+// The failure as the data formats name it: "cannot_open", "cannot_read_file_header",
+// "not_a_bitmap", "cannot_read_info_header"; "" for kNone.
+const char* FailureKindName(Failure failure);
 
 }  // namespace qbs
 

@@ -18,7 +18,10 @@ void ReadPalette(BitmapStream& bitmap, const InfoHeader& info, PaletteFacts& pal
         palette.entries < kListedPaletteEntries ? palette.entries : kListedPaletteEntries;
     unsigned char* block =
         static_cast<unsigned char*>(AllocateBlock(palette.listed, kPaletteEntryBytes));
-    if (block == nullptr) return;
+    if (block == nullptr) {
+        palette.outOfMemory = palette.listed != 0;  // a block of nothing may well be null
+        return;
+    }
 
     bitmap.SeekFromStart(PaletteOffset(info));
     const std::size_t read = bitmap.Read(block, kPaletteEntryBytes, palette.listed);

@@ -79,7 +79,10 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
     if (sampleBytes == 0) return;  // nothing would be read
 
     unsigned char* block = static_cast<unsigned char*>(AllocateBlock(sampleBytes, 1));
-    if (block == nullptr) return;
+    if (block == nullptr) {
+        sample.outOfMemory = true;
+        return;
+    }
     bitmap.SeekFromStart(file.pixelDataOffset);
     const uint32_t bytesRead = static_cast<uint32_t>(bitmap.Read(block, 1, sampleBytes));
     if (bytesRead == 0) {

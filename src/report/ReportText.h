@@ -37,6 +37,8 @@ public:
     std::size_t size() const { return size_; }
     // True when memory ran out and the text is incomplete.
     bool failed() const { return failed_; }
+    // For a text built from another that memory ran out for: it is incomplete too.
+    void MarkFailed() { failed_ = true; }
     void Clear();
 
 private:

@@ -4,14 +4,17 @@
 #         -DSOVERSION=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
 #         -DLIBDIR=... -DINCLUDEDIR=... -DBINDIR=... -DMANDIR=... -P InstallAndConsume.cmake
 #
-# cmake:        find_package(QuorlinBMPStats CONFIG) in examples/c and examples/cpp
-# pkg-config:   examples/c/main.c compiled with `pkg-config --cflags --libs quorlinbmpstats`
+# cmake:        find_package(QuorlinBMPStats CONFIG) in examples/c, examples/cpp and (the component
+#               Analysis) examples/analysis
+# pkg-config:   examples/c/main.c compiled with `pkg-config --cflags --libs quorlinbmpstats`, and
+#               examples/analysis/main.c with quorlinbmpstats-analysis and libxxhash
 # subdirectory: examples/cpp/main.cpp in a project that adds this source tree as a subdirectory
 #
 # A sanitized build passes its linker flags in LINK_FLAGS: an instrumented library loads only into
-# a program that links the sanitizer runtime.
+# a program that links the sanitizer runtime. The analysis example is held to the installed
+# bmpreport over the sample and, when CORPUS_DIR holds it, every corpus file, by PYTHON.
 foreach(var MODE BUILD_DIR SOURCE_DIR VERSION SOVERSION WORK_DIR CONFIG GENERATOR C_COMPILER CXX_COMPILER
-            LIBDIR INCLUDEDIR BINDIR MANDIR)
+            LIBDIR INCLUDEDIR BINDIR MANDIR PYTHON)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -51,6 +54,25 @@ function(check_report_program name program)
   message(STATUS "${name}: report written as bmpreport writes it")
 endfunction()
 
+# Runs the analysis example over the bitmaps and holds it to the installed bmpreport.
+function(check_analysis_program name program)
+  set(bitmaps "${sample}")
+  if(DEFINED CORPUS_DIR AND IS_DIRECTORY "${CORPUS_DIR}")
+    file(GLOB_RECURSE corpus LIST_DIRECTORIES false "${CORPUS_DIR}/*")
+    list(SORT corpus)
+    list(APPEND bitmaps ${corpus})
+  else()
+    message(STATUS "${name}: no corpus at '${CORPUS_DIR}': the sample alone")
+  endif()
+  execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/install/check_analysis_example.py"
+                          "${program}" "${prefix}/${BINDIR}/bmpreport" ${bitmaps}
+                  RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "${name}:\n${out}")
+  endif()
+  message(STATUS "${name}: ${out}")
+endfunction()
+
 if(MODE STREQUAL "pkg-config")
   find_program(PKG_CONFIG_EXECUTABLE NAMES pkg-config pkgconf)
   if(NOT PKG_CONFIG_EXECUTABLE)
@@ -86,10 +108,15 @@ endif()
 
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${prefix}" --config "${CONFIG}")
 
-# The layout: the library with its SONAME links, the header, the command and its manual page,
-# the CMake package and the pkg-config file.
+# The layout: the libraries with their SONAME links, the headers, the command and its manual page,
+# the CMake package and the pkg-config files.
 set(lib "${prefix}/${LIBDIR}")
 foreach(file "${lib}/libQuorlinBMPStats.so.${VERSION}" "${prefix}/${INCLUDEDIR}/QuorlinBMPStats.h"
+             "${lib}/libQuorlinBMPStatsAnalysis.so.${VERSION}" "${lib}/libQuorlinBMPStatsAnalysis.a"
+             "${prefix}/${INCLUDEDIR}/QuorlinBMPStatsAnalysis.h"
+             "${prefix}/${INCLUDEDIR}/QuorlinBMPStatsAnalysis.hpp"
+             "${lib}/cmake/QuorlinBMPStats/QuorlinBMPStatsAnalysisTargets.cmake"
+             "${lib}/pkgconfig/quorlinbmpstats-analysis.pc"
              "${prefix}/${BINDIR}/bmpreport"
              "${lib}/cmake/QuorlinBMPStats/QuorlinBMPStatsConfig.cmake"
              "${lib}/cmake/QuorlinBMPStats/QuorlinBMPStatsConfigVersion.cmake"
@@ -104,7 +131,9 @@ if(NOT EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1.gz" AND
   message(FATAL_ERROR "not installed: ${prefix}/${MANDIR}/man1/bmpreport.1")
 endif()
 foreach(link "libQuorlinBMPStats.so.${SOVERSION}=libQuorlinBMPStats.so.${VERSION}"
-             "libQuorlinBMPStats.so=libQuorlinBMPStats.so.${SOVERSION}")
+             "libQuorlinBMPStats.so=libQuorlinBMPStats.so.${SOVERSION}"
+             "libQuorlinBMPStatsAnalysis.so.${SOVERSION}=libQuorlinBMPStatsAnalysis.so.${VERSION}"
+             "libQuorlinBMPStatsAnalysis.so=libQuorlinBMPStatsAnalysis.so.${SOVERSION}")
   string(REPLACE "=" ";" link "${link}")
   list(GET link 0 name)
   list(GET link 1 target)
@@ -143,6 +172,16 @@ if(MODE STREQUAL "cmake")
     file(GLOB_RECURSE program "${build}/bmpreport_${example}" "${build}/bmpreport_${example}.exe")
     check_report_program("examples/${example}" "${program}")
   endforeach()
+  # The analysis library through its component, the shared library and then the archive.
+  foreach(library Analysis AnalysisStatic)
+    set(build "${WORK_DIR}/analysis-${library}")
+    run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/examples/analysis" -B "${build}"
+        -G "${GENERATOR}" "-DCMAKE_BUILD_TYPE=${CONFIG}" "-DCMAKE_PREFIX_PATH=${prefix}"
+        "-DCMAKE_C_COMPILER=${C_COMPILER}" "-DCMAKE_CXX_COMPILER=${CXX_COMPILER}"
+        "-DCMAKE_EXE_LINKER_FLAGS=${LINK_FLAGS}" "-DQBS_ANALYSIS_LIBRARY=${library}")
+    run("${CMAKE_COMMAND}" --build "${build}" --config "${CONFIG}")
+    check_analysis_program("examples/analysis (${library})" "${build}/analysis_example")
+  endforeach()
 elseif(MODE STREQUAL "pkg-config")
   set(ENV{PKG_CONFIG_PATH} "${lib}/pkgconfig")
   foreach(query "version=--modversion" "flags=--cflags;--libs" "libdir=--variable=libdir")
@@ -165,6 +204,54 @@ elseif(MODE STREQUAL "pkg-config")
   run("${C_COMPILER}" -std=c11 -o "${program}" "${SOURCE_DIR}/examples/c/main.c" ${flags}
       "-Wl,-rpath,${pc_libdir}")
   check_report_program(pkg-config "${program}")
+
+  # The analysis example as the README builds it: only the installed header, flags and libraries
+  # from pkg-config (with the system's libxxhash), found at run time through the run path.
+  execute_process(COMMAND "${PKG_CONFIG_EXECUTABLE}" --cflags --libs quorlinbmpstats-analysis libxxhash
+                  RESULT_VARIABLE status OUTPUT_VARIABLE analysis_flags ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "pkg-config quorlinbmpstats-analysis libxxhash failed: ${err}")
+  endif()
+  if(NOT analysis_flags MATCHES "-lQuorlinBMPStatsAnalysis")
+    message(FATAL_ERROR "pkg-config gives no analysis library: ${analysis_flags}")
+  endif()
+  separate_arguments(flags UNIX_COMMAND "${analysis_flags} ${LINK_FLAGS}")
+  set(program "${WORK_DIR}/analysis_example_pkgconfig")
+  run("${C_COMPILER}" -std=c99 -pedantic-errors -Wall -Werror -o "${program}"
+      "${SOURCE_DIR}/examples/analysis/main.c" ${flags} "-Wl,-rpath,${pc_libdir}")
+  check_analysis_program("examples/analysis (pkg-config)" "${program}")
+
+  # The programs docs/api.md shows, built as it says and run on the sample: the C one writes the
+  # JSON line and the C++ one the check line and the picture's size, as bmpreport has them.
+  execute_process(COMMAND "${PYTHON}" "${SOURCE_DIR}/tests/install/doc_examples.py"
+                          "${SOURCE_DIR}/docs/api.md" "${WORK_DIR}/doc"
+                  RESULT_VARIABLE status OUTPUT_VARIABLE examples ERROR_VARIABLE err
+                  OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "docs/api.md: ${err}")
+  endif()
+  string(REPLACE "\n" ";" examples "${examples}")
+  execute_process(COMMAND "${prefix}/${BINDIR}/bmpreport" --format json "${sample}" OUTPUT_VARIABLE json)
+  execute_process(COMMAND "${prefix}/${BINDIR}/bmpreport" --check "${sample}" OUTPUT_VARIABLE check)
+  foreach(example IN LISTS examples)
+    set(program "${WORK_DIR}/doc/${example}.program")
+    if(example MATCHES "[.]c$")
+      run("${C_COMPILER}" -std=c99 -pedantic-errors -Wall -Werror -o "${program}"
+          "${WORK_DIR}/doc/${example}" ${flags} "-Wl,-rpath,${pc_libdir}")
+      set(expected "${json}")
+    else()
+      run("${CXX_COMPILER}" -std=c++17 -Wall -Werror -o "${program}" "${WORK_DIR}/doc/${example}"
+          ${flags} "-Wl,-rpath,${pc_libdir}")
+      set(expected "${check}16 x 8 pixels\n")
+    endif()
+    execute_process(COMMAND "${program}" "${sample}" RESULT_VARIABLE status OUTPUT_VARIABLE out
+                    ERROR_VARIABLE err)
+    if(NOT status EQUAL 0 OR NOT out STREQUAL expected OR NOT err STREQUAL "")
+      message(FATAL_ERROR "docs/api.md, ${example}: exit ${status}\n${out}${err}\nexpected\n${expected}")
+    endif()
+    message(STATUS "docs/api.md, ${example}: built and run as the document says")
+  endforeach()
 else()
   message(FATAL_ERROR "unknown MODE ${MODE}")
 endif()

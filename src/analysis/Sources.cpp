@@ -1,0 +1,136 @@
+// The analyses, one for each kind of source: a path, bytes in memory, a caller's stream and
+// standard input. Each reads the bitmap once into a new analysis and makes its renderings.
+#include <cerrno>
+
+#include "analysis/Analysis.h"
+#include "analysis/Options.h"
+#include "analysis/ReaderSource.h"
+#include "bitmap/BitmapFile.h"
+#include "bitmap/ByteSource.h"
+
+#if defined(_WIN32)
+#include "analysis/WidePath.h"
+#endif
+
+namespace qbs {
+namespace {
+
+// Makes the analysis: read(core, record) fills its record with the core's reading and returns
+// QBS_OK, or the error that stops it.
+template <typename Read>
+qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** out, Read read) {
+    if (out == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
+    *out = nullptr;
+    if (name == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
+    const qbs_options& options = given != nullptr ? *given : DefaultOptions();
+    qbs_analysis* analysis = NewAnalysis(name);
+    if (analysis == nullptr) return QBS_ERROR_OUT_OF_MEMORY;
+    analysis->picture.Prepare(options, analysis->record);
+    qbs_status status = read(CoreOptions(options, &analysis->picture), analysis->record,
+                             analysis->name);
+    if (status == QBS_OK) status = FinishAnalysis(*analysis, options);
+    if (status != QBS_OK) {
+        qbs_analysis_free(analysis);
+        return status;
+    }
+    *out = analysis;
+    return QBS_OK;
+}
+
+// A source that is no file, read as the bitmap stream reads one.
+qbs_status AnalyzeSource(ByteSource& source, const AnalysisOptions& core, BitmapAnalysis& record,
+                         const char* name) {
+    BitmapStream bitmap;
+    bitmap.OpenSource(source);
+    AnalyzeOpenBitmap(bitmap, name, core, record);
+    return QBS_OK;
+}
+
+}  // namespace
+}  // namespace qbs
+
+using qbs::AnalysisOptions;
+using qbs::BitmapAnalysis;
+
+extern "C" {
+
+qbs_status qbs_analyze_path(const char* path, const qbs_options* options,
+                            qbs_analysis** analysis) {
+    return qbs::Analyze(path, options, analysis,
+                        [](const AnalysisOptions& core, BitmapAnalysis& record, const char* name) {
+#if defined(_WIN32)
+        // Through the wide file API, so that the name reaches the file system whole whatever
+        // the ANSI code page.
+        wchar_t* wide = qbs::WidenUtf8(name);
+        if (wide == nullptr) return QBS_ERROR_OUT_OF_MEMORY;
+        qbs::AnalyzeWidePath(wide, name, core, record);
+        qbs::FreeWide(wide);
+#else
+        qbs::AnalyzeBitmapFile(name, core, record);
+#endif
+        return QBS_OK;
+    });
+}
+
+#if defined(_WIN32)
+qbs_status qbs_analyze_path_w(const wchar_t* path, const qbs_options* options,
+                              qbs_analysis** analysis) {
+    if (path == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
+    char* name = qbs::NarrowToUtf8(path);
+    if (name == nullptr) return QBS_ERROR_OUT_OF_MEMORY;
+    const qbs_status status = qbs::Analyze(
+        name, options, analysis,
+        [path](const AnalysisOptions& core, BitmapAnalysis& record, const char* shown) {
+            qbs::AnalyzeWidePath(path, shown, core, record);
+            return QBS_OK;
+        });
+    qbs::FreeNarrow(name);
+    return status;
+}
+#endif
+
+qbs_status qbs_analyze_bytes(const char* name, const void* bytes, size_t size,
+                             const qbs_options* options, qbs_analysis** analysis) {
+    if (bytes == nullptr && size != 0) {
+        if (analysis != nullptr) *analysis = nullptr;
+        return QBS_ERROR_INVALID_ARGUMENT;
+    }
+    return qbs::Analyze(name, options, analysis,
+                        [bytes, size](const AnalysisOptions& core, BitmapAnalysis& record,
+                                      const char* shown) {
+        qbs::MemorySource source(bytes, size);
+        return qbs::AnalyzeSource(source, core, record, shown);
+    });
+}
+
+qbs_status qbs_analyze_reader(const char* name, const qbs_reader* reader,
+                              const qbs_options* options, qbs_analysis** analysis) {
+    if (reader == nullptr || reader->read == nullptr) {
+        if (analysis != nullptr) *analysis = nullptr;
+        return QBS_ERROR_INVALID_ARGUMENT;
+    }
+    return qbs::Analyze(name, options, analysis,
+                        [reader](const AnalysisOptions& core, BitmapAnalysis& record,
+                                 const char* shown) {
+        qbs::ReaderSource source(*reader);
+        qbs::AnalyzeSource(source, core, record, shown);
+        return source.failed() ? QBS_ERROR_READ_FAILED : QBS_OK;
+    });
+}
+
+qbs_status qbs_analyze_standard_input(const char* name, const qbs_options* options,
+                                      qbs_analysis** analysis) {
+    return qbs::Analyze(name, options, analysis,
+                        [](const AnalysisOptions& core, BitmapAnalysis& record, const char* shown) {
+        qbs::BitmapStream bitmap;
+        int error = 0;
+        if (!bitmap.OpenStandardInput(&error)) {
+            qbs::NoteOpenFailure(shown, error, record);
+        } else {
+            qbs::AnalyzeOpenBitmap(bitmap, shown, core, record);
+        }
+        return QBS_OK;
+    });
+}
+
+}  // extern "C"

@@ -1,0 +1,479 @@
+// The analysis library through its public headers: every source gives the same analysis, the
+// renderings are the module's and the record's, the picture is the decoder's, and every misuse
+// is a status, never a crash.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#define XXH_INLINE_ALL
+#include "xxhash.h"
+
+#include "BitmapBuilder.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
+#include "TestSupport.h"
+
+namespace {
+
+using qbs_test::Bitmap;
+using quorlinbmpstats::Analysis;
+using quorlinbmpstats::Options;
+
+// A 3 x 2 24-bit picture whose every pixel differs: bottom row (10, 20, 30) (40, 50, 60)
+// (70, 80, 90), top row (1, 2, 3) (4, 5, 6) (7, 8, 9).
+Bitmap SmallPicture() {
+    Bitmap bitmap;
+    bitmap.width = 3;
+    bitmap.height = 2;
+    bitmap.AddPixel(10, 20, 30).AddPixel(40, 50, 60).AddPixel(70, 80, 90);
+    bitmap.pixels.resize(12, 0);  // rows padded to 4 bytes
+    bitmap.AddPixel(1, 2, 3).AddPixel(4, 5, 6).AddPixel(7, 8, 9);
+    bitmap.pixels.resize(24, 0);
+    bitmap.imageSize = 24;
+    return bitmap;
+}
+
+// 4 x 2 RLE8: the bottom row a run of 2 of entry 1 and an end of line, then a jump of one pixel
+// and entries 2 and 3 in the top row's middle, and the end of the bitmap; the rest is never set.
+Bitmap RleWithJump() {
+    Bitmap bitmap;
+    bitmap.width = 4;
+    bitmap.height = 2;
+    bitmap.bitsPerPixel = 8;
+    bitmap.compression = 1;
+    for (int i = 0; i < 4; ++i) {
+        bitmap.AddPaletteEntry(static_cast<uint8_t>(100 + i), static_cast<uint8_t>(110 + i),
+                               static_cast<uint8_t>(120 + i));
+    }
+    bitmap.pixels = {2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 1, 3, 0, 1};
+    return bitmap;
+}
+
+struct Bytes {
+    std::vector<uint8_t> data;
+    std::size_t position = 0;
+    bool seekable = true;
+};
+
+ptrdiff_t ReadBytes(void* context, void* buffer, size_t size) {
+    Bytes& bytes = *static_cast<Bytes*>(context);
+    const std::size_t left = bytes.position < bytes.data.size() ? bytes.data.size() - bytes.position : 0;
+    const std::size_t count = left < size ? left : size;
+    // A stream hands over less than asked for now and then, as a pipe does.
+    const std::size_t given = count > 7 ? count - 3 : count;
+    if (given == 0) return 0;
+    std::memcpy(buffer, bytes.data.data() + bytes.position, given);
+    bytes.position += given;
+    return static_cast<ptrdiff_t>(given);
+}
+
+int SeekBytes(void* context, uint64_t offset) {
+    static_cast<Bytes*>(context)->position = static_cast<std::size_t>(offset);
+    return 0;
+}
+
+int LengthOfBytes(void* context, uint64_t* length) {
+    *length = static_cast<Bytes*>(context)->data.size();
+    return 0;
+}
+
+qbs_reader ReaderOf(Bytes& bytes) {
+    qbs_reader reader{&bytes, ReadBytes, nullptr, nullptr};
+    if (bytes.seekable) {
+        reader.seek = SeekBytes;
+        reader.length = LengthOfBytes;
+    }
+    return reader;
+}
+
+const unsigned kRenderings[] = {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV_HEADER,
+                                QBS_RENDER_CSV, QBS_RENDER_CHECK};
+
+std::string AllRenderings(const Analysis& analysis) {
+    std::string all;
+    for (const unsigned rendering : kRenderings) all += std::string(analysis.Render(rendering)) + "|";
+    return all;
+}
+
+// The bitmaps the sources are compared on: each kind of record the renderings write.
+struct Kind {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+std::vector<Kind> Kinds() {
+    Bitmap truncated = SmallPicture();
+    truncated.pixels.resize(10);
+    Bitmap notABitmap = SmallPicture();
+    notABitmap.magic = 0x5A4D;
+    std::vector<uint8_t> shortFile = SmallPicture().Bytes();
+    shortFile.resize(30);
+    return {{"24-bit", SmallPicture().Bytes()},
+            {"RLE8 with a jump", RleWithJump().Bytes()},
+            {"pixel data cut short", truncated.Bytes()},
+            {"not a bitmap", notABitmap.Bytes()},
+            {"no info header", shortFile},
+            {"empty", {}}};
+}
+
+TEST(AnalysisSources, PathBytesAndSeekableReaderGiveOneAnalysis) {
+    qbs_test::TempDir folder;
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = folder.File("kind.bmp");
+        qbs_test::WriteFile(path, kind.bytes);
+        const Analysis byPath = Analysis::OfPath(path);
+        const Analysis byBytes = Analysis::OfBytes(path, kind.bytes.data(), kind.bytes.size());
+        Bytes stream{kind.bytes};
+        const Analysis byReader = Analysis::OfReader(path, ReaderOf(stream));
+        ASSERT_TRUE(byPath && byBytes && byReader);
+        EXPECT_EQ(AllRenderings(byBytes), AllRenderings(byPath));
+        EXPECT_EQ(AllRenderings(byReader), AllRenderings(byPath));
+        EXPECT_EQ(byBytes.Verdict(), byPath.Verdict());
+        EXPECT_EQ(byReader.CodeCount(), byPath.CodeCount());
+    }
+}
+
+// The text report is the one BMPReport writes into its report file, for every kind of record.
+TEST(AnalysisRenderings, TextIsTheModulesReport) {
+    qbs_test::TempDir folder;
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = folder.File("kind.bmp");
+        qbs_test::WriteFile(path, kind.bytes);
+        const qbs_test::ReportRun run = qbs_test::RunBMPReport(path, folder.File("report.txt"));
+        const Analysis analysis = Analysis::OfBytes(path, kind.bytes.data(), kind.bytes.size());
+        EXPECT_EQ(qbs_test::FoldLineEnds(run.report), std::string(analysis.Text()));
+    }
+}
+
+// A stream read once forward, as a pipe: the text report as from the file, no length known.
+// Until the decoder keeps the head of such a stream its pixels are not decoded.
+TEST(AnalysisSources, ForwardOnlyReaderIsReadAsAPipe) {
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    Bytes stream{bytes};
+    stream.seekable = false;
+    const Analysis forward = Analysis::OfReader("piped.bmp", ReaderOf(stream));
+    const Analysis whole = Analysis::OfBytes("piped.bmp", bytes.data(), bytes.size());
+    ASSERT_TRUE(forward);
+    EXPECT_EQ(forward.Text(), whole.Text());
+    EXPECT_NE(forward.Json().find("\"file_length\":null"), std::string_view::npos);
+}
+
+TEST(AnalysisRecords, FailuresTellTheirKindAndReason) {
+    qbs_test::TempDir folder;
+    const std::string missing = folder.File("missing.bmp");
+    const Analysis gone = Analysis::OfPath(missing);
+    ASSERT_TRUE(gone);
+    EXPECT_EQ(gone.Verdict(), QBS_VERDICT_FAILED);
+    EXPECT_EQ(gone.FailureKind(), "cannot_open");
+    EXPECT_EQ(gone.FailureReason(), std::strerror(ENOENT));
+    EXPECT_EQ(qbs_analysis_open_error(gone.get()), ENOENT);
+    EXPECT_EQ(gone.Text(), "Error: Cannot open file '" + missing + "'\n");
+
+    // A folder is no regular file: refused without a read. Windows opens no folder as a file.
+    const Analysis folderRecord = Analysis::OfPath(folder.path().string());
+    EXPECT_EQ(folderRecord.FailureKind(), "cannot_open");
+#if !defined(_WIN32)
+    EXPECT_EQ(folderRecord.FailureReason(), "not a regular file");
+    EXPECT_EQ(qbs_analysis_open_error(folderRecord.get()), 0);
+#endif
+
+    Bitmap notABitmap = SmallPicture();
+    notABitmap.magic = 0x5A4D;  // "MZ"
+    const std::vector<uint8_t> bytes = notABitmap.Bytes();
+    const Analysis other = Analysis::OfBytes("program.exe", bytes.data(), bytes.size());
+    EXPECT_EQ(other.FailureKind(), "not_a_bitmap");
+    EXPECT_EQ(other.Check(), "program.exe: failed: File is not a valid BMP file (magic number: 0x5A4D)\n");
+    EXPECT_EQ(other.CodeCount(), 0u);
+}
+
+TEST(AnalysisRecords, VerdictAndCodesInOrder) {
+    Bitmap odd = SmallPicture();
+    odd.reserved1 = 1;    // reserved_fields_set, a warning
+    odd.colorPlanes = 2;  // planes_not_one, an error
+    const std::vector<uint8_t> bytes = odd.Bytes();
+    const Analysis analysis = Analysis::OfBytes("odd.bmp", bytes.data(), bytes.size());
+    ASSERT_EQ(analysis.CodeCount(), 2u);
+    EXPECT_EQ(analysis.Code(0), "reserved_fields_set");
+    EXPECT_EQ(analysis.Code(1), "planes_not_one");
+    EXPECT_EQ(analysis.Code(2), "");
+    EXPECT_EQ(analysis.Check(), "odd.bmp: error: reserved_fields_set, planes_not_one\n");
+    EXPECT_EQ(analysis.Verdict(), QBS_VERDICT_ERROR);
+    odd.colorPlanes = 1;
+    const std::vector<uint8_t> warned = odd.Bytes();
+    EXPECT_EQ(Analysis::OfBytes("w.bmp", warned.data(), warned.size()).Verdict(), QBS_VERDICT_WARNING);
+    const std::vector<uint8_t> plain = SmallPicture().Bytes();
+    EXPECT_EQ(Analysis::OfBytes("plain.bmp", plain.data(), plain.size()).Verdict(), QBS_VERDICT_OK);
+}
+
+// Each rendering alone is the one made with all of them; the text report alone looks for no
+// anomaly, so it has no verdict.
+TEST(AnalysisRenderings, ChosenAloneAsWithAll) {
+    const std::vector<uint8_t> bytes = RleWithJump().Bytes();
+    const Analysis all = Analysis::OfBytes("rle.bmp", bytes.data(), bytes.size());
+    for (const unsigned rendering : {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV, QBS_RENDER_CHECK}) {
+        SCOPED_TRACE(rendering);
+        Options options;
+        options.Renderings(rendering);
+        const Analysis alone = Analysis::OfBytes("rle.bmp", bytes.data(), bytes.size(), options);
+        ASSERT_TRUE(alone);
+        EXPECT_EQ(alone.Render(rendering), all.Render(rendering));
+        for (const unsigned other : {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CHECK}) {
+            if (other != rendering) EXPECT_TRUE(alone.Render(other).empty());
+        }
+        EXPECT_EQ(alone.Verdict().has_value(), rendering != QBS_RENDER_TEXT);
+    }
+    char header[2048];
+    size_t length = 0;
+    ASSERT_EQ(qbs_csv_header(header, sizeof header, &length), QBS_OK);
+    EXPECT_EQ(std::string(header, length), all.CsvHeader());
+    EXPECT_EQ(qbs_csv_header(header, length, &length), QBS_ERROR_BUFFER_TOO_SMALL);
+    EXPECT_EQ(length, all.CsvHeader().size());
+}
+
+TEST(AnalysisRenderings, HeadersOnlyDecodesNothing) {
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    Options options;
+    options.HeadersOnly().Picture(QBS_PICTURE_ALLOCATE);
+    const Analysis analysis = Analysis::OfBytes("h.bmp", bytes.data(), bytes.size(), options);
+    EXPECT_NE(analysis.Json().find("\"decoded\":{\"status\":null"), std::string_view::npos);
+    EXPECT_EQ(analysis.Picture().status, QBS_ERROR_NOT_ANALYZED);
+}
+
+std::string PictureBytes(const quorlinbmpstats::Picture& picture) {
+    return std::string(reinterpret_cast<const char*>(picture.rgba),
+                       std::size_t{picture.width} * picture.height * 4);
+}
+
+std::string Rgba(std::initializer_list<int> values) {
+    std::string bytes;
+    for (const int value : values) bytes += static_cast<char>(value);
+    return bytes;
+}
+
+// XXH3-128 of the picture's rows bottom first, as the record's rgba_xxh128 spells it.
+std::string HashOfRowsBottomFirst(const quorlinbmpstats::Picture& picture) {
+    XXH3_state_t* state = XXH3_createState();
+    XXH3_128bits_reset(state);
+    const std::size_t row = std::size_t{picture.width} * 4;
+    for (uint32_t y = picture.width != 0 ? picture.height : 0; y-- > 0;) {
+        XXH3_128bits_update(state, picture.rgba + y * row, row);
+    }
+    const XXH128_hash_t hash = XXH3_128bits_digest(state);
+    XXH3_freeState(state);
+    char digits[33];
+    std::snprintf(digits, sizeof digits, "%016llx%016llx", static_cast<unsigned long long>(hash.high64),
+                  static_cast<unsigned long long>(hash.low64));
+    return digits;
+}
+
+TEST(AnalysisPicture, TopRowFirstWithUnsetPixelsClear) {
+    struct Case {
+        const char* name;
+        Bitmap bitmap;
+        std::string rgba;
+    };
+    Bitmap topDown = SmallPicture();
+    topDown.height = -2;
+    const Case cases[] = {
+        {"bottom-up", SmallPicture(),
+         Rgba({1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255})},
+        {"top-down", topDown,
+         Rgba({10, 20, 30, 255, 40, 50, 60, 255, 70, 80, 90, 255, 1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255})},
+        {"RLE jump", RleWithJump(),
+         Rgba({0, 0, 0, 0, 102, 112, 122, 255, 103, 113, 123, 255, 0, 0, 0, 0,
+               101, 111, 121, 255, 101, 111, 121, 255, 0, 0, 0, 0, 0, 0, 0, 0})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<uint8_t> bytes = c.bitmap.Bytes();
+        Options options;
+        options.Picture(QBS_PICTURE_ALLOCATE);
+        const Analysis analysis = Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), options);
+        const quorlinbmpstats::Picture picture = analysis.Picture();
+        ASSERT_EQ(picture.status, QBS_OK) << qbs_status_message(picture.status);
+        EXPECT_EQ(PictureBytes(picture), c.rgba);
+        const std::string json(analysis.Json());
+        EXPECT_NE(json.find("\"rgba_xxh128\":\"" + HashOfRowsBottomFirst(picture) + "\""),
+                  std::string::npos)
+            << json;
+    }
+}
+
+TEST(AnalysisPicture, IntoTheCallersBufferOrAClearError) {
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    std::vector<uint8_t> buffer(24, 0xEE);
+    struct Case {
+        const char* name;
+        std::size_t capacity;
+        uint64_t limit;
+        qbs_status status;
+    };
+    const Case cases[] = {
+        {"exact", 24, 6, QBS_OK},
+        {"a byte short", 23, 6, QBS_ERROR_BUFFER_TOO_SMALL},
+        {"over the limit", 24, 5, QBS_ERROR_PICTURE_TOO_LARGE},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Options options;
+        options.PictureBuffer(buffer.data(), c.capacity).PixelLimit(c.limit);
+        const Analysis analysis = Analysis::OfBytes("b.bmp", bytes.data(), bytes.size(), options);
+        const quorlinbmpstats::Picture picture = analysis.Picture();
+        EXPECT_EQ(picture.status, c.status);
+        EXPECT_EQ(picture.width, 3u);
+        EXPECT_EQ(picture.height, 2u);
+        EXPECT_EQ(picture.rgba, c.status == QBS_OK ? buffer.data() : nullptr);
+        // The record is never limited.
+        EXPECT_NE(analysis.Json().find("\"pixels_set\":6"), std::string_view::npos);
+    }
+    EXPECT_EQ(buffer[0], 1);
+
+    Bitmap jpeg = SmallPicture();
+    jpeg.compression = 4;
+    const std::vector<uint8_t> jpegBytes = jpeg.Bytes();
+    Options allocate;
+    allocate.Picture(QBS_PICTURE_ALLOCATE);
+    EXPECT_EQ(Analysis::OfBytes("j.bmp", jpegBytes.data(), jpegBytes.size(), allocate).Picture().status,
+              QBS_ERROR_NO_PICTURE);
+    EXPECT_EQ(Analysis::OfBytes("n.bmp", "BZ", 2, allocate).Picture().status, QBS_ERROR_NO_PICTURE);
+    EXPECT_EQ(Analysis::OfBytes("d.bmp", bytes.data(), bytes.size()).Picture().status,
+              QBS_ERROR_NOT_ANALYZED);
+}
+
+ptrdiff_t FailAfterHeaders(void* context, void* buffer, size_t size) {
+    Bytes& bytes = *static_cast<Bytes*>(context);
+    if (bytes.position >= 54) return -1;
+    return ReadBytes(context, buffer, size);
+}
+
+int FailToSeek(void*, uint64_t) { return -1; }
+
+ptrdiff_t GiveTooMuch(void*, void*, size_t size) { return static_cast<ptrdiff_t>(size) + 1; }
+
+TEST(AnalysisErrors, AStreamsErrorMakesNoAnalysis) {
+    const std::vector<uint8_t> data = SmallPicture().Bytes();
+    Bytes bytes{data};
+    const qbs_reader readers[] = {
+        {&bytes, FailAfterHeaders, SeekBytes, LengthOfBytes},
+        {&bytes, ReadBytes, FailToSeek, LengthOfBytes},
+        {&bytes, GiveTooMuch, nullptr, nullptr},
+    };
+    for (const qbs_reader& reader : readers) {
+        bytes.position = 0;
+        qbs_analysis* analysis = reinterpret_cast<qbs_analysis*>(&bytes);
+        EXPECT_EQ(qbs_analyze_reader("s.bmp", &reader, nullptr, &analysis), QBS_ERROR_READ_FAILED);
+        EXPECT_EQ(analysis, nullptr);
+    }
+}
+
+TEST(AnalysisErrors, MisuseIsAStatus) {
+    qbs_analysis* analysis = nullptr;
+    qbs_options* options = nullptr;
+    ASSERT_EQ(qbs_options_new(&options), QBS_OK);
+    const qbs_reader noRead{nullptr, nullptr, nullptr, nullptr};
+    const char* text = nullptr;
+    size_t length = 0;
+    const qbs_status statuses[] = {
+        qbs_analyze_path(nullptr, nullptr, &analysis),
+        qbs_analyze_path("x.bmp", nullptr, nullptr),
+        qbs_analyze_bytes(nullptr, "BM", 2, nullptr, &analysis),
+        qbs_analyze_bytes("x.bmp", nullptr, 2, nullptr, &analysis),
+        qbs_analyze_reader("x.bmp", &noRead, nullptr, &analysis),
+        qbs_analyze_reader("x.bmp", nullptr, nullptr, &analysis),
+        qbs_options_set_renderings(options, 32),
+        qbs_options_set_picture(options, QBS_PICTURE_BUFFER),
+        qbs_options_set_picture(options, static_cast<qbs_picture_mode>(7)),
+        qbs_options_set_picture_buffer(options, nullptr, 4),
+        qbs_options_set_headers_only(nullptr, 1),
+        qbs_analysis_render(nullptr, QBS_RENDER_JSON, &text, &length),
+        qbs_csv_header(nullptr, 0, nullptr),
+    };
+    for (const qbs_status status : statuses) EXPECT_EQ(status, QBS_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(analysis, nullptr);
+    ASSERT_EQ(qbs_analyze_bytes("x.bmp", nullptr, 0, options, &analysis), QBS_OK);
+    EXPECT_EQ(qbs_analysis_render(analysis, 3, &text, &length), QBS_ERROR_INVALID_ARGUMENT);
+    qbs_analysis_free(analysis);
+    qbs_options_free(options);
+    qbs_analysis_free(nullptr);
+    qbs_options_free(nullptr);
+}
+
+TEST(AnalysisLibrary, VersionAndStatusWords) {
+    EXPECT_STREQ(qbs_version(), QBS_PROJECT_VERSION);
+    std::vector<std::string> words;
+    for (int status = QBS_OK; status <= QBS_ERROR_BUFFER_TOO_SMALL; ++status) {
+        words.push_back(qbs_status_message(static_cast<qbs_status>(status)));
+    }
+    for (std::size_t i = 0; i < words.size(); ++i) {
+        EXPECT_FALSE(words[i].empty());
+        for (std::size_t j = 0; j < i; ++j) EXPECT_NE(words[i], words[j]);
+    }
+    EXPECT_STREQ(qbs_status_message(static_cast<qbs_status>(99)), "unknown status");
+}
+
+// Many threads at once, each on bitmaps of its own kind and on one shared options handle, get
+// what one thread alone gets.
+TEST(AnalysisLibrary, ThreadsGetWhatOneThreadGets) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
+    const std::vector<Kind> kinds = Kinds();
+    Options options;
+    options.Picture(QBS_PICTURE_ALLOCATE);
+    std::vector<std::string> alone;
+    for (const Kind& kind : kinds) {
+        alone.push_back(AllRenderings(Analysis::OfBytes(kind.name, kind.bytes.data(), kind.bytes.size(), options)));
+    }
+    std::vector<int> mismatches(8, 0);
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < mismatches.size(); ++t) {
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 50; ++round) {
+                const std::size_t k = (t + static_cast<std::size_t>(round)) % kinds.size();
+                const Kind& kind = kinds[k];
+                const Analysis analysis = Analysis::OfBytes(kind.name, kind.bytes.data(), kind.bytes.size(), options);
+                if (AllRenderings(analysis) != alone[k]) ++mismatches[t];
+            }
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    for (const int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+// A name is kept byte for byte: UTF-8 in full, and outside Windows any byte.
+TEST(AnalysisSources, EveryNameOpens) {
+    qbs_test::TempDir folder;
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    std::vector<std::string> names = {"gr\xC3\xBC\xC3\x9F \xE2\x82\xAC \xF0\x9F\x98\x80.bmp"};
+#if !defined(_WIN32)
+    names.push_back("not UTF-8 \xFF\xFE.bmp");
+#endif
+    for (const std::string& name : names) {
+        const std::string path = folder.File(name);
+        qbs_test::WriteFile(path, bytes);
+        const Analysis analysis = Analysis::OfPath(path);
+        ASSERT_EQ(analysis.Verdict(), QBS_VERDICT_OK) << analysis.FailureReason();
+        EXPECT_NE(analysis.Text().find("File: " + path + "\n"), std::string_view::npos);
+#if defined(_WIN32)
+        const std::u16string wide = qbs_test::ToUtf16(path);
+        qbs_analysis* widely = nullptr;
+        ASSERT_EQ(qbs_analyze_path_w(reinterpret_cast<const wchar_t*>(wide.c_str()), nullptr, &widely), QBS_OK);
+        const char* text = nullptr;
+        size_t length = 0;
+        ASSERT_EQ(qbs_analysis_render(widely, QBS_RENDER_TEXT, &text, &length), QBS_OK);
+        EXPECT_EQ(std::string(text, length), analysis.Text());
+        qbs_analysis_free(widely);
+#endif
+    }
+}
+
+}  // namespace
+
+extern "C" int qbs_test_analysis_from_c(void);
+
+TEST(AnalysisLibrary, CallableFromC) { EXPECT_EQ(qbs_test_analysis_from_c(), 1); }
