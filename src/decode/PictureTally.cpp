@@ -32,6 +32,7 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
       rgba_(static_cast<uint8_t*>(std::malloc(kChunkPixels * 4 + 256 * 32))),
       expanded_(rgba_ == nullptr ? nullptr : rgba_ + kChunkPixels * 4),
       kernels_(ActiveKernels()),
+      indices_(format.bitsPerPixel < 8 ? 1u << format.bitsPerPixel : kMaxPaletteColors),
       colors_(MostColors(format, width, height)) {
     for (uint32_t i = 0; i < kMaxPaletteColors; ++i) {
         const bool inPalette = i < paletteColors_;

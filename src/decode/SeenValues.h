@@ -1,5 +1,6 @@
-// Which of kValues values were seen, a byte each: storing a flag is cheaper per pixel than adding
-// to a count, and once every value has been seen nothing is left to learn, so marking stops.
+// Which of up to kValues values were seen, a byte each: storing a flag is cheaper per pixel than
+// adding to a count, and once every value that can occur has been seen nothing is left to learn,
+// so marking stops.
 #ifndef QBS_SEEN_VALUES_H
 #define QBS_SEEN_VALUES_H
 
@@ -11,25 +12,28 @@ namespace qbs {
 template <uint32_t kValues>
 class SeenValues {
 public:
-    SeenValues() { std::memset(seen_, 0, sizeof seen_); }
+    // Only the values below possible occur (16 for 4-bit indices).
+    explicit SeenValues(uint32_t possible = kValues) : possible_(possible) {
+        std::memset(seen_, 0, sizeof seen_);
+    }
 
     void Mark(uint32_t value) { seen_[value] = 1; }
-    // values are below kValues.
-    template <typename Value>
-    void MarkAll(const Value* values, uint32_t count) {
+    // values are below possible.
+    void MarkAll(const uint8_t* values, uint32_t count) {
         if (full_) return;
         for (uint32_t i = 0; i < count; ++i) seen_[values[i]] = 1;
         // Looking whether all are seen costs a scan of the flags: once for as many marks.
         marksSinceReview_ += count;
-        if (marksSinceReview_ >= kValues) {
+        if (marksSinceReview_ >= possible_) {
             marksSinceReview_ = 0;
-            full_ = std::memchr(seen_, 0, sizeof seen_) == nullptr;
+            full_ = std::memchr(seen_, 0, possible_) == nullptr;
         }
     }
 
     bool seen(uint32_t value) const { return seen_[value] != 0; }
 
 private:
+    uint32_t possible_;
     bool full_ = false;
     uint32_t marksSinceReview_ = 0;
     uint8_t seen_[kValues];
