@@ -109,7 +109,8 @@ DecodeCase Describe(const std::string& folder, const std::string& name, const qb
     }
     floor.pixelDataOffset = format.pixelDataOffset;
     floor.fileLength = format.fileLength;
-    // Top-down RLE is hashed in bands over several passes: a floor for it would be another design.
+    // Top-down RLE is counted in one pass and hashed in a second: a floor for it would be another
+    // design.
     c.hasFloor = !(floor.topDown && floor.layout >= qbs_floor::Layout::kRle8);
     return c;
 }
@@ -238,6 +239,12 @@ qbs_test::Bitmap RleShapes(uint16_t bits) {
     return bitmap;
 }
 
+// The same codes read from the top row down.
+qbs_test::Bitmap TopDown(qbs_test::Bitmap bitmap) {
+    bitmap.height = -bitmap.height;
+    return bitmap;
+}
+
 // A 100 x 100 24-bit bitmap, 30 KB: what each of thousands of small files costs a check.
 qbs_test::Bitmap Small24() { return NoiseBitmap(24, 100, 100); }
 
@@ -269,6 +276,7 @@ DecodeCases::DecodeCases(const std::string& filter) {
         {"32-bit BI_RGB", kXrgb, 32, false, [] { return Noise24MB(32); }},
         {"32-bit alpha bit fields", kArgb, 32, false, [] { return Noise24MB(32); }},
         {"RLE8", kRle8, 8, false, [] { return RleBitmap(8); }},
+        {"RLE8 top-down", kRle8, 8, true, [] { return TopDown(RleBitmap(8)); }},
         {"RLE4", kRle4, 4, false, [] { return RleBitmap(4); }},
         {"RLE24", kRle24, 24, false, [] { return RleBitmap(24); }},
         {"24-bit 100 x 100", kBgr, 24, false, Small24},
@@ -278,7 +286,8 @@ DecodeCases::DecodeCases(const std::string& filter) {
         cases_.push_back(Describe(folder_, maker.name, maker.make(), maker.storage));
         // Its small shape: rows whose end is no vector's, padded, with bytes of 1 and 4 bits cut.
         const bool rle = maker.storage.encoding >= qbs::PixelEncoding::kRle8;
-        const qbs_test::Bitmap shape = rle ? RleShapes(maker.bits) : NoiseBitmap(maker.bits, 37, maker.topDown ? -3 : 3);
+        qbs_test::Bitmap shape = rle ? RleShapes(maker.bits) : NoiseBitmap(maker.bits, 37, maker.topDown ? -3 : 3);
+        if (rle && maker.topDown) shape = TopDown(shape);
         shapes_.push_back(Describe(folder_, std::string(maker.name) + " shape", shape, maker.storage));
     }
     // The paths are final only now that the vector no longer moves.

@@ -20,8 +20,9 @@
  *   - Memory: an analysis holds its renderings (about 10 KiB, more for a long path) and, when asked
  *     for, its picture (4 bytes a pixel, at most 4 x the pixel limit). While it analyses, the
  *     library takes at most about 3.5 MiB more, whatever the bitmap: a 256 KiB read block, some
- *     40 KiB of row buffers, a 2 MiB set of the colors seen, and 1 MiB bands of rows for a
- *     top-down RLE picture. A stream is read once, forward, with no more than that.
+ *     40 KiB of row buffers, a 2 MiB set of the colors seen, and a 1 MiB block of rows and 80 KiB
+ *     of marks for a top-down RLE picture. A stream is read once, forward, with 64 KiB more (its
+ *     first bytes, kept), and holds a top-down picture's pixel data, up to 32 MiB, to hash it.
  */
 #ifndef QUORLINBMPSTATS_ANALYSIS_H
 #define QUORLINBMPSTATS_ANALYSIS_H
@@ -119,7 +120,7 @@ typedef struct qbs_analysis qbs_analysis;
  *           nonzero for an error. Without it the stream is read once, forward, as bmpreport reads
  *           a pipe.
  *   length: sets *length to the stream's whole length and returns 0, or returns nonzero when it
- *           is not known. Used only with seek: the size anomalies and the decoder need both.
+ *           is not known. Used only with seek: the size anomalies need both.
  */
 typedef struct qbs_reader {
     void* context;

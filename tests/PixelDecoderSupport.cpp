@@ -2,6 +2,7 @@
 
 #include "TestSupport.h"
 #include "bitmap/BitmapFile.h"
+#include "decode/RgbaHash.h"
 
 namespace qbs_test {
 
@@ -25,6 +26,17 @@ private:
     uint32_t height_;
     Picture& picture_;
 };
+
+Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format) {
+    Picture picture;
+    const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
+    const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
+                                              : static_cast<uint32_t>(format.height);
+    CollectingSink sink(width, height, picture);
+    picture.facts = qbs::DecodePixels(stream, format, &sink);
+    picture.bytesRead = stream.BytesRead();
+    return picture;
+}
 
 }  // namespace
 
@@ -50,18 +62,21 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
-    Picture picture;
-    const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
-    const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
-                                              : static_cast<uint32_t>(format.height);
-    CollectingSink sink(width, height, picture);
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) {
-        picture.inOrder = false;
-        return picture;
+        Picture none;
+        none.inOrder = false;
+        return none;
     }
-    picture.facts = qbs::DecodePixels(stream, format, &sink);
-    return picture;
+    return DecodeOpened(stream, format);
+}
+
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
+    format.fileLength = UINT64_MAX;
+    ForwardSource source(bitmap.Bytes());
+    qbs::BitmapStream stream;
+    stream.OpenSource(source);
+    return DecodeOpened(stream, format);
 }
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
@@ -93,5 +108,29 @@ std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {
     }
     return shown;
 }
+
+std::vector<uint8_t> PictureOf(const std::string& shown, const qbs::PixelFormat& format) {
+    std::vector<uint8_t> rgba;
+    for (const char c : shown) {
+        if (c == '/') continue;
+        if (c >= '0' && c <= '9') {
+            const qbs::PaletteColor& color = format.palette[c - '0'];
+            rgba.insert(rgba.end(), {color.red, color.green, color.blue, 255});
+        } else {
+            rgba.insert(rgba.end(), {0, 0, 0, static_cast<uint8_t>(c == 'x' ? 255 : 0)});
+        }
+    }
+    return rgba;
+}
+
+Hash HashOf(const std::vector<uint8_t>& rgba) {
+    qbs::RgbaHash hash;
+    hash.Add(rgba.data(), rgba.size());
+    Hash digest{};
+    hash.Digest(&digest.high, &digest.low);
+    return digest;
+}
+
+Hash HashOf(const qbs::DecodedFacts& facts) { return {facts.hashHigh, facts.hashLow}; }
 
 }  // namespace qbs_test

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "BitmapBuilder.h"
+#include "ForwardBytes.h"
 #include "decode/PixelDecoder.h"
 
 namespace qbs_test {
@@ -20,15 +21,28 @@ struct Picture {
     qbs::DecodedFacts facts;
     std::vector<uint8_t> rgba;  // bottom row first, as the sink received it
     bool inOrder = true;        // every piece came in the hash's order, each pixel once
+    uint64_t bytesRead = 0;     // of the file, by the decoder
 };
 
 Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format);
 // The facts alone, with no sink: what a picture too large to collect costs.
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format);
+// The bitmap read once forward from a source that cannot tell its length, as a pipe is.
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format);
+// The RGBA picture that Shown() shows as shown: the inverse, for the palette's first ten entries.
+std::vector<uint8_t> PictureOf(const std::string& shown, const qbs::PixelFormat& format);
+
+struct Hash {
+    uint64_t high;
+    uint64_t low;
+    bool operator==(const Hash& other) const { return high == other.high && low == other.low; }
+};
+Hash HashOf(const std::vector<uint8_t>& rgba);
+Hash HashOf(const qbs::DecodedFacts& facts);
 
 }  // namespace qbs_test
 

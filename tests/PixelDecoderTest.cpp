@@ -270,19 +270,26 @@ TEST(PixelDecoder, OnePictureInThreeEncodingsHasOneHash) {
 }
 
 TEST(PixelDecoder, CountsAverageAndDistinctColors) {
-    // 20,000 distinct colors, each twice: more than the table holds.
+    // 20,000 distinct colors, each twice: more than the table holds. Half count up from black and
+    // half down from white, so that the bitset's first and last words both hold some.
     Bitmap bitmap;
     bitmap.width = 1000;
     bitmap.height = 40;
     for (int i = 0; i < 40000; ++i) {
-        const int color = i % 20000;
-        bitmap.AddPixel(static_cast<uint8_t>(color >> 8), static_cast<uint8_t>(color), 7);
+        const int color = i % 10000;
+        const auto high = static_cast<uint8_t>(color >> 8);
+        const auto low = static_cast<uint8_t>(color);
+        if (i % 20000 < 10000) {
+            bitmap.AddPixel(high, low, 0);
+        } else {
+            bitmap.AddPixel(static_cast<uint8_t>(255 - high), static_cast<uint8_t>(255 - low), 255);
+        }
     }
     const Picture picture = Decode(bitmap, FormatOf(bitmap, PixelEncoding::kUncompressed));
     EXPECT_EQ(picture.facts.pixelsSet, 40000u);
     EXPECT_EQ(picture.facts.pixelsUnset, 0u);
     EXPECT_EQ(picture.facts.distinctColors, 20000u);
-    EXPECT_EQ(picture.facts.averageBlue, 7.0);
+    EXPECT_EQ(picture.facts.averageBlue, 127.5);
     EXPECT_EQ(picture.facts.averageAlpha, 255.0);
     EXPECT_FALSE(picture.facts.alphaUsed);
 

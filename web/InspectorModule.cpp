@@ -124,12 +124,12 @@ uint8_t* DecodePlaced(const std::string& name, uint32_t* width, uint32_t* height
         decodeProblem = std::string("not decoded: ") + (facts.reason != nullptr ? facts.reason : "");
         return nullptr;
     }
-    // A top-down RLE picture is handed over only where it is hashed (see DecodedFacts::hashed):
+    // A top-down RLE picture is handed over in its second pass, which needs memory of its own:
     // one the decoder only counted would show as a picture of unset pixels.
     if (sink.received() != uint64_t{columns} * rows) {
         std::free(pixels);
         decodeProblem = "the decoder counts this picture but does not hand it over "
-                        "(a top-down RLE picture this large)";
+                        "(out of memory)";
         return nullptr;
     }
     *width = columns;

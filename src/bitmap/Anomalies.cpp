@@ -140,8 +140,7 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
     const bool embedded = !os2 && (compression == 4 || compression == 5);
     const uint64_t totalPixels = width * height;
     const uint64_t rowBits = width * bits + 31;
-    const uint64_t rowBytes = rowBits / 32 * 4;
-    const uint64_t imageBytes = SaturatingMultiply(rowBytes, height);
+    const uint64_t imageBytes = SaturatingMultiply(RowStride(width, bits), height);
     const uint64_t depthColors = bits <= 8 ? uint64_t{1} << bits : 0;
     const BitMasks& masks = header.masks;
 

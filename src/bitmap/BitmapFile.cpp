@@ -3,6 +3,9 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <cstdlib>
+#include <cstring>
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
@@ -16,23 +19,10 @@
 
 namespace qbs {
 
-std::size_t BitmapStream::ReadSource(void* buffer, std::size_t size, std::size_t count) {
-    if (size == 0 || count == 0) return 0;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
-    const std::size_t wanted = size * count;  // at most a read block here
-    std::size_t done = 0;
-    while (done < wanted) {
-        const std::size_t got = source_->Read(out + done, wanted - done);
-        if (got == 0) break;
-        done += got;
-    }
-    return done / size;
-}
-
 #if defined(_WIN32)
 
 bool BitmapStream::Open(const char* path) {
-    seekable_ = true;
+    Forget();
     file_ = std::fopen(path, "rb");
     if (file_ == nullptr) return false;
     // The report reads 54 header bytes, at most 64 palette bytes and one sample block of up to
@@ -50,7 +40,7 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
 }
 
 bool BitmapStream::OpenWide(const wchar_t* path, bool regularOnly, int* error) {
-    seekable_ = true;
+    Forget();
     file_ = _wfopen(path, L"rb");
     if (file_ == nullptr) {
         *error = errno;
@@ -72,6 +62,7 @@ bool BitmapStream::KeepIfRegular(int* error) {
 }
 
 bool BitmapStream::OpenStandardInput(int* error) {
+    Forget();
     const int fd = _dup(0);
     if (fd < 0 || _setmode(fd, _O_BINARY) < 0 || (file_ = _fdopen(fd, "rb")) == nullptr) {
         *error = errno;
@@ -80,7 +71,7 @@ bool BitmapStream::OpenStandardInput(int* error) {
     }
     std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
     struct _stat64 status;
-    seekable_ = _fstat64(fd, &status) == 0 && (status.st_mode & _S_IFMT) == _S_IFREG;
+    if (_fstat64(fd, &status) != 0 || (status.st_mode & _S_IFMT) != _S_IFREG) StartForward();
     return true;
 }
 
@@ -88,21 +79,33 @@ void BitmapStream::Close() {
     source_ = nullptr;
     if (file_ != nullptr) std::fclose(file_);
     file_ = nullptr;
+    Forget();
 }
 
-std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
-    if (source_ != nullptr) return ReadSource(buffer, size, count);
-    return std::fread(buffer, size, count, file_);
+std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted) {
+    return std::fread(out, 1, wanted, file_);
+}
+
+// The C stream keeps the file's position.
+std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
+    const std::size_t done = ReadOn(out, wanted);
+    bytesRead_ += done;
+    return done;
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
-    if (source_ != nullptr) return source_->Seek(offset);
-    if (seekable_) (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
-}
-
-void BitmapStream::SeekTo(uint64_t offset) {
+    if (!seekable_) return;
     if (source_ != nullptr) return source_->Seek(offset);
     (void)_fseeki64(file_, static_cast<__int64>(offset), SEEK_SET);
+}
+
+bool BitmapStream::MoveTo(uint64_t offset) {
+    if (!seekable_) return MoveForwardTo(offset);
+    if (source_ != nullptr) {
+        source_->Seek(offset);
+        return true;
+    }
+    return _fseeki64(file_, static_cast<__int64>(offset), SEEK_SET) == 0;
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
@@ -124,19 +127,19 @@ static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64");
 // not written yet) switches the descriptor back to blocking reads, so a pipe still delivers its
 // bytes. A regular file never needs the switch.
 bool BitmapStream::Open(const char* path) {
+    Forget();
     fd_ = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    position_ = 0;
-    seekable_ = true;
     lengthKnown_ = false;
-    return fd_ >= 0;
+    if (fd_ < 0) return false;
+    FindForwardOnly();
+    return true;
 }
 
 // O_NONBLOCK: a FIFO swapped in after the file was listed must not stall the open; O_NOCTTY: nor
 // may a terminal become the process's own. What was opened is then checked, not what was listed.
 bool BitmapStream::OpenRegularFile(const char* path, int* error) {
+    Forget();
     fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    position_ = 0;
-    seekable_ = true;
     lengthKnown_ = false;
     if (fd_ < 0) {
         *error = errno;
@@ -156,15 +159,20 @@ bool BitmapStream::OpenRegularFile(const char* path, int* error) {
 // A descriptor of its own, so that closing the stream leaves standard input open. Its reads wait,
 // as the reads of a pipe the user named must.
 bool BitmapStream::OpenStandardInput(int* error) {
+    Forget();
     fd_ = fcntl(0, F_DUPFD_CLOEXEC, 0);
-    position_ = 0;
-    seekable_ = true;
     lengthKnown_ = false;
     if (fd_ < 0) {
         *error = errno;
         return false;
     }
+    FindForwardOnly();
     return true;
+}
+
+// Known from the open, so that a reader can plan for it before its first read.
+void BitmapStream::FindForwardOnly() {
+    if (lseek(fd_, 0, SEEK_CUR) < 0 && errno == ESPIPE) StartForward();
 }
 
 namespace {
@@ -180,52 +188,75 @@ ssize_t ReadAt(int fd, void* out, std::size_t size, off_t offset) {
 #endif
 }
 
+// A read that failed is tried again when it was interrupted, or when it would have blocked (a
+// writer that has not written yet) once the descriptor is switched to blocking reads.
+bool ReadAgain(int fd) {
+    if (errno == EINTR) return true;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return false;
+    const int flags = fcntl(fd, F_GETFL);
+    return flags >= 0 && fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) >= 0;
+}
+
 }  // namespace
 
 void BitmapStream::Close() {
     source_ = nullptr;
     if (fd_ >= 0) close(fd_);
     fd_ = -1;
+    Forget();
 }
 
-std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
-    if (source_ != nullptr) return ReadSource(buffer, size, count);
-    if (size == 0 || count == 0) return 0;
-    unsigned char* out = static_cast<unsigned char*>(buffer);
-    const std::size_t wanted = size * count;  // at most 40,000 here
+std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted) {
     std::size_t done = 0;
-    // Positional reads where the file allows them: one system call for each of the report's reads.
     while (done < wanted) {
-        const ssize_t got = seekable_ ? ReadAt(fd_, out + done, wanted - done,
-                                               static_cast<off_t>(position_ + done))
-                                      : read(fd_, out + done, wanted - done);
+        const ssize_t got = read(fd_, out + done, wanted - done);
         if (got > 0) {
             done += static_cast<std::size_t>(got);
-        } else if (got == 0) {
+        } else if (got == 0 || !ReadAgain(fd_)) {
             break;
-        } else if (errno == EINTR) {
-            continue;
-        } else if (errno == ESPIPE && seekable_) {
-            seekable_ = false;  // a pipe: read on from where it stands
-        } else if (errno == EAGAIN || errno == EWOULDBLOCK) {
-            const int flags = fcntl(fd_, F_GETFL);
-            if (flags < 0 || fcntl(fd_, F_SETFL, flags & ~O_NONBLOCK) < 0) break;
-        } else {
+        }
+    }
+    return done;
+}
+
+// Positional reads where the file allows them: one system call for each of the report's reads.
+std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
+    if (source_ != nullptr) {
+        const std::size_t done = ReadOn(out, wanted);
+        bytesRead_ += done;
+        return done;
+    }
+    std::size_t done = 0;
+    while (seekable_ && done < wanted) {
+        const ssize_t got = ReadAt(fd_, out + done, wanted - done,
+                                   static_cast<off_t>(position_ + done));
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno == ESPIPE) {
+            StartForward();  // a pipe after all: read forward from here on
+        } else if (got == 0 || !ReadAgain(fd_)) {
             break;
         }
     }
     position_ += done;
-    return done / size;
+    bytesRead_ += done;
+    return done;
 }
 
 void BitmapStream::SeekFromStart(uint32_t offset) {
+    if (!seekable_) return;
     if (source_ != nullptr) return source_->Seek(offset);
-    if (seekable_) position_ = offset;
+    position_ = offset;
 }
 
-void BitmapStream::SeekTo(uint64_t offset) {
-    if (source_ != nullptr) return source_->Seek(offset);
-    if (seekable_) position_ = offset;
+bool BitmapStream::MoveTo(uint64_t offset) {
+    if (!seekable_) return MoveForwardTo(offset);
+    if (source_ != nullptr) {
+        source_->Seek(offset);
+        return true;
+    }
+    position_ = offset;
+    return true;
 }
 
 bool BitmapStream::RegularFileLength(uint64_t* length) const {
@@ -241,5 +272,101 @@ bool BitmapStream::RegularFileLength(uint64_t* length) const {
 }
 
 #endif
+
+// Both systems: sources, and streams that cannot seek.
+
+namespace {
+
+// Skipped bytes are read into this much room after the kept head.
+constexpr uint32_t kSkipBytes = 4096;
+
+}  // namespace
+
+void BitmapStream::OpenSource(ByteSource& source) {
+    Forget();
+    source_ = &source;
+    uint64_t length = 0;
+    if (!source.Length(&length)) StartForward();
+}
+
+std::size_t BitmapStream::Read(void* buffer, std::size_t size, std::size_t count) {
+    if (size == 0 || count == 0) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    const std::size_t wanted = size * count;
+    std::size_t done = seekable_ ? ReadAtPosition(out, wanted) : 0;
+    if (!seekable_) done += ReadForward(out + done, wanted - done);
+    return done / size;
+}
+
+std::size_t BitmapStream::ReadOn(unsigned char* out, std::size_t wanted) {
+    if (source_ == nullptr) return ReadFileOrPipe(out, wanted);
+    std::size_t done = 0;
+    while (done < wanted) {
+        const std::size_t got = source_->Read(out + done, wanted - done);
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+
+void BitmapStream::Forget() {
+    seekable_ = true;
+    position_ = 0;
+    bytesRead_ = 0;
+    sourcePosition_ = 0;
+    std::free(head_);
+    head_ = nullptr;
+}
+
+// Without room for the head (out of memory) the stream is still read forward, and never again.
+void BitmapStream::StartForward() {
+    seekable_ = false;
+    sourcePosition_ = 0;
+    head_ = static_cast<unsigned char*>(std::malloc(kKeptHeadBytes + kSkipBytes));
+}
+
+bool BitmapStream::MoveForwardTo(uint64_t offset) {
+    const bool kept = head_ != nullptr && sourcePosition_ <= kKeptHeadBytes;
+    if (offset < sourcePosition_ && !kept) return false;
+    position_ = offset;
+    return true;
+}
+
+std::size_t BitmapStream::Take(unsigned char* out, std::size_t wanted) {
+    const std::size_t got = ReadOn(out, wanted);
+    if (head_ != nullptr && sourcePosition_ < kKeptHeadBytes) {
+        const uint64_t room = kKeptHeadBytes - sourcePosition_;
+        const std::size_t kept = got < room ? got : static_cast<std::size_t>(room);
+        std::memcpy(head_ + sourcePosition_, out, kept);
+    }
+    sourcePosition_ += got;
+    bytesRead_ += got;
+    return got;
+}
+
+// Behind the source's place the bytes come from the kept head (MoveForwardTo saw that they are
+// all there); ahead of it they are read and dropped, never sought over.
+std::size_t BitmapStream::ReadForward(unsigned char* out, std::size_t wanted) {
+    std::size_t done = 0;
+    if (position_ < sourcePosition_) {
+        const uint64_t kept = sourcePosition_ - position_;
+        done = kept < wanted ? static_cast<std::size_t>(kept) : wanted;
+        std::memcpy(out, head_ + position_, done);
+        position_ += done;
+    }
+    while (position_ > sourcePosition_) {
+        unsigned char* scratch = head_ != nullptr ? head_ + kKeptHeadBytes : out;
+        const std::size_t room = head_ != nullptr ? kSkipBytes : wanted;
+        const uint64_t gap = position_ - sourcePosition_;
+        if (Take(scratch, gap < room ? static_cast<std::size_t>(gap) : room) == 0) return 0;
+    }
+    while (done < wanted) {
+        const std::size_t got = Take(out + done, wanted - done);
+        if (got == 0) break;
+        done += got;
+        position_ += got;
+    }
+    return done;
+}
 
 }  // namespace qbs

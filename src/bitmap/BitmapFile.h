@@ -1,5 +1,7 @@
 // The bitmap stream: reading the bitmap by position, with the semantics of a C stream that the
-// report relies on.
+// report relies on. A stream that cannot seek (a pipe, a source without a length) is read forward
+// once; its first bytes are kept, so that the deeper reading can read the headers, the palette
+// and pixel data that starts inside them again, as it does in a file.
 #ifndef QBS_BITMAP_FILE_H
 #define QBS_BITMAP_FILE_H
 
@@ -13,6 +15,11 @@ namespace qbs {
 
 // The error of an open that found something other than a regular file.
 constexpr int kNotRegularFile = -1;
+
+// The first bytes of a stream that cannot seek, kept to be read again. The report's own reads
+// take at most 40,118 of them (headers, 16 palette entries and the pixel sample), so everything
+// they passed is still there for the reads that come after.
+constexpr uint32_t kKeptHeadBytes = 64 * 1024;
 
 class BitmapStream {
 public:
@@ -31,8 +38,8 @@ public:
     // does; a standard input that is a regular file is read by position all the same.
     bool OpenStandardInput(int* error);
     // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
-    // reading; the stream does not own it.
-    void OpenSource(ByteSource& source) { source_ = &source; }
+    // reading; the stream does not own it. One whose length is not known is read as a pipe.
+    void OpenSource(ByteSource& source);
 #if defined(_WIN32)
     // Opens a UTF-16 path through the wide file API, so that every name opens, as Open does, or
     // as OpenRegularFile does when regularOnly is set.
@@ -44,20 +51,37 @@ public:
     // the number of whole items read. A short count means the end of the file (or an error).
     std::size_t Read(void* buffer, std::size_t size, std::size_t count);
 
-    // Moves to a byte offset from the start of the file. Every 32-bit offset is reachable, also
-    // where long is 32 bits. A stream that cannot seek (a pipe) is deliberately read on from where
-    // it stands, without a word.
+    // Moves to a byte offset from the start of the file, for the report's reads. Every 32-bit
+    // offset is reachable, also where long is 32 bits. A stream that cannot seek (a pipe) is
+    // deliberately read on from where it stands, without a word.
     void SeekFromStart(uint32_t offset);
-    // The same for any offset of a file larger than 4 GiB (rows of pixel data read in reverse).
-    void SeekTo(uint64_t offset);
+    // Moves to any byte offset, for the reads that need the bytes there (the declared header, the
+    // decoder). A stream that cannot seek reads an offset inside its kept head from the head
+    // again, and reaches one ahead by reading on; false, and nothing moved, when the bytes at
+    // offset have gone by.
+    bool MoveTo(uint64_t offset);
+    // A stream that cannot seek is read forward only.
+    bool ForwardOnly() const { return !seekable_; }
+    // The bytes taken from the file, pipe or source so far, each time they were read: what
+    // reading costs.
+    uint64_t BytesRead() const { return bytesRead_; }
 
     // The length of a regular file; false for anything else (a pipe, a device), whose length
     // cannot be told before it is read.
     bool RegularFileLength(uint64_t* length) const;
 
 private:
-    // What the source reads give; files have none.
-    std::size_t ReadSource(void* buffer, std::size_t size, std::size_t count);
+    // Reads up to wanted bytes of a stream that can seek, from its position.
+    std::size_t ReadAtPosition(unsigned char* out, std::size_t wanted);
+    // Reads up to wanted bytes where the source, file or pipe stands, waiting for a pipe's bytes.
+    std::size_t ReadOn(unsigned char* out, std::size_t wanted);
+    std::size_t ReadFileOrPipe(unsigned char* out, std::size_t wanted);
+    // The forward-only reading, the same on both systems.
+    void StartForward();
+    bool MoveForwardTo(uint64_t offset);
+    std::size_t Take(unsigned char* out, std::size_t wanted);
+    std::size_t ReadForward(unsigned char* out, std::size_t wanted);
+    void Forget();
 
     ByteSource* source_ = nullptr;
 #if defined(_WIN32)
@@ -66,16 +90,24 @@ private:
 
     std::FILE* file_ = nullptr;
     char buffer_[64];
-    // A seek on a pipe can drop what the stream had buffered: a pipe is read on instead.
-    bool seekable_ = true;
 #else
+    void FindForwardOnly();
+
     int fd_ = -1;
-    uint64_t position_ = 0;
-    bool seekable_ = true;
     // The length the open's own check found, so that asking for it costs no second call.
     bool lengthKnown_ = false;
     uint64_t length_ = 0;
 #endif
+    // A seek on a pipe fails, or (on Windows) can drop what the stream had buffered.
+    bool seekable_ = true;
+    // The offset of the next byte read (on Windows, of a forward stream only).
+    uint64_t position_ = 0;
+    uint64_t bytesRead_ = 0;
+    // Forward only: the source's own place, which position_ is behind while the kept head is
+    // read again, and ahead of while bytes are skipped; the first kKeptHeadBytes of the source,
+    // then room to drop skipped bytes into.
+    uint64_t sourcePosition_ = 0;
+    unsigned char* head_ = nullptr;
 };
 
 }  // namespace qbs

@@ -104,6 +104,12 @@ inline uint32_t PixelDataBytes(const FileHeader& file) {
     return WrappingSubtract(file.fileSize, file.pixelDataOffset);
 }
 
+// The bytes of a stored row as a decoder reads them: its bits rounded up to whole 32-bit words,
+// exact in 64 bits for any width and depth (RowSize below is the report's 32-bit figure).
+constexpr uint64_t RowStride(uint64_t width, uint32_t bitsPerPixel) {
+    return (width * bitsPerPixel + 31) / 32 * 4;
+}
+
 // The padded row length. The sum is taken as signed before the division, so a sum of 2^31 or more
 // reads as negative and truncates toward zero, as the format's reference arithmetic does.
 inline uint32_t RowSize(const InfoHeader& info) {

@@ -20,27 +20,33 @@ uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
 
 BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
     : stream_(stream),
+      start_(start),
       fileEnd_(fileLength),
+      readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
       block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
       blockStart_(start),
-      blockEnd_(start) {
-    stream_.SeekFromStart(start);
-}
+      blockEnd_(start) {}
 
 BlockReader::~BlockReader() { std::free(block_); }
 
+bool BlockReader::ReadsAgain(uint64_t end) const {
+    if (!stream_.ForwardOnly()) return true;
+    return blockStart_ == start_ && (blockEnd_ >= end || blockEnd_ >= fileEnd_);
+}
+
 const uint8_t* BlockReader::Held(uint64_t offset, uint32_t length, uint32_t* available) const {
-    const uint64_t end = offset + length < blockEnd_ ? offset + length : blockEnd_;
+    const uint64_t held = blockEnd_ < ReadEnd() ? blockEnd_ : ReadEnd();
+    const uint64_t end = offset + length < held ? offset + length : held;
     *available = end > offset ? static_cast<uint32_t>(end - offset) : 0;
     return block_ + (offset - blockStart_);
 }
 
-// Reads on after the first kept bytes of the block, up to a full block or the file's end.
+// Reads on after the first kept bytes of the block, up to a full block or the end of reading.
 void BlockReader::Fill(uint32_t kept) {
     blockEnd_ = blockStart_ + kept;
-    if (blockEnd_ >= fileEnd_) return;
-    const uint64_t left = fileEnd_ - blockEnd_;
+    if (blockEnd_ >= ReadEnd()) return;
+    const uint64_t left = ReadEnd() - blockEnd_;
     const uint32_t room = blockBytes_ - kept;
     const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
     const std::size_t got = stream_.Read(block_ + kept, 1, wanted);
@@ -48,10 +54,33 @@ void BlockReader::Fill(uint32_t kept) {
     if (got < wanted) fileEnd_ = blockEnd_;
 }
 
+// Reads on into the block, kept whole from the start and grown as needed, until it holds end.
+bool BlockReader::HoldTo(uint64_t end) {
+    if (blockStart_ != start_) return false;
+    while (blockEnd_ < end && blockEnd_ < ReadEnd()) {
+        const uint64_t held = blockEnd_ - blockStart_;
+        if (held == blockBytes_) {
+            if (blockBytes_ >= holdLimit_) return false;
+            const uint64_t doubled = 2 * uint64_t{blockBytes_};
+            const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
+            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown));
+            if (larger == nullptr) {
+                lost_ = true;  // what the block would have held will be wanted again
+                return false;
+            }
+            block_ = larger;
+            blockBytes_ = static_cast<uint32_t>(grown);
+        }
+        Fill(static_cast<uint32_t>(held));
+    }
+    return true;
+}
+
 const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* available) {
-    if (offset + length > blockEnd_ && blockEnd_ < fileEnd_) {
+    const bool beyond = offset + length > blockEnd_ && blockEnd_ < ReadEnd();
+    if (beyond && !(holdLimit_ > 0 && HoldTo(offset + length))) {
         // Bytes skipped between spans (row padding) are read and dropped, never sought over.
-        while (blockEnd_ < offset && blockEnd_ < fileEnd_) {
+        while (blockEnd_ < offset && blockEnd_ < ReadEnd()) {
             blockStart_ = blockEnd_;
             const uint64_t gap = offset - blockEnd_;
             Fill(0);
@@ -74,20 +103,37 @@ const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* 
 
 const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t blockEnd,
                                      uint32_t* available) {
+    if (holdLimit_ > 0 && HoldTo(offset + length)) return Held(offset, length, available);
     const bool held = offset >= blockStart_ && (offset + length <= blockEnd_ || blockEnd_ >= fileEnd_);
     if (!held) {
         const uint64_t end = offset + length > blockEnd ? offset + length : blockEnd;
         uint64_t start = end > blockBytes_ ? end - blockBytes_ : 0;
         if (start > offset) start = offset;
         blockStart_ = start;
-        stream_.SeekTo(start);
-        Fill(0);
+        blockEnd_ = start;
+        if (stream_.MoveTo(start)) {
+            Fill(0);
+        } else {
+            lost_ = true;
+        }
     }
     if (offset >= blockEnd_ || offset < blockStart_) {
         *available = 0;
         return block_;
     }
     return Held(offset, length, available);
+}
+
+void BlockReader::Restart(uint64_t offset, uint64_t end) {
+    readEnd_ = end;
+    // The stream stands at the block's end: reading on from inside the block needs no seek.
+    if (offset >= blockStart_ && offset <= blockEnd_) return;
+    blockStart_ = offset;
+    blockEnd_ = offset;
+    if (!stream_.MoveTo(offset)) {
+        lost_ = true;
+        readEnd_ = offset;
+    }
 }
 
 }  // namespace qbs

@@ -31,17 +31,10 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
                       : 8),
       rgba_(static_cast<uint8_t*>(std::malloc(kChunkPixels * 4 + 256 * 32))),
       expanded_(rgba_ == nullptr ? nullptr : rgba_ + kChunkPixels * 4),
+      lut_(format),
       kernels_(ActiveKernels()),
       indices_(format.bitsPerPixel < 8 ? 1u << format.bitsPerPixel : kMaxPaletteColors),
-      colors_(MostColors(format, width, height)) {
-    for (uint32_t i = 0; i < kMaxPaletteColors; ++i) {
-        const bool inPalette = i < paletteColors_;
-        lut_[i][0] = inPalette ? format.palette[i].red : 0;
-        lut_[i][1] = inPalette ? format.palette[i].green : 0;
-        lut_[i][2] = inPalette ? format.palette[i].blue : 0;
-        lut_[i][3] = 255;
-    }
-}
+      colors_(MostColors(format, width, height)) {}
 
 PictureTally::~PictureTally() { std::free(rgba_); }
 

@@ -10,6 +10,7 @@
 
 #include "decode/ColorSet.h"
 #include "decode/Kernels.h"
+#include "decode/PaletteTable.h"
 #include "decode/PixelDecoder.h"
 #include "decode/RgbaHash.h"
 #include "decode/SeenValues.h"
@@ -73,7 +74,7 @@ private:
     uint8_t* expanded_;
     NibblePalette nibbles_;
     bool expandedReady_ = false;
-    alignas(64) uint8_t lut_[kMaxPaletteColors][4];
+    PaletteTable lut_;
     const Kernels& kernels_;
     // Palette depths flag the indices they use, and at 1, 2 and 4 bits the bytes of packed indices,
     // whose indices are flagged at the end; their colors go into the set then. The sums are made

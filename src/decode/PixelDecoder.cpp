@@ -1,17 +1,15 @@
 #include "decode/PixelDecoder.h"
 
+#include "bitmap/BitmapHeaders.h"
+#include "decode/BlockReader.h"
 #include "decode/PictureTally.h"
 #include "decode/RleStream.h"
+#include "decode/TopDownRle.h"
 #include "decode/UncompressedRows.h"
 
 namespace qbs {
 
 namespace {
-
-bool IsRle(PixelEncoding encoding) {
-    return encoding == PixelEncoding::kRle8 || encoding == PixelEncoding::kRle4 ||
-           encoding == PixelEncoding::kRle24;
-}
 
 // Why the pixels are not decoded, or null when they are.
 const char* NotDecodedReason(const PixelFormat& format) {
@@ -33,13 +31,11 @@ const char* NotDecodedReason(const PixelFormat& format) {
             break;
         case PixelEncoding::kRle8:
         case PixelEncoding::kRle4:
-        case PixelEncoding::kRle24: {
-            const uint16_t wanted = format.encoding == PixelEncoding::kRle8   ? 8
-                                    : format.encoding == PixelEncoding::kRle4 ? 4
-                                                                              : 24;
-            if (bits != wanted) return "bits per pixel do not match the compression";
+        case PixelEncoding::kRle24:
+            if (bits != RleBitsPerPixel(format.encoding)) {
+                return "bits per pixel do not match the compression";
+            }
             break;
-        }
     }
     if (format.width < 0) return "negative width";
     if (format.height == INT32_MIN) return "height of -2^31";
@@ -59,6 +55,9 @@ DecodedFacts OutOfMemory() {
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
     DecodedFacts facts{};
     facts.reason = NotDecodedReason(format);
+    if (facts.reason == nullptr && !bitmap.MoveTo(format.pixelDataOffset)) {
+        facts.reason = "the pixel data starts in bytes the stream has gone past";
+    }
     if (facts.reason != nullptr) {
         facts.status = DecodeStatus::kNotDecoded;
         return facts;
@@ -68,7 +67,7 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     // A height of -2^31 is refused above, so its magnitude fits.
     const uint32_t height = format.height < 0 ? static_cast<uint32_t>(-format.height)
                                               : static_cast<uint32_t>(format.height);
-    const bool rle = IsRle(format.encoding);
+    const bool rle = RleBitsPerPixel(format.encoding) != 0;
     if (width == 0 || height == 0) {
         // An empty picture: nothing to read, and its hash is that of no bytes.
         RgbaHash hash;
@@ -77,38 +76,57 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return facts;
     }
 
+    BlockReader reader(bitmap, format.pixelDataOffset, format.fileLength);
+    const bool topDown = format.height < 0;
+    const bool hashable = uint64_t{width} * height <= kMaxHashedPixels;
+    // A top-down picture is read twice, or its rows in reverse: a stream that cannot seek keeps
+    // its pixel data in the block for that, up to kMaxHeldPixelData. Uncompressed rows that do not
+    // fit are read forward, counted and not hashed.
+    bool held = false;
+    if (topDown && hashable && bitmap.ForwardOnly() &&
+        (rle || RowStride(width, format.bitsPerPixel) * height <= kMaxHeldPixelData)) {
+        reader.Hold(kMaxHeldPixelData);
+        held = true;
+    }
+    const bool backward = topDown && !rle && (held || !bitmap.ForwardOnly());
     // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
-    // after in bands of rows.
-    const bool ordered = !(rle && format.height < 0);
+    // after from the marks the count leaves.
+    const bool ordered = !topDown || backward;
     PictureTally tally(format, width, height, ordered, sink);
-    bool ready = tally.ready();
+    bool ready = tally.ready() && reader.ready();
     bool cutShort = false;
+    TopDownHash topDownHash{};
     if (ready && rle) {
-        const RleRead read = DecodeRleStream(bitmap, format, width, height, tally);
-        ready = read.ready;
+        const RleRead read = topDown ? DecodeTopDownRle(reader, format, width, height, tally, sink,
+                                                        hashable ? &topDownHash : nullptr)
+                                     : DecodeRleStream(reader, format, width, height, tally);
         cutShort = read.truncated;
         facts.rleStreamTruncated = read.truncated;
         facts.rleRunPastRow = read.runPastRow;
         facts.rlePastLastRow = read.pastLastRow;
     } else if (ready) {
-        const RowsRead read = DecodeUncompressedRows(bitmap, format, width, height, tally);
+        const RowsRead read =
+            DecodeUncompressedRows(reader, format, width, height, backward, tally);
         ready = read.ready;
         cutShort = read.cutShort;
     }
     if (!ready) return OutOfMemory();
     tally.Finish(facts);
-    if (!tally.colorsExact()) return OutOfMemory();
-    if (!ordered && uint64_t{width} * height <= kMaxHashedPixels) {
-        bool outOfMemory = false;
-        facts.hashed = HashTopDownRle(bitmap, format, width, height, sink, &facts.hashHigh,
-                                      &facts.hashLow, &outOfMemory);
-        if (outOfMemory) return OutOfMemory();
+    if (!tally.colorsExact() || topDownHash.outOfMemory) return OutOfMemory();
+    if (rle && topDown) {
+        facts.hashed = topDownHash.hashed;
+        facts.hashHigh = topDownHash.high;
+        facts.hashLow = topDownHash.low;
     }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
+    const bool unheld = topDownHash.unheld || (topDown && hashable && !ordered && !rle);
     if (cutShort) {
         facts.status = DecodeStatus::kPartial;
         facts.reason = rle ? "the RLE stream ends before its end of bitmap"
                            : "the pixel data ends before the last row";
+    } else if (unheld) {
+        static_assert(kMaxHeldPixelData == 32u << 20, "the reason names the bound");
+        facts.reason = "top-down data over 32 MiB from a stream that cannot seek is not hashed";
     }
     return facts;
 }

@@ -5,7 +5,14 @@
 //
 // Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
 // in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
-// bitset for a picture of more than 16,384 distinct colors.
+// bitset for a picture of more than 16,384 distinct colors. A top-down RLE picture adds a 1 MiB
+// block of RGBA and a table of at most 80 KiB (see TopDownRle.h).
+//
+// A stream that cannot seek (a pipe) is read forward once, with the same memory; the stream keeps
+// its first 64 KiB (kKeptHeadBytes) for the headers, the palette and pixel data that starts
+// inside them. A top-down picture, whose rows the hash takes from the bottom, is the one that
+// needs more: its pixel data is held in the read block, up to kMaxHeldPixelData, and one whose
+// data is larger is counted but not hashed (reason says so).
 #ifndef QBS_PIXEL_DECODER_H
 #define QBS_PIXEL_DECODER_H
 
@@ -28,6 +35,17 @@ enum class PixelEncoding : uint8_t {
     kHuffman1D,
     kUnsupported,  // an unknown compression, or a depth that does not match the compression
 };
+
+// The depth an RLE encoding stores its pixels at, the only one it is decoded with; 0 for the
+// encodings that are not RLE.
+constexpr uint16_t RleBitsPerPixel(PixelEncoding encoding) {
+    switch (encoding) {
+        case PixelEncoding::kRle8: return 8;
+        case PixelEncoding::kRle4: return 4;
+        case PixelEncoding::kRle24: return 24;
+        default: return 0;
+    }
+}
 
 struct PaletteColor {
     uint8_t red;
@@ -58,9 +76,15 @@ enum class DecodeStatus : uint8_t { kComplete, kPartial, kNotDecoded };
 // Pictures larger than this are decoded and counted but not hashed.
 constexpr uint64_t kMaxHashedPixels = uint64_t{1} << 28;
 
+// The most pixel data of a top-down picture held in memory to hash it from a stream that cannot
+// seek.
+constexpr uint64_t kMaxHeldPixelData = uint64_t{32} << 20;
+
 struct DecodedFacts {
     DecodeStatus status;
-    const char* reason;  // null, or a short text: why the picture is not decoded or only partial
+    // Null, or a short text: why the picture is not decoded or only partial, or (complete) why a
+    // top-down picture from a stream that cannot seek is not hashed.
+    const char* reason;
     uint64_t pixelsSet;
     uint64_t pixelsUnset;     // never set by any RLE code, or past the end of the file
     uint64_t distinctColors;  // exact, of the set pixels' RGB
@@ -68,10 +92,10 @@ struct DecodedFacts {
     // Over the set pixels, each the sum divided by pixelsSet; meaningful when pixelsSet > 0.
     double averageRed, averageGreen, averageBlue, averageAlpha;
     // XXH3-128 of the whole picture as RGBA bytes, bottom row first, left to right, unset pixels
-    // (0, 0, 0, 0); hashed is false when not decoded or larger than kMaxHashedPixels. Top-down
-    // RLE places the top row first: it is counted in one pass and hashed after in bands of rows
-    // (1 MiB of RGBA each), one more pass over the stream for each band from the bottom up; one
-    // that needs more than 64 bands (over 16 million pixels) is counted but not hashed.
+    // (0, 0, 0, 0); hashed is false when not decoded, larger than kMaxHashedPixels, or top-down
+    // from a stream that cannot seek with more than kMaxHeldPixelData. Top-down RLE places the top
+    // row first: it is counted in one pass over the stream and hashed in a second, whatever its
+    // height.
     bool hashed;
     uint64_t hashHigh, hashLow;
     // Faults met on the way.
@@ -86,7 +110,8 @@ struct DecodedFacts {
 // left to right, every pixel once. A piece is count pixels of row y from column x; y counts rows
 // from the top, 0 to height - 1. rgba holds 4 bytes per pixel, unset pixels (0, 0, 0, 0). Rows
 // come in pieces so that a picture of any width costs the decoder no more than a few kilobytes.
-// A top-down RLE picture comes in whole rows, from its bands (see hashed below).
+// A top-down RLE picture comes in rows from the bottom up, in pieces of at most 1 MiB of RGBA; a
+// top-down picture from a stream that cannot seek, too large to hold, is not handed over.
 class RowSink {
 public:
     virtual void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) = 0;
@@ -96,10 +121,10 @@ protected:
 };
 
 // Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
-// Uncompressed rows are read forward from the pixel data offset without a seek, so a stream that
-// cannot seek reads right; top-down uncompressed rows are read in reverse and need a seekable one.
-// The reasons are short fixed texts; out of memory (a buffer of the decoder's few hundred
-// kilobytes not had) is not decoded too.
+// A stream that cannot seek gives the same picture, hash and faults as the file it carries, as
+// long as the pixel data starts in its kept head or ahead of what was read (otherwise not
+// decoded) and within the bound above for a top-down picture. The reasons are short fixed texts;
+// out of memory (a buffer of the decoder's few hundred kilobytes not had) is not decoded too.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".

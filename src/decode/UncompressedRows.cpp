@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "decode/BlockReader.h"
+#include "bitmap/BitmapHeaders.h"
 #include "decode/MaskChannel.h"
 
 namespace qbs {
@@ -90,14 +90,14 @@ private:
 
 class RowReader {
 public:
-    RowReader(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, PictureTally& tally)
-        : reader_(bitmap, format.pixelDataOffset, format.fileLength),
+    RowReader(BlockReader& reader, const PixelFormat& format, uint32_t width, bool backward,
+              PictureTally& tally)
+        : reader_(reader),
           bits_(format.bitsPerPixel),
           width_(width),
           tally_(tally),
-          backward_(format.height < 0) {}
+          backward_(backward) {}
 
-    bool ready() const { return reader_.ready(); }
     bool cutShort() const { return cutShort_; }
 
     // Chunks start on whole bytes: kChunkPixels is a multiple of 8.
@@ -124,7 +124,7 @@ public:
     }
 
 private:
-    BlockReader reader_;
+    BlockReader& reader_;
     uint32_t bits_;
     uint32_t width_;
     PictureTally& tally_;
@@ -134,9 +134,9 @@ private:
 
 }  // namespace
 
-RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
-                                uint32_t height, PictureTally& tally) {
-    const uint64_t stride = (uint64_t{width} * format.bitsPerPixel + 31) / 32 * 4;
+RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
+                                uint32_t height, bool backward, PictureTally& tally) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
     const uint64_t start = format.pixelDataOffset;
     // Rows that start past the file's end hold no byte: counted unset at once, however many.
     uint64_t rowsInFile = 0;
@@ -147,14 +147,11 @@ RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format,
     }
     const uint64_t rowsMissing = height - rowsInFile;
 
-    RowReader rows(bitmap, format, width, tally);
+    RowReader rows(reader, format, width, backward, tally);
     // 16 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
     ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
-    if (converter == nullptr || !rows.ready()) {
-        delete converter;
-        return {false, false};
-    }
-    if (format.height >= 0) {
+    if (converter == nullptr) return {false, false};
+    if (!backward) {
         // Read forward, the first row cut short is the file's end: every row after it is unset,
         // also where the length given was more than the file holds (a stream without a length).
         uint64_t row = 0;
@@ -165,7 +162,7 @@ RowsRead DecodeUncompressedRows(BitmapStream& bitmap, const PixelFormat& format,
         for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, *converter);
     }
     delete converter;
-    return {true, rows.cutShort() || rowsMissing > 0};
+    return {!reader.lost(), rows.cutShort() || rowsMissing > 0};
 }
 
 }  // namespace qbs

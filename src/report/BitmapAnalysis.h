@@ -145,17 +145,18 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with options.decodePixels the pixels; then the anomalies of all of them. infoBytes
-// are the 40 bytes the report read after the file header: all that is known of a bitmap that is no
-// regular file (a pipe), which cannot be read again from the start.
+// payload, and with options.decodePixels the pixels; then the anomalies of all of them. A pipe is
+// read as the file it carries, through the first bytes its stream keeps (only the checks of the
+// file's length are left out); infoBytes, the 40 bytes the report read after the file header, are
+// all that is known of one that could not keep them.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,
                           const uint64_t* length);
-// All the decoder takes of a bitmap whose declared header was read from the open stream (a regular
-// file: lengthKnown): the format with the palette read, as the analysis decodes with it.
+// All the decoder takes of a bitmap whose declared header was read from the open stream: the
+// format with the palette read, as the analysis decodes with it.
 PixelFormat DecoderFormatOf(BitmapStream& bitmap, const BitmapAnalysis& analysis);
 
 }  // namespace qbs

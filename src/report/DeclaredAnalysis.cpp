@@ -11,19 +11,19 @@ namespace {
 constexpr unsigned char kJpegStart[] = {0xFF, 0xD8};
 constexpr unsigned char kPngSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 
-// A 32-bit position past 2^32 - 1 is no place in a file the headers can describe.
+// A 32-bit position past 2^32 - 1 is no place in a file the headers can describe. A pipe reads
+// its kept first bytes again, or reads on to the position.
 bool SeekExact(BitmapStream& bitmap, uint64_t offset) {
-    if (offset > std::numeric_limits<uint32_t>::max()) return false;
-    bitmap.SeekFromStart(static_cast<uint32_t>(offset));
-    return true;
+    return offset <= std::numeric_limits<uint32_t>::max() && bitmap.MoveTo(offset);
 }
 
 DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
     unsigned char header[kLongestInfoHeader] = {};
     unsigned char following[kFollowingMaskBytes] = {};
     DeclaredHeaderBytes bytes{header, 0, following, 0};
-    bitmap.SeekFromStart(kFileHeaderBytes);
-    bytes.headerCount = bitmap.Read(header, 1, sizeof header);
+    if (SeekExact(bitmap, kFileHeaderBytes)) {
+        bytes.headerCount = bitmap.Read(header, 1, sizeof header);
+    }
     if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + analysis.info.headerSize)) {
         bytes.followingCount = bitmap.Read(following, 1, sizeof following);
     }
@@ -34,8 +34,8 @@ DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& an
 // JPEG (4) and PNG (5) payloads start with their own signature.
 bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint32_t compression) {
     unsigned char start[sizeof kPngSignature] = {};
-    bitmap.SeekFromStart(pixelDataOffset);
-    const std::size_t got = bitmap.Read(start, 1, sizeof start);
+    const std::size_t got = SeekExact(bitmap, pixelDataOffset) ? bitmap.Read(start, 1, sizeof start)
+                                                               : 0;
     const unsigned char* signature = compression == 4 ? kJpegStart : kPngSignature;
     const std::size_t size = compression == 4 ? sizeof kJpegStart : sizeof kPngSignature;
     return got >= size && std::memcmp(start, signature, size) == 0;
@@ -112,15 +112,15 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
     const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
     ContentFacts content;
     analysis.hasDeclaredHeader = true;
-    if (length == nullptr) {
-        // A pipe has gone past the headers and the pixels that the report read: nothing more of
-        // them can be read, and what is read on would be taken for the wrong bytes.
+    if (!bitmap.MoveTo(kFileHeaderBytes)) {
+        // A pipe that could not keep its first bytes (out of memory) has gone past the headers
+        // and the pixels that the report read: what is read on would be taken for the wrong bytes.
         analysis.declared = DecodeDeclaredHeader({infoBytes, kInfoHeaderBytes, nullptr, 0, true},
                                                  analysis.file, nullptr);
         if (decode) {
             analysis.decoded = DecodedFacts{};
             analysis.decoded.status = DecodeStatus::kNotDecoded;
-            analysis.decoded.reason = "not a regular file";
+            analysis.decoded.reason = "out of memory";
             analysis.hasDecoded = true;
         }
         analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);

@@ -305,27 +305,50 @@ class Declared(unittest.TestCase):
         # The text report never decodes, whatever the option.
         self.assertEqual(run([path])[1], run(["--headers-only", path])[1])
 
-    def test_a_pipe_is_judged_on_what_the_report_read(self):
+    def test_a_pipe_is_read_as_the_file_it_carries(self):
         if BMPREPORT[-1].lower().endswith(".exe"):
             self.skipTest("no pipes as bitmaps here")
         if BMPREPORT[-1].endswith(".js"):
             # Emscripten's node file system reads at the stream's position, which a pipe refuses.
             self.skipTest("a wasm32 build under node cannot read a pipe")
+        palette = b"\x00\x00\xff\x00" b"\x00\xff\x00\x00" b"\xff\x00\x00\x00" b"\xff\xff\xff\x00"
         # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
         fields = bytearray(124 - 40)
         struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
-        data = bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80", size=124,
-                               compression=3)
-        # A bitmap of "-" is standard input, here a pipe: a FIFO named as a bitmap is refused.
-        _, out = run(["--format", "json", "-"], stdin=data)
-        (line,) = [json.loads(text) for text in out.splitlines()]
-        header = line["header"]
-        self.assertEqual((header["version"], header["bits_per_pixel"], header["compression"]),
-                         ("v5", 32, 3))
-        self.assertEqual((header["masks"], header["v4"], header["v5"]), (None, None, None))
-        self.assertEqual(line["anomalies"], [])
-        self.assertEqual((line["decoded"]["status"], line["decoded"]["reason"]),
-                         ("not_decoded", "not a regular file"))
+        # 24 bits from byte 50, inside the headers: the decoder reads bytes the report read.
+        inside = bmpwrite.bitmap(2, 1, 24, b"", b"\x00" * 8, offset=50)
+        inside = inside[:50] + b"\x10\x20\x30\x40\x50\x60\x00\x00" + inside[58:]
+        files = {
+            "v5-alpha.bmp": bmpwrite.bitmap(1, 1, 32, bytes(fields), b"\x01\x02\x03\x80",
+                                            size=124, compression=3),
+            "pal8-top-down.bmp": bmpwrite.bitmap(2, -2, 8, palette,
+                                                 b"\x02\x03\x00\x00\x00\x01\x00\x00",
+                                                 colors_used=4),
+            "rle8-top-down.bmp": bmpwrite.bitmap(2, -2, 8, palette,
+                                                 b"\x02\x01\x00\x00\x00\x02\x01\x00\x01\x03\x00\x01",
+                                                 compression=1, colors_used=4),
+            "offset-inside.bmp": inside,
+            # The last row cut short: truncated as a file, only partial as a pipe.
+            "rgb24-cut.bmp": bmpwrite.bitmap(2, 2, 24, b"", b"\x00\x00\xff" * 2 + b"\x00\x00"
+                                             b"\xff\x00"),
+        }
+        # The codes that compare with the file's length.
+        by_length = {"file_size_mismatch", "pixel_data_beyond_eof", "pixel_data_truncated",
+                     "palette_truncated", "profile_outside_file"}
+        for name, data in sorted(files.items()):
+            with self.subTest(name):
+                (from_file,) = json_of([write(name, data)])
+                _, out = run(["--format", "json", "-"], stdin=data)
+                (from_pipe,) = [json.loads(text) for text in out.splitlines()]
+                for key in ("file_header", "info_header", "header", "decoded"):
+                    self.assertEqual(from_pipe[key], from_file[key], key)
+                self.assertEqual(from_pipe["anomalies"],
+                                 [code for code in from_file["anomalies"] if code not in by_length])
+                self.assertIsNone(from_pipe["file_length"])
+                cut = name == "rgb24-cut.bmp"
+                self.assertEqual(from_pipe["decoded"]["status"], "partial" if cut else "complete")
+                self.assertEqual("pixel_data_truncated" in from_file["anomalies"], cut)
+                self.assertIsNotNone(from_pipe["decoded"]["rgba_xxh128"])
 
     def test_the_same_picture_gives_the_same_hash(self):
         # 2 x 2: red, green in the bottom row, blue, white above them.

@@ -348,8 +348,8 @@ async function main() {
   });
   check(dropped === 2, "two dropped files are listed");
 
-  // A top-down RLE8 picture of 4097 x 4097, too many bands of rows for the decoder to hash and
-  // hand over: decode() says so rather than give a picture of unset pixels.
+  // A top-down RLE8 picture of 4097 x 4097, 66 segments of rows for the decoder's second pass:
+  // decode() gives it whole, every pixel unset.
   const topDown = Buffer.alloc(54 + 8 + 2);
   topDown.write("BM", 0, "latin1");
   topDown.writeUInt32LE(topDown.length, 2);
@@ -363,11 +363,13 @@ async function main() {
   topDown.writeUInt32LE(2, 46);
   topDown[54 + 4] = 255;  // palette: black, blue; then the stream: end of bitmap
   topDown[62 + 1] = 1;
-  const refusal = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
-    "top-down.bmp", new Uint8Array(data)).then(() => "a picture", (error) => error.message),
+  const shape = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
+    "top-down.bmp", new Uint8Array(data)).then(
+      (picture) => picture.width + " x " + picture.height + ", " +
+                   (picture.rgba.every((byte) => byte === 0) ? "unset" : "set"),
+      (error) => error.message),
     Array.from(topDown));
-  check(/does not hand it over/.test(refusal),
-        "a top-down RLE picture the decoder only counts is no picture: " + refusal);
+  check(shape === "4097 x 4097, unset", "a top-down RLE picture is handed over whole: " + shape);
 
   // A 5000 x 5000 bitmap (75 MB): the page keeps answering while the worker reads it.
   const large = path.join(options.work, "large.bmp");
