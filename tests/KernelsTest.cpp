@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/Kernels.h"
+#include "decode/MaskChannel.h"
 #include "decode/SimdLevel.h"
 
 #define XXH_INLINE_ALL
@@ -115,6 +116,99 @@ TEST(Kernels, ExpandNibblesLooksUpEachHalfByteLeftPixelFirst) {
                 EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", " << count
                                           << " bytes from " << start;
             }
+        }
+    }
+}
+
+TEST(Kernels, ExpandBgrReversesEachPixelAndMakesItOpaque) {
+    const std::vector<uint8_t> bytes = RandomBytes(3 * 70001 + 3, 6);
+    for (const SimdLevel level : LevelsHere()) {
+        for (const std::size_t count : kCounts) {
+            for (std::size_t start = 0; start < 4; start += 3) {
+                const uint8_t* bgr = bytes.data() + start;
+                std::vector<uint8_t> expected;
+                for (std::size_t i = 0; i < count; ++i) {
+                    expected.insert(expected.end(), {bgr[3 * i + 2], bgr[3 * i + 1], bgr[3 * i], 255});
+                }
+                expected.insert(expected.end(), 4, 0xA5);
+                std::vector<uint8_t> rgba(4 * count + 4, 0xA5);
+                qbs::KernelsOf(level).expandBgr(bgr, count, rgba.data());
+                EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", " << count << " pixels";
+            }
+        }
+    }
+}
+
+// Each channel's byte of the stored pixel, or -1 for none (then fill).
+struct ShuffleCase {
+    int from[4];
+    uint8_t fill[4];
+};
+
+TEST(Kernels, ShuffleWordsTakesEachChannelFromItsByte) {
+    const std::vector<uint8_t> bytes = RandomBytes(4 * 70001 + 3, 7);
+    const std::vector<ShuffleCase> cases = {
+        {{2, 1, 0, -1}, {0, 0, 0, 255}},  // BI_RGB: X R G B in memory B G R X
+        {{2, 1, 0, 3}, {0, 0, 0, 0}},     // alpha bit fields
+        {{0, 0, 3, -1}, {0, 0, 0, 255}},  // a byte twice
+        {{-1, 3, -1, 1}, {0, 0, 0, 0}},   // channels without a mask
+    };
+    for (const ShuffleCase& c : cases) {
+        qbs::WordShuffle shuffle{};
+        for (uint32_t channel = 0; channel < 4; ++channel) {
+            shuffle.fill[channel] = c.fill[channel];
+            for (uint32_t pixel = 0; pixel < 4; ++pixel) {
+                shuffle.control[4 * pixel + channel] =
+                    c.from[channel] < 0 ? 0x80 : static_cast<uint8_t>(4 * pixel + static_cast<uint32_t>(c.from[channel]));
+            }
+        }
+        for (const SimdLevel level : LevelsHere()) {
+            for (const std::size_t count : kCounts) {
+                const uint8_t* pixels = bytes.data() + 3;
+                std::vector<uint8_t> expected;
+                for (std::size_t i = 0; i < count; ++i) {
+                    for (uint32_t channel = 0; channel < 4; ++channel) {
+                        expected.push_back(c.from[channel] < 0 ? c.fill[channel] : pixels[4 * i + static_cast<uint32_t>(c.from[channel])]);
+                    }
+                }
+                expected.insert(expected.end(), 4, 0xA5);
+                std::vector<uint8_t> rgba(4 * count + 4, 0xA5);
+                qbs::KernelsOf(level).shuffleWords(pixels, count, shuffle, rgba.data());
+                EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", " << count << " pixels, R from "
+                                          << c.from[0];
+            }
+        }
+    }
+}
+
+// Every 16-bit value through the lanes found for its masks gives what the masks' own reading does.
+TEST(Kernels, ScaleMasked16GivesEachMasksOwnRounding) {
+    const std::vector<std::vector<uint32_t>> masks = {
+        {0xF800, 0x07E0, 0x001F, 0},       // 5-6-5
+        {0x7C00, 0x03E0, 0x001F, 0x8000},  // 5-5-5 and 1 bit of alpha
+        {0x0F00, 0x00F0, 0x000F, 0xF000},  // 4-4-4-4
+        {0xFF00, 0x00E0, 0x0003, 0x001C},  // 8, 3, 2 and 3 bits
+        {0x000A, 0x0001, 0x4000, 0},       // not one run; a lone bit
+        {0x01FE, 0, 0, 0x0001},            // 8 bits off a byte; no green or blue
+    };
+    std::vector<uint8_t> stored;
+    for (uint32_t value = 0; value < 65536 + 3; ++value) {
+        stored.push_back(static_cast<uint8_t>(value * 7));
+        stored.push_back(static_cast<uint8_t>(value * 7 >> 8));
+    }
+    for (const std::vector<uint32_t>& set : masks) {
+        const qbs::MaskChannel channels[4] = {{set[0], 0}, {set[1], 0}, {set[2], 0}, {set[3], 255}};
+        qbs::Channel16 lanes[4];
+        for (uint32_t c = 0; c < 4; ++c) ASSERT_TRUE(channels[c].FindLanes16(&lanes[c])) << std::hex << set[c];
+        std::vector<uint8_t> expected;
+        for (uint32_t i = 0; i < 65536 + 3; ++i) {
+            const uint32_t pixel = uint32_t{stored[2 * i]} | uint32_t{stored[2 * i + 1]} << 8;
+            for (uint32_t c = 0; c < 4; ++c) expected.push_back(channels[c].Of(pixel));
+        }
+        for (const SimdLevel level : LevelsHere()) {
+            std::vector<uint8_t> rgba(4 * (65536 + 3));
+            qbs::KernelsOf(level).scaleMasked16(stored.data(), 65536 + 3, lanes, rgba.data());
+            EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", red mask " << std::hex << set[0];
         }
     }
 }

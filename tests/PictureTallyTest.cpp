@@ -29,6 +29,7 @@ struct TallyCase {
     std::vector<uint32_t> indices;  // the set pixels by palette index, or
     std::vector<Rgba> direct;       // by color
     uint64_t unset;
+    std::array<uint32_t, 3> masks = {0, 0, 0};  // R, G, B of 16-bit pixels
 };
 
 void PrintTo(const TallyCase& c, std::ostream* out) { *out << c.name; }
@@ -39,6 +40,9 @@ qbs::PixelFormat FormatOf(const TallyCase& c) {
     format.height = static_cast<int32_t>(c.height);
     format.bitsPerPixel = c.bitsPerPixel;
     format.paletteColors = c.paletteColors;
+    format.redMask = c.masks[0];
+    format.greenMask = c.masks[1];
+    format.blueMask = c.masks[2];
     for (uint32_t i = 0; i < c.paletteColors; ++i) {
         const Rgba entry = Entry(i, c.paletteColors);
         format.palette[i] = {entry[0], entry[1], entry[2]};
@@ -155,6 +159,30 @@ INSTANTIATE_TEST_SUITE_P(
                       t.Pixels(pixels, 2);
                   },
                   {}, {{9, 9, 9, 255}, {9, 9, 9, 255}, {9, 9, 9, 255}, {0, 0, 0, 255}, {255, 255, 255, 255}},
-                  0}));
+                  0},
+        // At 16 bits the colors are told by the bits under the color masks, not by the RGBA.
+        TallyCase{"16 bits 5-6-5, a color of each key, alpha's bit no part of one", 16, 0, 5, 1,
+                  [](qbs::PictureTally& t) {
+                      const uint8_t stored[] = {0x00, 0xF8, 0xE0, 0x07, 0x00, 0x00, 0x00, 0xF8, 0x1F, 0x00};
+                      const uint8_t rgba[] = {255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 0, 255,
+                                              255, 0, 0, 255, 0, 0, 255, 255};
+                      t.Pixels16(stored, rgba, 5);
+                  },
+                  {}, {{255, 0, 0, 255}, {0, 255, 0, 255}, {0, 0, 0, 255}, {255, 0, 0, 255}, {0, 0, 255, 255}},
+                  0, {0xF800, 0x07E0, 0x001F}},
+        TallyCase{"16 bits 5-5-5, the top bit outside every mask", 16, 0, 3, 1,
+                  [](qbs::PictureTally& t) {
+                      const uint8_t stored[] = {0x1F, 0x00, 0x1F, 0x80, 0x00, 0x7C};
+                      const uint8_t rgba[] = {0, 0, 255, 255, 0, 0, 255, 255, 255, 0, 0, 255};
+                      t.Pixels16(stored, rgba, 3);
+                  },
+                  {}, {{0, 0, 255, 255}, {0, 0, 255, 255}, {255, 0, 0, 255}}, 0, {0x7C00, 0x03E0, 0x001F}},
+        TallyCase{"16 bits through a 16-bit mask: two keys, one color", 16, 0, 2, 1,
+                  [](qbs::PictureTally& t) {
+                      const uint8_t stored[] = {0x00, 0x00, 0x01, 0x00};
+                      const uint8_t rgba[] = {0, 0, 0, 255, 0, 0, 0, 255};
+                      t.Pixels16(stored, rgba, 2);
+                  },
+                  {}, {{0, 0, 0, 255}, {0, 0, 0, 255}}, 0, {0xFFFF, 0, 0}}));
 
 }  // namespace

@@ -3,15 +3,19 @@
 namespace qbs {
 
 // Each level's build of the kernel sources defines these in a namespace of the level's name.
-#define QBS_KERNEL_ENTRIES(level, enumerator)                                                 \
-    namespace level {                                                                         \
-    AddSumsKernel AddSums;                                                                    \
-    CountOnesKernel CountOnes;                                                                \
-    UpdateHashKernel UpdateHash;                                                              \
-    DigestHashKernel DigestHash;                                                              \
-    ExpandNibblesKernel ExpandNibbles;                                                        \
-    constexpr Kernels kKernels{SimdLevel::enumerator, AddSums, CountOnes, UpdateHash,         \
-                               DigestHash, ExpandNibbles};                                    \
+#define QBS_KERNEL_ENTRIES(level, enumerator)                                                   \
+    namespace level {                                                                           \
+    AddSumsKernel AddSums;                                                                      \
+    CountOnesKernel CountOnes;                                                                  \
+    UpdateHashKernel UpdateHash;                                                                \
+    DigestHashKernel DigestHash;                                                                \
+    ExpandNibblesKernel ExpandNibbles;                                                          \
+    ExpandBgrKernel ExpandBgr;                                                                  \
+    ShuffleWordsKernel ShuffleWords;                                                            \
+    ScaleMasked16Kernel ScaleMasked16;                                                          \
+    constexpr Kernels kKernels{SimdLevel::enumerator, AddSums,      CountOnes,                 \
+                               UpdateHash,            DigestHash,   ExpandNibbles,             \
+                               ExpandBgr,             ShuffleWords, ScaleMasked16};            \
     }
 
 QBS_KERNEL_ENTRIES(portable, kPortable)

@@ -30,6 +30,28 @@ struct NibblePalette {
 using ExpandNibblesKernel = void(const uint8_t* bytes, std::size_t count,
                                  const NibblePalette& palette, uint8_t* rgba);
 
+// count 24-bit pixels, B, G, R, as RGBA, alpha 255.
+using ExpandBgrKernel = void(const uint8_t* bgr, std::size_t count, uint8_t* rgba);
+
+// 32-bit pixels whose masks each take one whole byte or none, as a byte shuffle: control[4p + c]
+// is the byte of four stored pixels that channel c (R, G, B, A) of pixel p takes, or 0x80 for
+// none, and fill is ORed into every pixel (alpha 255 where no mask gives it).
+struct WordShuffle {
+    alignas(16) uint8_t control[16];
+    uint8_t fill[4];
+};
+using ShuffleWordsKernel = void(const uint8_t* pixels, std::size_t count,
+                                const WordShuffle& shuffle, uint8_t* rgba);
+
+// One channel of a 16-bit pixel as (((pixel >> shift) & max) * multiplier + addend) >> post, each
+// step within 16 bits; MaskChannel finds it for a mask so that it gives the mask's own rounding.
+struct Channel16 {
+    uint16_t shift, max, multiplier, addend, post;
+};
+// count 16-bit pixels, little-endian, through the channels R, G, B and A.
+using ScaleMasked16Kernel = void(const uint8_t* pixels, std::size_t count,
+                                 const Channel16 channels[4], uint8_t* rgba);
+
 struct Kernels {
     SimdLevel level;
     AddSumsKernel* addSums;
@@ -37,6 +59,9 @@ struct Kernels {
     UpdateHashKernel* updateHash;
     DigestHashKernel* digestHash;
     ExpandNibblesKernel* expandNibbles;
+    ExpandBgrKernel* expandBgr;
+    ShuffleWordsKernel* shuffleWords;
+    ScaleMasked16Kernel* scaleMasked16;
 };
 
 // The kernels of a level that runs here (SimdLevelRuns); of the portable level for any other.

@@ -2,17 +2,33 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "decode/Kernels.h"
+#include "decode/MaskChannel.h"
 
 namespace qbs {
 
 namespace {
 
-// Palette depths have at most 256 colors, whatever their size.
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+constexpr bool kLittleEndian = false;
+#else
+constexpr bool kLittleEndian = true;
+#endif
+
+// Palette depths have at most 256 colors whatever their size, 16 bits 65,536.
 uint64_t MostColors(const PixelFormat& format, uint32_t width, uint32_t height) {
     const uint64_t pixels = uint64_t{width} * height;
-    return format.bitsPerPixel <= 8 && pixels > kMaxPaletteColors ? kMaxPaletteColors : pixels;
+    const uint64_t most = format.bitsPerPixel <= 8    ? kMaxPaletteColors
+                          : format.bitsPerPixel == 16 ? 65536
+                                                      : pixels;
+    return pixels < most ? pixels : most;
+}
+
+// The bits of a 16-bit pixel under its color masks.
+uint32_t ColorBits16(const PixelFormat& format) {
+    return (format.redMask | format.greenMask | format.blueMask) & 0xFFFFu;
 }
 
 }  // namespace
@@ -34,12 +50,42 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
       lut_(format),
       kernels_(ActiveKernels()),
       indices_(format.bitsPerPixel < 8 ? 1u << format.bitsPerPixel : kMaxPaletteColors),
-      colors_(MostColors(format, width, height)) {}
+      bitsPerPixel_(format.bitsPerPixel),
+      masks_{format.redMask, format.greenMask, format.blueMask},
+      colors_(MostColors(format, width, height)) {
+    if (bitsPerPixel_ != 16) return;
+    keys_ = new (std::nothrow) SeenValues<65536>;
+    if (keys_ == nullptr) return;
+    // Keys with bits outside the color masks never occur: flagged from the start, so that the
+    // flags are full, and no longer marked, once every key that can occur has been seen.
+    const uint32_t colorBits = ColorBits16(format);
+    for (uint32_t key = 0; key < 65536 && colorBits != 0xFFFFu; ++key) {
+        if ((key & ~colorBits) != 0) keys_->Mark(key);
+    }
+}
 
-PictureTally::~PictureTally() { std::free(rgba_); }
+PictureTally::~PictureTally() {
+    delete keys_;
+    std::free(rgba_);
+}
 
 void PictureTally::Pixels(const uint8_t* rgba, uint32_t count) {
     colors_.InsertPixels(rgba, count);
+    Deliver(rgba, count);
+}
+
+void PictureTally::Pixels16(const uint8_t* stored, const uint8_t* rgba, uint32_t count) {
+    if (!keys_->full()) {
+        const uint32_t colorBits = (masks_[0] | masks_[1] | masks_[2]) & 0xFFFFu;
+        for (uint32_t i = 0; i < count; ++i) {
+            keys_->Mark((uint32_t{stored[2 * i]} | uint32_t{stored[2 * i + 1]} << 8) & colorBits);
+        }
+        keys_->Marked(count);
+    }
+    Deliver(rgba, count);
+}
+
+void PictureTally::Deliver(const uint8_t* rgba, uint32_t count) {
     pixelsSet_ += count;
     if (staged_ > 0) {
         std::memcpy(Stage(count), rgba, 4 * std::size_t{count});
@@ -55,11 +101,14 @@ void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
     indices_.MarkAll(indices, count);
     uint8_t* out = Stage(count);
     uint32_t i = 0;
-    for (; i + 4 <= count; i += 4) {
-        std::memcpy(out + 4 * std::size_t{i}, lut_[indices[i]], 4);
-        std::memcpy(out + 4 * std::size_t{i} + 4, lut_[indices[i + 1]], 4);
-        std::memcpy(out + 4 * std::size_t{i} + 8, lut_[indices[i + 2]], 4);
-        std::memcpy(out + 4 * std::size_t{i} + 12, lut_[indices[i + 3]], 4);
+    // Eight indices in one load.
+    for (; i + 8 <= count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, indices + i, 8);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const uint8_t index = kLittleEndian ? static_cast<uint8_t>(eight >> (8 * k)) : indices[i + k];
+            std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
+        }
     }
     for (; i < count; ++i) std::memcpy(out + 4 * std::size_t{i}, lut_[indices[i]], 4);
     pixelsSet_ += count;
@@ -227,7 +276,7 @@ void PictureTally::Finish(DecodedFacts& facts) {
     }
     facts.pixelsSet = pixelsSet_;
     facts.pixelsUnset = unset_;
-    facts.distinctColors = colors_.Count();
+    facts.distinctColors = keys_ != nullptr ? CountKeyColors() : colors_.Count();
     // Every set pixel's alpha is 255 exactly when they add up to 255 each; unset pixels add 0.
     facts.alphaUsed = sums_[3] < uint64_t{255} * pixelsSet_;
     if (facts.pixelsSet > 0) {
@@ -239,6 +288,23 @@ void PictureTally::Finish(DecodedFacts& facts) {
     }
     facts.hashed = hashing_;
     if (hashing_) hash_.Digest(&facts.hashHigh, &facts.hashLow);
+}
+
+// Where every color channel is one to one, each key is a color of its own; else the keys' colors
+// go into the set.
+uint64_t PictureTally::CountKeyColors() {
+    const MaskChannel red(masks_[0], 0), green(masks_[1], 0), blue(masks_[2], 0);
+    const bool oneToOne = red.tabled() && green.tabled() && blue.tabled();
+    const uint32_t colorBits = (masks_[0] | masks_[1] | masks_[2]) & 0xFFFFu;
+    uint64_t keys = 0;
+    for (uint32_t key = 0; key < 65536; ++key) {
+        if ((key & ~colorBits) != 0 || !keys_->seen(key)) continue;
+        ++keys;
+        if (oneToOne) continue;
+        const uint8_t rgba[4] = {red.Of(key), green.Of(key), blue.Of(key), 255};
+        colors_.Insert(ColorSet::KeyOf(rgba));
+    }
+    return oneToOne ? keys : colors_.Count();
 }
 
 }  // namespace qbs

@@ -29,12 +29,14 @@ public:
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
 
-    bool ready() const { return rgba_ != nullptr; }
+    bool ready() const { return rgba_ != nullptr && (bitsPerPixel_ != 16 || keys_ != nullptr); }
     // False when the color set could not grow: its count would be too low.
     bool colorsExact() const { return colors_.Exact(); }
 
     // count pixels of 4 bytes each, at most kChunkPixels.
     void Pixels(const uint8_t* rgba, uint32_t count);
+    // count 16-bit pixels, at most kChunkPixels: as stored, which give their colors, and as RGBA.
+    void Pixels16(const uint8_t* stored, const uint8_t* rgba, uint32_t count);
     // count palette indices, at most kChunkPixels.
     void IndexedPixels(const uint8_t* indices, uint32_t count);
     // count indices of 1, 2 or 4 bits (the format's depth) packed in bytes, the leftmost pixel in
@@ -48,6 +50,8 @@ public:
     void Finish(DecodedFacts& facts);
 
 private:
+    void Deliver(const uint8_t* rgba, uint32_t count);
+    uint64_t CountKeyColors();
     uint8_t* Stage(uint32_t count);
     void Commit(uint32_t count);
     void Advance(uint32_t count);
@@ -83,6 +87,11 @@ private:
     SeenValues<kMaxPaletteColors> indices_;
     SeenValues<256> packedBytes_;
     uint64_t onePixels_ = 0;
+    // A 16-bit picture's colors are its pixels' bits under the color masks, flagged (a 64 KiB block
+    // of the heap) and turned into colors at the end.
+    uint32_t bitsPerPixel_;
+    uint32_t masks_[3];  // R, G, B
+    SeenValues<65536>* keys_ = nullptr;
     uint64_t pixelsSet_ = 0;
     uint64_t unset_ = 0;
     uint64_t sums_[4] = {0, 0, 0, 0};  // R, G, B, A

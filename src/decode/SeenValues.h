@@ -22,13 +22,18 @@ public:
     void MarkAll(const uint8_t* values, uint32_t count) {
         if (full_) return;
         for (uint32_t i = 0; i < count; ++i) seen_[values[i]] = 1;
-        // Looking whether all are seen costs a scan of the flags: once for as many marks.
+        Marked(count);
+    }
+    // After count marks of a caller's own: looking whether all are seen costs a scan of the
+    // flags, once for as many marks as there are values.
+    void Marked(uint32_t count) {
         marksSinceReview_ += count;
         if (marksSinceReview_ >= possible_) {
             marksSinceReview_ = 0;
             full_ = std::memchr(seen_, 0, possible_) == nullptr;
         }
     }
+    bool full() const { return full_; }
 
     bool seen(uint32_t value) const { return seen_[value] != 0; }
 
