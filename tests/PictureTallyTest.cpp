@@ -7,6 +7,7 @@
 #include <set>
 #include <vector>
 
+#include "decode/BlockReader.h"
 #include "decode/PictureTally.h"
 
 namespace {
@@ -48,6 +49,12 @@ qbs::PixelFormat FormatOf(const TallyCase& c) {
         format.palette[i] = {entry[0], entry[1], entry[2]};
     }
     return format;
+}
+
+// Indices and packed bytes as the decoders hand them over, with bytes past the last that can be read.
+std::vector<uint8_t> Readable(std::vector<uint8_t> bytes) {
+    bytes.resize(bytes.size() + qbs::kReadablePastSpan, 0xEE);
+    return bytes;
 }
 
 class Tally : public ::testing::TestWithParam<TallyCase> {};
@@ -101,41 +108,41 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         TallyCase{"1 bit, the bits past the last pixel ignored", 1, 2, 11, 1,
                   [](qbs::PictureTally& t) {
-                      const uint8_t bytes[] = {0xB0, 0x7F};
-                      t.PackedPixels(bytes, 11);
+                      const std::vector<uint8_t> bytes = Readable({0xB0, 0x7F});
+                      t.PackedPixels(bytes.data(), 11);
                   },
                   {1, 0, 1, 1, 0, 0, 0, 0, 0, 1, 1}, {}, 0},
         TallyCase{"1 bit, every pixel one index, the other unused", 1, 2, 16, 1,
                   [](qbs::PictureTally& t) {
-                      const uint8_t bytes[] = {0xFF, 0xFF};
-                      t.PackedPixels(bytes, 16);
+                      const std::vector<uint8_t> bytes = Readable({0xFF, 0xFF});
+                      t.PackedPixels(bytes.data(), 16);
                   },
                   std::vector<uint32_t>(16, 1), {}, 0},
         TallyCase{"2 bits, the last pixel alone in its byte", 2, 4, 5, 1,
                   [](qbs::PictureTally& t) {
-                      const uint8_t bytes[] = {0x1B, 0xC0};
-                      t.PackedPixels(bytes, 5);
+                      const std::vector<uint8_t> bytes = Readable({0x1B, 0xC0});
+                      t.PackedPixels(bytes.data(), 5);
                   },
                   {0, 1, 2, 3, 3}, {}, 0},
         TallyCase{"4 bits, the lone last pixel past the palette", 4, 3, 3, 1,
                   [](qbs::PictureTally& t) {
-                      const uint8_t bytes[] = {0x12, 0xFA};
-                      t.PackedPixels(bytes, 3);
+                      const std::vector<uint8_t> bytes = Readable({0x12, 0xFA});
+                      t.PackedPixels(bytes.data(), 3);
                   },
                   {1, 2, 15}, {}, 0},
         TallyCase{"8 bits, every index and some again", 8, 256, 300, 1,
                   [](qbs::PictureTally& t) {
                       std::vector<uint8_t> bytes;
                       for (const uint32_t i : Indices300()) bytes.push_back(static_cast<uint8_t>(i));
-                      t.IndexedPixels(bytes.data(), 300);
+                      t.IndexedPixels(Readable(bytes).data(), 300);
                   },
                   Indices300(), {}, 0},
         TallyCase{"RLE runs and a literal among unset stretches", 8, 16, 10, 2,
                   [](qbs::PictureTally& t) {
-                      const uint8_t literal[] = {5, 6};
+                      const std::vector<uint8_t> literal = Readable({5, 6});
                       t.IndexedRun(3, 4);
                       t.Unset(2);
-                      t.IndexedPixels(literal, 2);
+                      t.IndexedPixels(literal.data(), 2);
                       t.Unset(2);
                       t.IndexedRun(12, 5);
                       t.Unset(5);

@@ -18,13 +18,14 @@ uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
 
 }  // namespace
 
+// Zeroed: a byte read past a span's end (kReadablePastSpan) is never one that nothing wrote.
 BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
     : stream_(stream),
       start_(start),
       fileEnd_(fileLength),
       readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
-      block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
+      block_(static_cast<uint8_t*>(std::calloc(blockBytes_ + kReadablePastSpan, 1))),
       blockStart_(start),
       blockEnd_(start) {}
 
@@ -63,11 +64,13 @@ bool BlockReader::HoldTo(uint64_t end) {
             if (blockBytes_ >= holdLimit_) return false;
             const uint64_t doubled = 2 * uint64_t{blockBytes_};
             const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
-            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown));
+            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown + kReadablePastSpan));
             if (larger == nullptr) {
                 lost_ = true;  // what the block would have held will be wanted again
                 return false;
             }
+            // Every byte a loop may read past a span's end is one that was written.
+            std::memset(larger + blockBytes_, 0, grown + kReadablePastSpan - blockBytes_);
             block_ = larger;
             blockBytes_ = static_cast<uint32_t>(grown);
         }

@@ -14,6 +14,9 @@ namespace qbs {
 
 // The most bytes asked for at once; a block holds several such spans, or all the file has.
 constexpr uint32_t kMaxSpanBytes = 64 * 1024;
+// Past the end of what Forward and Backward hand out, this many bytes more can be read, of no
+// meaning: a loop over a few pixels may load whole groups across the end of its bytes.
+constexpr uint32_t kReadablePastSpan = 64;
 
 class BlockReader {
 public:

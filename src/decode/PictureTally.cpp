@@ -11,12 +11,6 @@ namespace qbs {
 
 namespace {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-constexpr bool kLittleEndian = false;
-#else
-constexpr bool kLittleEndian = true;
-#endif
-
 // Palette depths have at most 256 colors whatever their size, 16 bits 65,536.
 uint64_t MostColors(const PixelFormat& format, uint32_t width, uint32_t height) {
     const uint64_t pixels = uint64_t{width} * height;
@@ -45,14 +39,15 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
       packedBits_(format.bitsPerPixel == 1 || format.bitsPerPixel == 2 || format.bitsPerPixel == 4
                       ? format.bitsPerPixel
                       : 8),
-      rgba_(static_cast<uint8_t*>(std::malloc(kChunkPixels * 4 + 256 * 32))),
-      expanded_(rgba_ == nullptr ? nullptr : rgba_ + kChunkPixels * 4),
+      rgba_(static_cast<uint8_t*>(std::malloc(kStagedBytes + 256 * 32))),
+      expanded_(rgba_ == nullptr ? nullptr : rgba_ + kStagedBytes),
       lut_(format),
       kernels_(ActiveKernels()),
       indices_(format.bitsPerPixel < 8 ? 1u << format.bitsPerPixel : kMaxPaletteColors),
       bitsPerPixel_(format.bitsPerPixel),
       masks_{format.redMask, format.greenMask, format.blueMask},
       colors_(MostColors(format, width, height)) {
+    if (packedBits_ < 8 && rgba_ != nullptr) ExpandBytes();
     if (bitsPerPixel_ != 16) return;
     keys_ = new (std::nothrow) SeenValues<65536>;
     if (keys_ == nullptr) return;
@@ -96,25 +91,6 @@ void PictureTally::Deliver(const uint8_t* rgba, uint32_t count) {
     if (passing_) DeliverDirectly(rgba, count);
 }
 
-// The colors are looked up also when no one takes them: the sums are made from them.
-void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
-    indices_.MarkAll(indices, count);
-    uint8_t* out = Stage(count);
-    uint32_t i = 0;
-    // Eight indices in one load.
-    for (; i + 8 <= count; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, indices + i, 8);
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint8_t index = kLittleEndian ? static_cast<uint8_t>(eight >> (8 * k)) : indices[i + k];
-            std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
-        }
-    }
-    for (; i < count; ++i) std::memcpy(out + 4 * std::size_t{i}, lut_[indices[i]], 4);
-    pixelsSet_ += count;
-    Commit(count);
-}
-
 // A copy of a size known here is a few moves; one of a size known only at run time is a call.
 template <uint32_t kPerByte>
 void PictureTally::ExpandInto(const uint8_t* bytes, uint32_t count, uint8_t* out) const {
@@ -124,7 +100,7 @@ void PictureTally::ExpandInto(const uint8_t* bytes, uint32_t count, uint8_t* out
     }
 }
 
-void PictureTally::PackedPixels(const uint8_t* bytes, uint32_t count) {
+void PictureTally::PackedChunk(const uint8_t* bytes, uint32_t count) {
     const uint32_t perByte = 8 / packedBits_;
     const uint32_t whole = count / perByte;
     const uint32_t valueMask = (1u << packedBits_) - 1;
@@ -139,7 +115,6 @@ void PictureTally::PackedPixels(const uint8_t* bytes, uint32_t count) {
             indices_.Mark((bytes[whole] >> (8 - packedBits_ * (j % perByte + 1))) & valueMask);
         }
     }
-    if (!expandedReady_) ExpandBytes();
     uint8_t* out = Stage(count);
     switch (perByte) {
         case 8: ExpandInto<8>(bytes, whole, out); break;
@@ -166,57 +141,11 @@ void PictureTally::ExpandBytes() {
     for (uint32_t c = 0; c < 4; ++c) {
         for (uint32_t i = 0; i < 16; ++i) nibbles_.channels[c][i] = lut_[i][c];
     }
-    expandedReady_ = true;
 }
 
-void PictureTally::IndexedRun(uint8_t index, uint32_t count) {
-    if (count == 0) return;
-    indices_.Mark(index);
-    pixelsSet_ += count;
-    uint8_t* out = Stage(count);
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(out + 4 * std::size_t{i}, lut_[index], 4);
-    Commit(count);
-}
-
-void PictureTally::Run(const uint8_t rgba[4], uint32_t count) {
-    if (count == 0) return;
-    colors_.Insert(ColorSet::KeyOf(rgba));
-    pixelsSet_ += count;
-    uint8_t* out = Stage(count);
-    for (uint32_t i = 0; i < count; ++i) std::memcpy(out + 4 * std::size_t{i}, rgba, 4);
-    Commit(count);
-}
-
-void PictureTally::Unset(uint64_t count) {
+void PictureTally::UnsetPixels(uint64_t count) {
     unset_ += count;
     if (passing_) DeliverUnset(count);
-}
-
-// Pixels gather in the staging block, so that short RLE runs reach the sums, the hash and the sink
-// in long pieces. With a sink, a piece never spans rows: the block is flushed at each row's end.
-// The decoders never hand over pixels across a row's end; only unset stretches span rows. With no
-// one to take the pixels the block only gathers them for the sums, and unset stretches, which add
-// nothing to them, are not staged.
-uint8_t* PictureTally::Stage(uint32_t count) {
-    if (staged_ + count > kChunkPixels) Flush();
-    if (staged_ == 0) {
-        stagedRow_ = row_;
-        stagedX_ = x_;
-    }
-    return rgba_ + 4 * std::size_t{staged_};
-}
-
-void PictureTally::Commit(uint32_t count) {
-    staged_ += count;
-    Advance(count);
-}
-
-void PictureTally::Advance(uint32_t count) {
-    x_ += count;
-    if (x_ != width_) return;
-    x_ = 0;
-    ++row_;
-    if (sink_ != nullptr) Flush();
 }
 
 void PictureTally::Flush() {
