@@ -3,6 +3,7 @@
 // gather in, starts off any alignment, and bytes at their largest.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <random>
 #include <vector>
@@ -135,6 +136,26 @@ TEST(Kernels, ExpandBgrReversesEachPixelAndMakesItOpaque) {
                 qbs::KernelsOf(level).expandBgr(bgr, count, rgba.data());
                 EXPECT_EQ(rgba, expected) << qbs::SimdLevelName(level) << ", " << count << " pixels";
             }
+        }
+    }
+}
+
+// The groups' form writes whole groups of 16 and may read 49 bytes past the pixels: their first
+// count are the pixels, and nothing past the last group is written.
+TEST(Kernels, ExpandBgrGroupsGivesThePixelsInWholeGroups) {
+    const std::vector<uint8_t> bytes = RandomBytes(3 * 300 + 64, 8);
+    for (const SimdLevel level : LevelsHere()) {
+        for (std::size_t count = 0; count <= 255; count += count < 40 ? 1 : 37) {
+            std::vector<uint8_t> expected;
+            for (std::size_t i = 0; i < count; ++i) {
+                expected.insert(expected.end(), {bytes[3 * i + 2], bytes[3 * i + 1], bytes[3 * i], 255});
+            }
+            const std::size_t groups = (count + 15) / 16 * 16;
+            std::vector<uint8_t> rgba(4 * groups + 4, 0xA5);
+            qbs::KernelsOf(level).expandBgrGroups(bytes.data(), count, rgba.data());
+            EXPECT_TRUE(std::equal(expected.begin(), expected.end(), rgba.begin()))
+                << qbs::SimdLevelName(level) << ", " << count << " pixels";
+            EXPECT_EQ(rgba[4 * groups], 0xA5) << qbs::SimdLevelName(level) << ", " << count << " pixels";
         }
     }
 }

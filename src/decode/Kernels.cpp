@@ -11,11 +11,13 @@ namespace qbs {
     DigestHashKernel DigestHash;                                                                \
     ExpandNibblesKernel ExpandNibbles;                                                          \
     ExpandBgrKernel ExpandBgr;                                                                  \
+    ExpandBgrKernel ExpandBgrGroups;                                                            \
     ShuffleWordsKernel ShuffleWords;                                                            \
     ScaleMasked16Kernel ScaleMasked16;                                                          \
     constexpr Kernels kKernels{SimdLevel::enumerator, AddSums,      CountOnes,                 \
                                UpdateHash,            DigestHash,   ExpandNibbles,             \
-                               ExpandBgr,             ShuffleWords, ScaleMasked16};            \
+                               ExpandBgr,             ExpandBgrGroups, ShuffleWords,           \
+                               ScaleMasked16};                                                  \
     }
 
 QBS_KERNEL_ENTRIES(portable, kPortable)

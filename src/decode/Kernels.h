@@ -30,7 +30,8 @@ struct NibblePalette {
 using ExpandNibblesKernel = void(const uint8_t* bytes, std::size_t count,
                                  const NibblePalette& palette, uint8_t* rgba);
 
-// count 24-bit pixels, B, G, R, as RGBA, alpha 255.
+// count 24-bit pixels, B, G, R, as RGBA, alpha 255. The Groups kernel writes whole groups of 16
+// pixels, up to 15 past count, and reads up to 49 bytes past the pixels.
 using ExpandBgrKernel = void(const uint8_t* bgr, std::size_t count, uint8_t* rgba);
 
 // 32-bit pixels whose masks each take one whole byte or none, as a byte shuffle: control[4p + c]
@@ -60,6 +61,7 @@ struct Kernels {
     DigestHashKernel* digestHash;
     ExpandNibblesKernel* expandNibbles;
     ExpandBgrKernel* expandBgr;
+    ExpandBgrKernel* expandBgrGroups;
     ShuffleWordsKernel* shuffleWords;
     ScaleMasked16Kernel* scaleMasked16;
 };

@@ -49,7 +49,7 @@ public:
     // count indices of 1, 2 or 4 bits (the format's depth) packed in bytes, the leftmost pixel in
     // the highest bits, at most kChunkPixels.
     void PackedPixels(const uint8_t* bytes, uint32_t count) {
-        if (packedBits_ == 4 && count <= 16) {
+        if (packedBits_ == 4 && count <= 32) {
             FewNibbles(bytes, count);
         } else {
             PackedChunk(bytes, count);
@@ -181,24 +181,17 @@ inline void PictureTally::RunOfPairs(const uint8_t first[4], const uint8_t secon
     Commit(count);
 }
 
-// Four pixels a group and at least four groups, as FewNibbles; kReadablePastSpan covers the 48
-// bytes of 16 pixels.
+// In whole groups of 16 pixels, the bytes read past them within kReadablePastSpan.
 inline void PictureTally::BgrPixels(const uint8_t* bgr, uint32_t count) {
     uint8_t* out = Stage(count);
-    for (uint32_t i = 0; i < 16 || i < count; i += 4) {
-        for (uint32_t k = 0; k < 4; ++k) {
-            const uint8_t* pixel = bgr + 3 * std::size_t{i + k};
-            const uint8_t rgba[4] = {pixel[2], pixel[1], pixel[0], 255};
-            std::memcpy(out + 4 * std::size_t{i + k}, rgba, 4);
-        }
-    }
+    kernels_.expandBgrGroups(bgr, count, out);
     colors_.InsertPixels(out, count);
     pixelsSet_ += count;
     Commit(count);
 }
 
 // A few bytes of 4-bit indices (an RLE4 literal): each byte's two pixels from a table, four bytes
-// a group and at least two groups, so the literal's length costs no branch.
+// a group and at least two groups, so a literal of up to 16 pixels costs no branch on its length.
 inline void PictureTally::FewNibbles(const uint8_t* bytes, uint32_t count) {
     const uint32_t whole = count / 2;
     packedBytes_.MarkAll(bytes, whole);

@@ -83,6 +83,33 @@ void ExpandBgr(const uint8_t* bgr, size_t count, uint8_t* rgba) {
     }
 }
 
+// As ExpandBgr, in whole groups of 16 pixels: up to 15 pixels more are written past count, from
+// up to 49 bytes read past its pixels (an RLE24 literal in the block reader's span), so that a
+// literal's length costs no branch.
+void ExpandBgrGroups(const uint8_t* bgr, size_t count, uint8_t* rgba) {
+    for (size_t i = 0; i < count; i += 16) {
+#if defined(QBS_KERNEL_SSSE3)
+        const __m128i order = _mm_setr_epi8(2, 1, 0, -128, 5, 4, 3, -128, 8, 7, 6, -128, 11, 10, 9, -128);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(kOpaque));
+        for (size_t k = 0; k < 16; k += 4) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bgr + 3 * (i + k)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(rgba + 4 * (i + k)),
+                             _mm_or_si128(_mm_shuffle_epi8(v, order), alpha));
+        }
+#elif defined(QBS_KERNEL_NEON)
+        const uint8x16x3_t planes = vld3q_u8(bgr + 3 * i);
+        const uint8x16x4_t pixels = {{planes.val[2], planes.val[1], planes.val[0], vdupq_n_u8(255)}};
+        vst4q_u8(rgba + 4 * i, pixels);
+#else
+        for (size_t k = 0; k < 16; ++k) {
+            const uint8_t* p = bgr + 3 * (i + k);
+            const uint32_t word = uint32_t{p[2]} | uint32_t{p[1]} << 8 | uint32_t{p[0]} << 16 | kOpaque;
+            memcpy(rgba + 4 * (i + k), &word, 4);
+        }
+#endif
+    }
+}
+
 void ShuffleWords(const uint8_t* pixels, size_t count, const WordShuffle& shuffle, uint8_t* rgba) {
     uint32_t fill;
     memcpy(&fill, shuffle.fill, 4);
