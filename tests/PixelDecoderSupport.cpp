@@ -27,13 +27,14 @@ private:
     Picture& picture_;
 };
 
-Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format) {
+Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format,
+                     qbs::DecodeThreads* threads = nullptr) {
     Picture picture;
     const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
                                               : static_cast<uint32_t>(format.height);
     CollectingSink sink(width, height, picture);
-    picture.facts = qbs::DecodePixels(stream, format, &sink);
+    picture.facts = qbs::DecodePixels(stream, format, &sink, threads);
     picture.bytesRead = stream.BytesRead();
     return picture;
 }
@@ -58,7 +59,7 @@ qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     return format;
 }
 
-Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
@@ -68,7 +69,7 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
         none.inOrder = false;
         return none;
     }
-    return DecodeOpened(stream, format);
+    return DecodeOpened(stream, format, threads);
 }
 
 Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
@@ -79,13 +80,14 @@ Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
     return DecodeOpened(stream, format);
 }
 
-qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
+                              qbs::DecodeThreads* threads) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
-    return qbs::DecodePixels(stream, format, nullptr);
+    return qbs::DecodePixels(stream, format, nullptr, threads);
 }
 
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {

@@ -11,7 +11,7 @@ constexpr uint32_t kBlockBytes = 4 * kMaxSpanBytes;
 
 // A small bitmap gets a block of its own size: a quarter megabyte taken and given back for each of
 // thousands of small files would cost more than reading them.
-uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
+uint32_t BlockBytesFor(uint64_t start, uint64_t fileLength) {
     const uint64_t data = fileLength > start ? fileLength - start : 0;
     return data < kBlockBytes ? static_cast<uint32_t>(data < 16 ? 16 : data) : kBlockBytes;
 }
@@ -19,7 +19,7 @@ uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
 }  // namespace
 
 // Zeroed: a byte read past a span's end (kReadablePastSpan) is never one that nothing wrote.
-BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
+BlockReader::BlockReader(BitmapStream& stream, uint64_t start, uint64_t fileLength, bool shared)
     : stream_(stream),
       start_(start),
       fileEnd_(fileLength),
@@ -27,7 +27,8 @@ BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLeng
       blockBytes_(BlockBytesFor(start, fileLength)),
       block_(static_cast<uint8_t*>(std::calloc(blockBytes_ + kReadablePastSpan, 1))),
       blockStart_(start),
-      blockEnd_(start) {}
+      blockEnd_(start),
+      shared_(shared) {}
 
 BlockReader::~BlockReader() { std::free(block_); }
 
@@ -50,7 +51,8 @@ void BlockReader::Fill(uint32_t kept) {
     const uint64_t left = ReadEnd() - blockEnd_;
     const uint32_t room = blockBytes_ - kept;
     const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
-    const std::size_t got = stream_.Read(block_ + kept, 1, wanted);
+    const std::size_t got = shared_ ? stream_.ReadShared(block_ + kept, wanted, blockEnd_)
+                                    : stream_.Read(block_ + kept, 1, wanted);
     blockEnd_ += got;
     if (got < wanted) fileEnd_ = blockEnd_;
 }
@@ -82,6 +84,11 @@ bool BlockReader::HoldTo(uint64_t end) {
 const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* available) {
     const bool beyond = offset + length > blockEnd_ && blockEnd_ < ReadEnd();
     if (beyond && !(holdLimit_ > 0 && HoldTo(offset + length))) {
+        // A shared reader reads where it is asked: what it skips is not read.
+        if (shared_ && offset > blockEnd_) {
+            blockStart_ = offset;
+            blockEnd_ = offset;
+        }
         // Bytes skipped between spans (row padding) are read and dropped, never sought over.
         while (blockEnd_ < offset && blockEnd_ < ReadEnd()) {
             blockStart_ = blockEnd_;
@@ -114,7 +121,7 @@ const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t 
         if (start > offset) start = offset;
         blockStart_ = start;
         blockEnd_ = start;
-        if (stream_.MoveTo(start)) {
+        if (shared_ || stream_.MoveTo(start)) {
             Fill(0);
         } else {
             lost_ = true;

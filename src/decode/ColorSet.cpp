@@ -66,6 +66,21 @@ uint64_t ColorSet::Count() const {
     return ActiveKernels().countOnes(reinterpret_cast<const uint8_t*>(bits_), kBitsetBytes);
 }
 
+void ColorSet::Merge(const ColorSet& other) {
+    exact_ = exact_ && other.exact_;
+    if (other.bits_ == nullptr) {
+        for (uint32_t i = 0; i < other.capacity_; ++i) {
+            if (other.slots_[i] != kEmpty) Insert(other.slots_[i]);
+        }
+        return;
+    }
+    if (bits_ == nullptr && !SwitchToBits()) {
+        exact_ = false;
+        return;
+    }
+    for (uint32_t i = 0; i < kBitsetBytes / 8; ++i) bits_[i] |= other.bits_[i];
+}
+
 void ColorSet::InsertPixels(const uint8_t* rgba, uint32_t count) {
     uint32_t i = 0;
     for (; i < count && bits_ == nullptr; ++i) {

@@ -42,6 +42,8 @@ public:
     // The colors of count RGBA pixels.
     void InsertPixels(const uint8_t* rgba, uint32_t count);
     uint64_t Count() const;
+    // Adds another set's colors (a band's, decoded beside this one's).
+    void Merge(const ColorSet& other);
     // False once a larger table or the bitset could not be had; the count is then not exact.
     bool Exact() const { return exact_; }
 

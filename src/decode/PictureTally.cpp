@@ -28,11 +28,11 @@ uint32_t ColorBits16(const PixelFormat& format) {
 }  // namespace
 
 PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t height,
-                           bool ordered, RowSink* sink)
+                           RowSink* sink, bool hashing)
     : width_(width),
       height_(height),
-      sink_(ordered ? sink : nullptr),
-      hashing_(ordered && uint64_t{width} * height <= kMaxHashedPixels),
+      sink_(sink),
+      hashing_(hashing),
       passing_(hashing_ || sink_ != nullptr),
       paletteColors_(format.paletteColors < kMaxPaletteColors ? format.paletteColors
                                                               : kMaxPaletteColors),
@@ -180,6 +180,18 @@ void PictureTally::DeliverUnset(uint64_t count) {
         }
         count -= piece;
     }
+}
+
+void PictureTally::Merge(PictureTally& band) {
+    band.Flush();
+    for (uint32_t c = 0; c < 4; ++c) sums_[c] += band.sums_[c];
+    pixelsSet_ += band.pixelsSet_;
+    unset_ += band.unset_;
+    onePixels_ += band.onePixels_;
+    indices_.Merge(band.indices_);
+    packedBytes_.Merge(band.packedBytes_);
+    if (keys_ != nullptr && band.keys_ != nullptr) keys_->Merge(*band.keys_);
+    colors_.Merge(band.colors_);
 }
 
 void PictureTally::Finish(DecodedFacts& facts) {

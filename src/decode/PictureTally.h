@@ -25,7 +25,13 @@ class PictureTally {
 public:
     // width and height are the picture's size in pixels, both above 0.
     PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, bool ordered,
-                 RowSink* sink);
+                 RowSink* sink)
+        : PictureTally(format, width, height, ordered ? sink : nullptr,
+                       ordered && uint64_t{width} * height <= kMaxHashedPixels) {}
+    // A band's tally (src/decode/Bands.h): it counts the rows of its bands (MoveToRow), in the
+    // hash's order, and hands them to band, which keeps them for their turn at the hash.
+    PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, RowSink* band)
+        : PictureTally(format, width, height, band, false) {}
     ~PictureTally();
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
@@ -64,6 +70,13 @@ public:
         if (count > 0) UnsetPixels(count);
     }
 
+    // A band's tally goes on at the first row of its next band; its block is empty at a row's end.
+    void MoveToRow(uint64_t row) {
+        row_ = row;
+        x_ = 0;
+    }
+    // Takes in a band's counts, sums, flags and colors, for one Finish over the whole picture.
+    void Merge(PictureTally& band);
     void Finish(DecodedFacts& facts);
 
 private:
@@ -72,6 +85,9 @@ private:
 #else
     static constexpr bool kLittleEndian = true;
 #endif
+
+    PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, RowSink* sink,
+                 bool hashing);
 
     void UnsetPixels(uint64_t count);
     void Deliver(const uint8_t* rgba, uint32_t count);

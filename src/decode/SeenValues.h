@@ -36,6 +36,10 @@ public:
     bool full() const { return full_; }
 
     bool seen(uint32_t value) const { return seen_[value] != 0; }
+    // Adds the values another has seen.
+    void Merge(const SeenValues& other) {
+        for (uint32_t i = 0; i < kValues; ++i) seen_[i] |= other.seen_[i];
+    }
 
 private:
     uint32_t possible_;

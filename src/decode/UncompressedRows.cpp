@@ -135,6 +135,24 @@ private:
 
 }  // namespace
 
+RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t width,
+                       uint32_t height, uint64_t first, uint64_t count, PictureTally& tally) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
+    const bool topDown = format.height < 0;
+    RowReader rows(reader, format, width, topDown, tally);
+    ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
+    if (converter == nullptr) return {false, false};
+    uint64_t row = first;
+    while (row < first + count && !rows.cutShort()) {
+        const uint64_t fileRow = topDown ? height - 1 - row : row;
+        rows.Row(format.pixelDataOffset + fileRow * stride, *converter);
+        ++row;
+    }
+    tally.Unset((first + count - row) * width);
+    delete converter;
+    return {!reader.lost(), rows.cutShort()};
+}
+
 RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
                                 uint32_t height, bool backward, PictureTally& tally) {
     const uint64_t stride = RowStride(width, format.bitsPerPixel);

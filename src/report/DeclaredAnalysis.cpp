@@ -136,7 +136,7 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
     if (decode) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
         analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
-                                        watched ? options.pixelSink : nullptr);
+                                        watched ? options.pixelSink : nullptr, options.decodeThreads);
         analysis.hasDecoded = true;
         NoteDecoderFaults(analysis.decoded, content);
     }
