@@ -1,6 +1,6 @@
 // Large uncompressed pictures decoded in bands on lent threads: the same facts, hash and rows as on
-// one thread, at every depth, bottom-up and top-down, whatever the threads and however the caller
-// runs the tasks; and the pictures that bands leave to one thread.
+// one thread, at every depth bands take, bottom-up and top-down, whatever the threads and however
+// the caller runs the tasks; and the pictures that bands leave to one thread.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -99,7 +99,8 @@ TEST_P(Bands, GiveTheFactsAndRowsOfOneThread) {
     const qbs::PixelFormat format = BandFormat(bitmap, c);
     const Picture one = c.collect ? Decode(bitmap, format) : Picture{DecodeFacts(bitmap, format), {}, true, 0};
     ASSERT_EQ(one.facts.status, qbs::DecodeStatus::kComplete);
-    const bool banded = SystemReadsShared();
+    // Pictures of fewer than 8 bits a pixel are left to one thread: their hash is their work.
+    const bool banded = SystemReadsShared() && c.bitsPerPixel >= 8;
     for (const TestThreads::Order order : {TestThreads::Order::kSideBySide, TestThreads::Order::kOneAfterAnother}) {
         for (const uint32_t width : {2u, 5u, 32u}) {
             SCOPED_TRACE(std::to_string(width) + (order == TestThreads::Order::kSideBySide ? " side by side" : " one after another"));

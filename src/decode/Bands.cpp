@@ -202,6 +202,9 @@ bool DecodesInBands(const BitmapStream& bitmap, const PixelFormat& format, uint3
     if (format.encoding != PixelEncoding::kUncompressed && format.encoding != PixelEncoding::kBitFields) {
         return false;
     }
+    // At 1, 2 and 4 bits the RGBA is 8 to 32 times the file, and hashing it, which no band can do
+    // beside another, is most of the work: measured, bands took longer than one thread.
+    if (format.bitsPerPixel < 8) return false;
     if (!bitmap.ReadsShared() || uint64_t{width} * height > kMaxHashedPixels || width > kBandPixels) {
         return false;
     }

@@ -23,9 +23,9 @@ namespace qbs {
 // The most threads a picture's bands take.
 constexpr uint32_t kMaxBandThreads = 16;
 
-// Whether the picture is decoded in bands: uncompressed, its pixel data of more than 4 MiB all in
-// a file the stream reads with positional reads, hashed, a row of at most a band, and at least
-// two threads lent.
+// Whether the picture is decoded in bands: uncompressed, of 8 bits a pixel or more, its pixel data
+// of more than 4 MiB all in a file the stream reads with positional reads, hashed, a row of at
+// most a band, and at least two threads lent.
 bool DecodesInBands(const BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
                     uint32_t height, const DecodeThreads* threads);
 

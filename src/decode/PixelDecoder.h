@@ -129,9 +129,9 @@ protected:
 // long as the pixel data starts in its kept head or ahead of what was read (otherwise not
 // decoded) and within the bound above for a top-down picture. The reasons are short fixed texts;
 // out of memory (a buffer of the decoder's few hundred kilobytes not had) is not decoded too.
-// With threads lent (src/decode/DecodeThreads.h), an uncompressed picture of more than 4 MiB of
-// pixel data in a file is decoded in bands side by side (src/decode/Bands.h), with the same facts
-// and the same rows for the sink, in the same order.
+// With threads lent (src/decode/DecodeThreads.h), an uncompressed picture of 8 bits a pixel or
+// more and more than 4 MiB of pixel data in a file is decoded in bands side by side
+// (src/decode/Bands.h), with the same facts and the same rows for the sink, in the same order.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
                           DecodeThreads* threads = nullptr);
 
