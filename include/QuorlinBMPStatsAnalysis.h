@@ -13,7 +13,10 @@
  *     analyse at once; one handle may be read by several threads at once, but not freed or set
  *     while another uses it.
  *   - A bitmap that cannot be opened or is not a bitmap still gives an analysis (QBS_OK): its
- *     verdict is QBS_VERDICT_FAILED and its renderings are bmpreport's for that file.
+ *     verdict is QBS_VERDICT_FAILED and its renderings are bmpreport's for that file. Two kinds
+ *     whose text report fails are judged as the check line judges them: a bitmap whose header is
+ *     shorter than the 40 bytes the report reads, by that header, and an OS/2 bitmap array, by
+ *     the bitmaps it holds.
  *   - Strings are NUL-terminated bytes. A path is UTF-8 on Windows (opened through the wide file
  *     API) and bytes elsewhere, every byte kept; a name (of bytes or of a stream) is shown as the
  *     record's path. Strings an analysis returns live as long as the analysis.

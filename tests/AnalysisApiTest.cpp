@@ -210,6 +210,32 @@ TEST(AnalysisRecords, VerdictAndCodesInOrder) {
     EXPECT_EQ(Analysis::OfBytes("plain.bmp", plain.data(), plain.size()).Verdict(), QBS_VERDICT_OK);
 }
 
+// Two records whose text report fails have the verdict and the codes of their check line: a
+// bitmap of a 12-byte header in 36 bytes, and an OS/2 array of one such bitmap.
+TEST(AnalysisRecords, FailedReportsWithAVerdict) {
+    const uint8_t tiny[] = {'B', 'M', 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,  // file header
+                            12, 0, 0, 0, 1, 0, 1, 0, 1, 0, 1, 0,             // 1 x 1, 1 bit
+                            0, 0, 0, 255, 255, 255,                           // palette
+                            0x80, 0, 0, 0};
+    const Analysis small = Analysis::OfBytes("tiny.bmp", tiny, sizeof tiny);
+    EXPECT_EQ(small.FailureKind(), "cannot_read_info_header");
+    EXPECT_EQ(small.Check(), "tiny.bmp: ok\n");
+    EXPECT_EQ(small.Verdict(), QBS_VERDICT_OK);
+
+    // The array's header, then the same bitmap 14 bytes on, its offsets from the file's start;
+    // its file header's size is that of its headers. The pixels are cut short.
+    std::vector<uint8_t> array = {'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    array.insert(array.end(), tiny, tiny + 32);
+    array[16] = 26;
+    array[24] = 46;
+    const Analysis held = Analysis::OfBytes("array.bmp", array.data(), array.size());
+    EXPECT_EQ(held.FailureKind(), "not_a_bitmap");
+    EXPECT_EQ(held.Check(), "array.bmp: error: pixel_data_beyond_eof\n");
+    EXPECT_EQ(held.Verdict(), QBS_VERDICT_ERROR);
+    ASSERT_EQ(held.CodeCount(), 1u);
+    EXPECT_EQ(held.Code(0), "pixel_data_beyond_eof");
+}
+
 // Each rendering alone is the one made with all of them; the text report alone looks for no
 // anomaly, so it has no verdict.
 TEST(AnalysisRenderings, ChosenAloneAsWithAll) {

@@ -131,6 +131,8 @@ TEST(Arguments, ProgressHelpAndVersionSwitches) {
     EXPECT_EQ(Parse({"--no-progress", "a"}).arguments.progress, ProgressMode::kOff);
     EXPECT_EQ(Parse({"--progress", "--no-progress", "a"}).arguments.progress, ProgressMode::kOff);
     EXPECT_TRUE(Parse({"--check", "a"}).arguments.check);
+    EXPECT_TRUE(Parse({"--check", "-Z", "a"}).arguments.print0);
+    EXPECT_TRUE(Parse({"--print0", "--check", "a"}).arguments.print0);
     EXPECT_TRUE(Parse({"--files-from", "l", "-0"}).arguments.nulSeparated);
     EXPECT_TRUE(Parse({"--files-from", "l", "--null"}).arguments.nulSeparated);
     // Help and version need no bitmap, and outrank the rules that join options.
@@ -179,6 +181,8 @@ TEST(Arguments, EveryUsageErrorIsNamed) {
         {{"--check", "--format", "text", "a"}, "--check writes its own lines, so it takes no --format"},
         {{"--format=json", "--check", "a"}, "--check writes its own lines, so it takes no --format"},
         {{"--fail-on", "warning", "a"}, "--fail-on goes with --check"},
+        {{"-Z", "a"}, "-Z goes with --check"},
+        {{"--print0", "--format", "json", "a"}, "-Z goes with --check"},
         {{"--check", "--fail-on=notice", "a"}, "unknown level 'notice' (error or warning)"},
         {{"-q", "-", "-"}, "standard input ('-') can be read only once"},
         {{"--files-from", "-", "-"}, "standard input ('-') can be read only once"},
@@ -212,7 +216,7 @@ TEST(Arguments, HelpShowsEachOptionOnceWithItsForms) {
     for (const char* line : lines) EXPECT_NE(help.find(line), std::string::npos) << line;
     // Each option has one line of its own, which starts with its forms.
     for (const char* name : {"--output-dir", "--recursive", "--follow", "--files-from", "--null",
-                             "--jobs", "--format", "--check", "--fail-on", "--headers-only",
+                             "--jobs", "--format", "--check", "--print0", "--fail-on", "--headers-only",
                              "--progress", "--no-progress",
                              "--quiet", "--help", "--version"}) {
         std::size_t lines = 0;

@@ -158,6 +158,57 @@ TEST_F(Mirroring, AFolderGivenTwiceCollidesAndKeepsTheFirstReports) {
               (std::vector<std::string>{"scans/a.bmp.txt", "scans/sub/b.bmp.txt"}));
 }
 
+#if !defined(_WIN32)
+// With -L every file and folder is reported once, under the first path that reaches it: a chain
+// of folders each with two links to the next gives each bitmap once, not once a path (2^depth).
+TEST(Inputs, WithLinksFollowedEachFileAndFolderComesOnce) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, links are the host's";
+#endif
+    TempDir dir;
+    constexpr int kDepth = 8;
+    const std::vector<uint8_t> bitmap = qbs_test::SolidBitmap(1, 1, 24, 1, 2, 3).Bytes();
+    for (int level = 0; level <= kDepth; ++level) {
+        const std::string folder = dir.File("l" + std::to_string(level));
+        fs::create_directories(fs::u8path(folder));
+        qbs_test::WriteFile(folder + "/x.bmp", bitmap);
+        if (level == kDepth) break;
+        for (const char* link : {"/a", "/b"}) {
+            fs::create_directory_symlink("../l" + std::to_string(level + 1), fs::u8path(folder + link));
+        }
+    }
+    // And a link to a file already reached, and one back up, which is a cycle.
+    fs::create_symlink("x.bmp", fs::u8path(dir.File("l0/y.bmp")));
+    fs::create_directory_symlink("../l0", fs::u8path(dir.File("l3/up")));
+    const auto walk = [&](bool follow) {
+        bmpreport::Arguments arguments;
+        arguments.recursive = true;
+        arguments.followLinks = follow;
+        arguments.paths = {dir.File("l0")};
+        std::vector<std::string> told;
+        bmpreport::ProduceInputs(
+            arguments,
+            [&](bmpreport::Input&& input) {
+                const std::string& what = input.isBitmap ? input.path : input.problem;
+                told.push_back(what.substr(dir.File("").size()));
+            },
+            [](bool) {});
+        return told;
+    };
+    // Depth first, in name order: a/ reaches each level first, b/ nothing new; in l3, up/ comes
+    // after a/ and b/, before x.bmp.
+    std::vector<std::string> expected;
+    for (int depth = kDepth; depth >= 0; --depth) {
+        std::string path = "l0";
+        for (int i = 0; i < depth; ++i) path += "/a";
+        if (depth == 3) expected.push_back("l0/a/a/a/up: symbolic link cycle, not followed");
+        expected.push_back(path + "/x.bmp");
+    }
+    EXPECT_EQ(walk(true), expected);
+    EXPECT_EQ(walk(false), std::vector<std::string>{"l0/x.bmp"});
+}
+#endif
+
 // A list with a longest path of 8 bytes, read from a file as the tool reads it.
 TEST(PathList, RecordsOfLinesAndOfNulBytes) {
     using Record = bmpreport::PathList::Record;

@@ -14,6 +14,8 @@
 #include "BmpreportRun.h"
 #include "Console.h"
 #include "StandardStreams.h"
+#include "ThreadStart.h"
+#include "TwoPathForm.h"
 #include "TestSupport.h"
 #include "support/BitmapBuilder.h"
 
@@ -125,6 +127,68 @@ TEST_F(Outcomes, EachCsvReportFileHoldsItsHeaderRow) {
     EXPECT_EQ(qbs_test::ReadReport(dir_.File("tables/ok1.bmp.csv")), alone.out);
     const std::string second = qbs_test::ReadReport(dir_.File("tables/ok2.bmp.csv"));
     EXPECT_EQ(second.compare(0, header.size(), header), 0) << second;
+}
+
+// A thread that the system does not start makes the run smaller, never a failure: the same
+// reports, nothing left behind, whichever start it is (the first worker, the emitter, a later
+// worker). The system's refusal is injected, so that sanitizers, which need the address space
+// that a real limit would take, can run it.
+TEST(Threads, AStartRefusedMakesTheRunSmaller) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
+    qbs_test::TempDir dir;
+    std::string list;
+    // Enough for the run to take on threads, which it does once it has lasted 4 ms.
+    for (int i = 0; i < 600; ++i) {
+        const std::string name = "in/" + std::to_string(i) + ".bmp";
+        fs::create_directories(fs::u8path(dir.File("in")));
+        qbs_test::WriteFile(dir.File(name),
+                            qbs_test::SolidBitmap(2, 1 + i % 3, 24, static_cast<uint8_t>(i), 2, 3).Bytes());
+        list += name + "\n";
+    }
+    qbs_test::WriteFile(dir.File("list"), list);
+    const qbs_test::CommandRun serial =
+        RunBmpreport({"-j", "1", "-o", "serial", "--files-from", "list"}, dir.File(""));
+    ASSERT_EQ(serial.status, 0) << serial.err;
+    for (const int starts : {0, 1, 2, 3}) {
+        SCOPED_TRACE(starts);
+        const std::string out = "out" + std::to_string(starts);
+        bmpreport::LimitThreadStarts(starts);
+        const qbs_test::CommandRun run = RunBmpreport({"-j", "4", "-o", out, "--files-from", "list"},
+                                                      dir.File(""));
+        // Every start allowed was taken: the run did try more.
+        EXPECT_EQ(bmpreport::LimitThreadStarts(-1), 0);
+        EXPECT_EQ(run.status, 0);
+        EXPECT_EQ(run.err, "");
+        std::size_t reports = 0;
+        for (const auto& entry : fs::directory_iterator(fs::u8path(dir.File(out)))) {
+            const std::string name = entry.path().filename().u8string();
+            EXPECT_EQ(qbs_test::ReadFile(entry.path().u8string()),
+                      qbs_test::ReadFile(dir.File("serial/" + name)))
+                << name;
+            ++reports;
+        }
+        EXPECT_EQ(reports, 600u);  // and no temporary file
+    }
+}
+
+TEST(TwoPathForm, TheSystemsNamesOfTheRunsOwnDescriptors) {
+    const struct {
+        const char* path;
+        int fd;
+    } cases[] = {
+#if defined(_WIN32)
+        {"/dev/stdout", -1},
+#else
+        {"/dev/stdout", 1}, {"/dev/stderr", 2}, {"/dev/fd/0", 0}, {"/dev/fd/12", 12},
+        {"/dev/fd/999999999", 999999999},
+#endif
+        {"/dev/stdin", -1},  {"/dev/fd/", -1},     {"/dev/fd/1x", -1}, {"/dev/fd/-1", -1},
+        {"/dev/fd/1/", -1},  {"/dev/fd/+1", -1},   {"dev/stdout", -1}, {"/dev/stdout/", -1},
+        {"/dev/fd/9999999999", -1}, {"/proc/self/fd/1", -1}, {"report.txt", -1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(bmpreport::OwnDescriptorNamed(c.path), c.fd) << c.path;
 }
 
 TEST(Progress, NeverShownForOneBitmap) {

@@ -9,8 +9,10 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
 
 #include <cerrno>
+#include <cstdint>
 #else
 #include <cerrno>
 #include <fcntl.h>
@@ -59,6 +61,19 @@ bool BitmapStream::KeepIfRegular(int* error) {
         return false;
     }
     return true;
+}
+
+bool BitmapStream::Adopt(NativeFile file, int* error) {
+    Forget();
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(file), _O_RDONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(file);
+    if (fd < 0 || (file_ = _fdopen(fd, "rb")) == nullptr) {
+        if (fd >= 0) _close(fd);
+        *error = kNotRegularFile;
+        return false;
+    }
+    std::setvbuf(file_, buffer_, _IOFBF, sizeof buffer_);
+    return KeepIfRegular(error);
 }
 
 bool BitmapStream::OpenStandardInput(int* error) {
@@ -144,13 +159,18 @@ bool BitmapStream::Open(const char* path) {
 // O_NONBLOCK: a FIFO swapped in after the file was listed must not stall the open; O_NOCTTY: nor
 // may a terminal become the process's own. What was opened is then checked, not what was listed.
 bool BitmapStream::OpenRegularFile(const char* path, int* error) {
-    Forget();
-    fd_ = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    lengthKnown_ = false;
-    if (fd_ < 0) {
+    const int fd = open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) {
         *error = errno;
         return false;
     }
+    return Adopt(fd, error);
+}
+
+bool BitmapStream::Adopt(NativeFile file, int* error) {
+    Forget();
+    fd_ = file;
+    lengthKnown_ = false;
     struct stat status;
     if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) {
         Close();

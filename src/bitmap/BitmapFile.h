@@ -16,6 +16,13 @@ namespace qbs {
 // The error of an open that found something other than a regular file.
 constexpr int kNotRegularFile = -1;
 
+// A file as the system hands it out: a descriptor, or a HANDLE on Windows.
+#if defined(_WIN32)
+using NativeFile = void*;
+#else
+using NativeFile = int;
+#endif
+
 // The first bytes of a stream that cannot seek, kept to be read again. The report's own reads
 // take at most 40,118 of them (headers, 16 palette entries and the pixel sample), so everything
 // they passed is still there for the reads that come after.
@@ -37,6 +44,10 @@ public:
     // Reads the process's standard input from where it stands, waiting for its bytes as a pipe
     // does; a standard input that is a regular file is read by position all the same.
     bool OpenStandardInput(int* error);
+    // Takes over a file the caller opened for reading, say relative to a folder it holds; the
+    // stream closes it. It must be a regular file: anything else is closed and refused, with
+    // kNotRegularFile in *error.
+    bool Adopt(NativeFile file, int* error);
     // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
     // reading; the stream does not own it. One whose length is not known is read as a pipe.
     void OpenSource(ByteSource& source);

@@ -17,6 +17,12 @@ enum class ReportOutcome {
 // into it, exactly as BMPReport does.
 ReportOutcome WriteBitmapReport(const char16_t* bitmapPath, const char16_t* reportPath);
 
+// What a call prints on standard output first: an empty line and the banner.
+void PrintBanner();
+// The line a call prints for a report file that it could not make: kNotCreated, kInputFile or
+// kNotWritten; nothing for the others. reportPath may be null.
+void PrintReportFileError(ReportOutcome outcome, const char* reportPath);
+
 }  // namespace qbs
 
 #endif

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "bitmap/BitmapArray.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -52,10 +53,21 @@ void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOpt
     analysis.hasFileHeader = true;
     if (analysis.file.magic != kBitmapMagic) {
         analysis.failure = Failure::kNotABitmap;
+        // The bitmaps of an OS/2 array are read one by one where the file can be read again.
+        if (options.readDeclaredHeader && analysis.lengthKnown &&
+            analysis.file.magic == kArrayMagic) {
+            AnalyzeArrayMembers(bitmap, options, analysis);
+        }
         return;
     }
     if (got < sizeof headerBytes) {
         analysis.failure = Failure::kCannotReadInfoHeader;
+        // The report reads 40 bytes; a header of fewer that the file holds whole (an OS/2 bitmap
+        // of a few pixels) is still read as it declares itself. The bytes past got are zeros.
+        if (options.readDeclaredHeader &&
+            HoldsWholeHeader(headerBytes + kFileHeaderBytes, got - kFileHeaderBytes)) {
+            AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
+        }
         return;
     }
     analysis.info = DecodeInfoHeader(headerBytes + kFileHeaderBytes);
@@ -67,39 +79,6 @@ void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOpt
     if (options.sampleStatistics) SamplePixels(bitmap, analysis.file, analysis.info, analysis.sample);
     if (options.readDeclaredHeader) {
         AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
-    }
-}
-
-void WriteTitleBlock(ReportText& report, const char* path) {
-    report.Put("\n");
-    report.Put("================================================================================\n");
-    report.Put("                    BMP BITMAP ANALYZER - DETAILED REPORT\n");
-    report.Put("================================================================================\n");
-    report.Print("File: %s\n", path);
-}
-
-void WriteClosingRule(ReportText& report) {
-    report.Put("================================================================================\n\n");
-}
-
-void WriteErrorLine(ReportText& report, const BitmapAnalysis& analysis) {
-    switch (analysis.failure) {
-        case Failure::kNone:
-            break;
-        case Failure::kCannotOpen:
-            report.Print("Error: Cannot open file '%s'\n",
-                         analysis.path != nullptr ? analysis.path : "(null)");
-            break;
-        case Failure::kCannotReadFileHeader:
-            report.Put("Error: Cannot read BMP file header\n");
-            break;
-        case Failure::kNotABitmap:
-            report.Print("Error: File is not a valid BMP file (magic number: 0x%04X)\n",
-                         unsigned{analysis.file.magic});
-            break;
-        case Failure::kCannotReadInfoHeader:
-            report.Put("Error: Cannot read BMP info header\n");
-            break;
     }
 }
 

@@ -1,5 +1,5 @@
 // The sections of the report body, written in this order by the analysis driver from the record of
-// one analysis.
+// one analysis, inside the frame of report/ReportFrame.h.
 #ifndef QBS_REPORT_SECTIONS_H
 #define QBS_REPORT_SECTIONS_H
 
@@ -7,11 +7,11 @@
 
 #include "report/BitmapAnalysis.h"
 #include "report/Glosses.h"
+#include "report/ReportFrame.h"
 #include "report/ReportText.h"
 
 namespace qbs {
 
-void WriteTitleBlock(ReportText& report, const char* path);
 void WriteFileHeaderSection(ReportText& report, const BitmapAnalysis& analysis);
 void WriteInfoHeaderSection(ReportText& report, const BitmapAnalysis& analysis);
 void WriteImageCharacteristicsSection(ReportText& report, const BitmapAnalysis& analysis);
@@ -19,9 +19,6 @@ void WriteColorDepthSection(ReportText& report, const BitmapAnalysis& analysis);
 void WritePaletteSection(ReportText& report, const BitmapAnalysis& analysis);
 void WritePixelAnalysisSection(ReportText& report, const BitmapAnalysis& analysis);
 void WriteStructureSummarySection(ReportText& report, const BitmapAnalysis& analysis);
-void WriteClosingRule(ReportText& report);
-// The one line of a report that failed, newline included.
-void WriteErrorLine(ReportText& report, const BitmapAnalysis& analysis);
 
 // The whole report: the error line, or the title block, every section and the closing rule.
 void WriteTextReport(ReportText& report, const BitmapAnalysis& analysis);

@@ -69,10 +69,11 @@ class WalkedLinks(unittest.TestCase):
                 self.assertTrue(got[1].startswith(out), got[1])
                 if err is not None:
                     self.assertEqual(got[2], err)
+        # With -L each file is reported once, under the first path that reaches it: secret.bmp
+        # as file-link.bmp, not again below folder-link/; not-a-bitmap.bmp not again as passwd.bmp.
         lines = folder.run("--check", "-r", "-L", "up")[1].splitlines()
-        self.assertEqual([line.split(b":")[0] for line in lines],
-                         [b"up/file-link.bmp", b"up/folder-link/not-a-bitmap.bmp",
-                          b"up/folder-link/secret.bmp", b"up/passwd.bmp", b"up/real.bmp"])
+        self.assertEqual([line.split(b": ")[0] for line in lines],
+                         [b"up/file-link.bmp", b"up/folder-link/not-a-bitmap.bmp", b"up/real.bmp"])
 
     def test_a_link_named_on_the_command_line_or_in_a_list_is_followed(self):
         folder = Folder(self)
@@ -255,6 +256,30 @@ class ShownNames(unittest.TestCase):
         self.assertEqual(out, b"Error: Cannot read BMP file header\n" * 2)
         status, out, err = folder.run("--format", "json", "-r", "d")
         self.assertIn(b'"path":"d/a.bmp\\u000ad/b.bmp"', out)
+
+    def test_a_name_cannot_pass_for_another_in_a_check_line(self):
+        folder = Folder(self)
+        folder.write("d/evil.bmp", SHORT)
+        folder.write("d/evil.bmp: z.bmp", GOOD)
+        folder.write("d/\u202egnp.bmp", GOOD)  # shown reversed, as if it ended in .png
+        status, out, err = folder.run("--check", "-r", "d")
+        self.assertEqual((status, out, err),
+                         (1, b"d/evil.bmp: failed: Cannot read BMP file header\n"
+                             b"d/evil.bmp:\\x20z.bmp: ok\n"
+                             b"d/\\xe2\\x80\\xaegnp.bmp: ok\n",
+                          b"bmpreport: 1 of 3 bitmaps are not ok\n"))
+        # Read as a check line is read, each name ending at its line's first ": ", the broken one
+        # never passes.
+        passed = [line.split(b": ", 1)[0] for line in out.splitlines() if line.endswith(b": ok")]
+        self.assertNotIn(b"d/evil.bmp", passed)
+        # With -Z each name is as stored, and ends at its NUL byte.
+        status, out, err = folder.run("--check", "-Z", "-r", "d")
+        self.assertEqual((status, out), (1, b"d/evil.bmp\0failed: Cannot read BMP file header\n"
+                                            b"d/evil.bmp: z.bmp\0ok\n"
+                                            b"d/\xe2\x80\xaegnp.bmp\0ok\n"))
+        status, out, err = folder.run("-Z", "d/evil.bmp")
+        self.assertEqual((status, out), (2, b""))
+        self.assertTrue(err.startswith(b"bmpreport: -Z goes with --check\n"), err)
 
 
 class StandardInput(unittest.TestCase):

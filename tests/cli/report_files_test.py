@@ -64,6 +64,9 @@ class Folder:
     def run(self, *args, timeout=60):
         return run(args, cwd=self.path, timeout=timeout)
 
+    def csv_header(self):
+        return self.run("--format", "csv", "a.bmp")[1].split(b"\r\n")[0] + b"\r\n"
+
     def report(self, name):
         """The report on standard output, as a report file holds it."""
         status, out, err = self.run("-q", name)
@@ -112,6 +115,23 @@ class HostileReportPaths(unittest.TestCase):
             ("hard link to notes", lambda p: os.link(folder.at("outside.txt"), p),
              b"is not a report of bmpreport, not replaced"),
             ("hard link to a report", lambda p: os.link(folder.at("earlier.txt"), p), None),
+            # Files that only begin as a report does, or hold several.
+            ("JSON that begins as a line does", lambda p: put(p, b'{"path":"a.bmp","mine":1}\n'),
+             b"is not a report of bmpreport, not replaced"),
+            ("notes that begin with an error line",
+             lambda p: put(p, b"Error: Cannot open file 'x.bmp'\nand my notes\n"),
+             b"is not a report of bmpreport, not replaced"),
+            ("a table that begins with the header",
+             lambda p: put(p, folder.csv_header() + b"my,own,table\r\n"),
+             b"is not a report of bmpreport, not replaced"),
+            ("reports saved from standard output",
+             lambda p: put(p, folder.report("a.bmp") + folder.report("b.bmp")),
+             b"is not a report of bmpreport, not replaced"),
+            ("a report and notes after it", lambda p: put(p, folder.report("b.bmp") + NOTES),
+             b"is not a report of bmpreport, not replaced"),
+            ("an error line", lambda p: put(p, b"Error: Cannot read BMP info header\n"), None),
+            ("a JSON line", lambda p: put(p, folder.run("--format", "json", "b.bmp")[1]), None),
+            ("a CSV report", lambda p: put(p, folder.run("--format", "csv", "b.bmp")[1]), None),
         ]
 
     def test_only_a_report_is_replaced_and_never_written_through(self):
@@ -266,6 +286,37 @@ class ReportsStayWhole(unittest.TestCase):
         self.assertEqual(folder.read_report("out/a.bmp.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
+    @unittest.skipUnless(POSIX and not EMULATOR, "address-space limits are set here with setrlimit")
+    def test_a_limit_on_address_space_never_aborts_the_run_or_leaves_a_file(self):
+        import resource
+        folder = Folder(self)
+        names = ["many/%04d.bmp" % i for i in range(1500)]
+        for name in names:
+            folder.write(name, A_BMP)
+        model = folder.report(names[0])
+        # 40 MB, as `ulimit -v 40000`: room for a few threads of 8 MB stacks, not for eight. And a
+        # limit so tight that memory runs out.
+        for kilobytes in (40000, 9000):
+            def limit():
+                resource.setrlimit(resource.RLIMIT_AS, (kilobytes << 10, kilobytes << 10))
+            started = subprocess.run([BMPREPORT, "--version"], capture_output=True, preexec_fn=limit)
+            if started.returncode != 0:
+                self.skipTest("the command does not start under %d KB (a sanitizer build?)" % kilobytes)
+            shutil.rmtree(folder.at("out"), ignore_errors=True)
+            done = subprocess.run([BMPREPORT, "-j", "8", "-r", "-o", "out", "many"], cwd=folder.path,
+                                  capture_output=True, timeout=120, preexec_fn=limit)
+            with self.subTest(kilobytes=kilobytes):
+                self.assertIn(done.returncode, (0, 1), done.stderr[-300:])
+                if kilobytes == 40000:
+                    self.assertEqual((done.returncode, done.stderr), (0, b""))
+                    self.assertEqual(len(os.listdir(folder.at("out/many"))), len(names))
+                if done.returncode == 1:
+                    self.assertEqual(done.stderr, b"bmpreport: out of memory\n")
+                self.assertEqual(folder.leftovers(), [])
+                for name in os.listdir(folder.at("out/many")):
+                    self.assertEqual(folder.read_report("out/many/" + name),
+                                     model.replace(names[0].encode(), b"many/" + name[:-4].encode()))
+
     def test_two_runs_into_one_folder_never_splice_their_reports(self):
         folder = Folder(self)
         names = ["%03d.bmp" % i for i in range(300)]
@@ -288,41 +339,79 @@ class ReportsStayWhole(unittest.TestCase):
         self.assertEqual(folder.leftovers(), [])
 
 
+def no_core_dump():
+    import resource
+    resource.setrlimit(resource.RLIMIT_CORE, (0, 0))
+
+
 @unittest.skipUnless(POSIX and hasattr(signal, "SIGTERM"), "no signals to send here")
 class Kill(unittest.TestCase):
+    def setUp(self):
+        self.folder = Folder(self)
+        self.names = ["big/%04d.bmp" % i for i in range(2500)]
+        for name in self.names:
+            self.folder.write(name, picture(64, 48))
+        self.model = self.folder.report(self.names[0])
+
+    def check_whole_and_nothing_left(self, missing=()):
+        """Every report file is the whole report of its bitmap, or the error line of a missing
+        one, and no temporary file is left."""
+        self.assertEqual(self.folder.leftovers(), [])
+        for top, _, files in os.walk(self.folder.at("out")):
+            for name in files:
+                bitmap_name = name[:-len(".txt")]
+                if "missing/" + bitmap_name in missing:
+                    expected = b"Error: Cannot open file 'missing/" + bitmap_name.encode() + b"'\n"
+                else:
+                    expected = self.model.replace(self.names[0].encode(), b"big/" + bitmap_name.encode())
+                with open(os.path.join(top, name), "rb") as f:
+                    self.assertEqual(fold(f.read()), expected, name)
+
     def test_a_kill_leaves_no_temporary_file_and_no_partial_report(self):
-        folder = Folder(self)
-        names = ["big/%04d.bmp" % i for i in range(2500)]
-        for name in names:
-            folder.write(name, picture(64, 48))
-        model = folder.report(names[0])
-
-        def whole(report_path):
-            bitmap_name = "big/" + os.path.basename(report_path)[:-len(".txt")]
-            with open(report_path, "rb") as f:
-                return f.read() == model.replace(names[0].encode(), bitmap_name.encode())
-
+        # Every signal whose default ends the process, and that a handler can take.
+        signals = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
+                   signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU, signal.SIGRTMIN]
         killed = False
-        for delay in (0.05, 0.1, 0.2, 0.02, 0.3):
-            for signal_number in (signal.SIGTERM, signal.SIGINT, signal.SIGHUP):
+        for delay in (0.05, 0.2, 0.02):
+            for signal_number in signals:
                 # The second run and those after it are re-runs over complete reports.
                 process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-r", "-o", "out", "big"],
-                                           cwd=folder.path, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.PIPE)
-                time.sleep(delay)
-                process.send_signal(signal_number)
-                _, err = process.communicate(timeout=60)
+                                           cwd=self.folder.path, stdout=subprocess.DEVNULL,
+                                           stderr=subprocess.PIPE, preexec_fn=no_core_dump)
+                try:
+                    time.sleep(delay)
+                    process.send_signal(signal_number)
+                    _, err = process.communicate(timeout=60)
+                finally:
+                    process.kill()
+                    process.wait()
                 status = process.returncode
                 self.assertIn(status, (0, -signal_number))
                 # The reports still in flight when the signal came are no failures to tell.
                 self.assertEqual(err, b"")
                 killed = killed or status == -signal_number
-                self.assertEqual(folder.leftovers(), [])
-                for top, _, files in os.walk(folder.at("out")):
-                    for name in files:
-                        self.assertTrue(whole(os.path.join(top, name)), name)
+                self.check_whole_and_nothing_left()
         if not killed:
             self.skipTest("every run ended before its signal came")
+
+    def test_a_closed_standard_error_ends_the_run_with_nothing_left(self):
+        # Past the first thousand every other bitmap is missing, so problems are told while the
+        # threads have reports in flight; the first one meets the closed pipe.
+        listed = [name if i < 1000 or i % 2 else "missing/%04d.bmp" % i
+                  for i, name in enumerate(self.names)]
+        self.folder.write("list", "".join(name + "\n" for name in listed).encode())
+        for attempt in range(3):
+            process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-o", "out", "--files-from", "list"],
+                                       cwd=self.folder.path, stdout=subprocess.DEVNULL,
+                                       stderr=subprocess.PIPE)
+            process.stderr.close()
+            try:
+                status = process.wait(timeout=60)
+            finally:
+                process.kill()
+                process.wait()
+            self.assertIn(status, (-signal.SIGPIPE, 1))
+            self.check_whole_and_nothing_left(set(listed) - set(self.names))
 
 
 @unittest.skipUnless(POSIX, "devices and FIFOs are POSIX files here")

@@ -30,8 +30,9 @@ const char kHelp[] =
     "Two paths and no option write the report on the first into the file named by the\n"
     "second (created, or replaced when it holds a report), show the library's banner on\n"
     "standard output and tell a failure there with a line that starts with \"Error: \"\n"
-    "-- unless the second is anything else that exists but a device, which is never\n"
-    "replaced: then both are reported. A REPORT of '-' is standard output.\n"
+    "-- unless the second is anything else that exists (a link too) but a device or\n"
+    "/dev/stdout, /dev/stderr or /dev/fd/N: then both are reported, and the second is\n"
+    "never replaced or written through. A REPORT of '-' is standard output.\n"
     "\n"
     "The report holds, in this order:\n"
     "  - a title block with the file name\n"
@@ -81,7 +82,8 @@ constexpr Option kOptions[] = {
      "and *.rle (any case)"},
     {'L', "--follow", false, nullptr,
      "follow symbolic links found while walking (to files and\n"
-     "folders); without it they are left out"},
+     "folders), reporting each file and folder once; without\n"
+     "it they are left out"},
     {0, "--files-from", true, "FILE",
      "read the paths from FILE ('-': standard input), one a\n"
      "line (a CR before the newline is dropped); may be\n"
@@ -92,7 +94,11 @@ constexpr Option kOptions[] = {
     {0, "--check", false, nullptr,
      "instead of reports, one line per bitmap: PATH: ok,\n"
      "PATH: warning: or PATH: error: and the anomalies\n"
-     "found, or PATH: failed: and why"},
+     "found, or PATH: failed: and why; a ': ' inside PATH\n"
+     "is written ':\\x20', so PATH ends at the first ': '"},
+    {'Z', "--print0", false, nullptr,
+     "with --check, end each path with a NUL byte instead of\n"
+     "': ', and write it as stored (PATH\\0ok)"},
     {0, "--fail-on", true, "LEVEL",
      "with --check, exit 1 for a bitmap with an anomaly of\n"
      "LEVEL or worse: error (the default) or warning"},
@@ -184,6 +190,8 @@ bool Apply(const std::string& name, const char* value, Arguments& arguments, std
         }
     } else if (name == "--check") {
         arguments.check = true;
+    } else if (name == "--print0") {
+        arguments.print0 = true;
     } else if (name == "--fail-on") {
         arguments.failOnSet = true;
         if (std::strcmp(value, "warning") == 0) {
@@ -282,6 +290,10 @@ bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wi
     }
     if (arguments.check && arguments.formatGiven) {
         error = "--check writes its own lines, so it takes no --format";
+        return false;
+    }
+    if (arguments.print0 && !arguments.check) {
+        error = "-Z goes with --check";
         return false;
     }
     if (arguments.failOnSet && !arguments.check) {

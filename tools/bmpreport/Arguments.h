@@ -12,7 +12,7 @@ enum class ProgressMode { kAuto, kOn, kOff };
 
 struct Arguments {
     // The paths, narrow (bytes on POSIX, the ANSI code page on Windows); on Windows also as the
-    // system passed them, for the two-path form.
+    // system passed them.
     std::vector<std::string> paths;
     std::vector<std::u16string> widePaths;
     bool help = false;
@@ -30,6 +30,7 @@ struct Arguments {
     Format format = Format::kText;
     bool formatGiven = false;
     bool check = false;
+    bool print0 = false;  // -Z: each check line's path as stored, ended by a NUL byte
     bool failOnSet = false;
     bool failOnWarning = false;  // --fail-on warning: with --check, a warning fails too
     bool headersOnly = false;    // no decoding of the pixels for JSON, CSV and --check

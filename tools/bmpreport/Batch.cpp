@@ -8,19 +8,23 @@
 #include <thread>
 #include <vector>
 
+#include "AnalyzeInput.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "FileSystem.h"
 #include "render/DataFormats.h"
 #include "Inputs.h"
 #include "JobWindow.h"
+#include "PathList.h"
 #include "ReportClaims.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "TemporaryFiles.h"
+#include "ThreadStart.h"
 #include "render/ShownName.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
+#include "report/Verdict.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -50,6 +54,7 @@ struct Job {
     TemporaryFile temporary;   // the report, written, waiting to be put in place
     NameHolds seen = NameHolds::kNothing;  // at the report's name when the worker looked
     FileIdentity seenIdentity;
+    HeldFile seenReport;  // the report seen there, held open until it is replaced
     ReportText output;         // the rendering, for standard output or the report file
     std::string problem;       // for standard error
     bool failed = false;       // an error line, a report not written, or a collision
@@ -90,7 +95,10 @@ void AllowDescriptors(std::size_t count) {
 }
 
 void Render(const Run& run, const BitmapAnalysis& analysis, ReportText& out) {
-    if (run.arguments.check) return WriteCheckLine(out, analysis);
+    if (run.arguments.check) {
+        return WriteCheckLine(out, analysis, run.arguments.print0 ? qbs::CheckPath::kNulTerminated
+                                                                  : qbs::CheckPath::kShown);
+    }
     switch (run.arguments.format) {
         case Format::kText: return qbs::WriteTextReport(out, analysis);
         case Format::kJson: return WriteJsonLine(out, analysis);
@@ -116,11 +124,11 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
         return;
     }
     BitmapAnalysis analysis;
-    qbs::AnalysisOptions options = run.options;
-    options.dashIsStandardInput = job.input.standardInput;
-    qbs::AnalyzeBitmapFile(job.input.path.c_str(), options, analysis);
+    AnalyzeInput(job.input, run.options, analysis);
     Render(run, analysis, job.output);
-    job.failed = analysis.failure != qbs::Failure::kNone;
+    // A check line judges a bitmap by its verdict, which some whose report failed still have.
+    job.failed = analysis.failure != qbs::Failure::kNone &&
+                 !(run.arguments.check && qbs::HasVerdict(analysis));
     job.checkFailed = !PassesCheck(analysis, run.arguments.failOnWarning ? qbs::Severity::kWarning
                                                                          : qbs::Severity::kError);
     // A check line tells its own failure.
@@ -154,7 +162,7 @@ void Process(const Run& run, Job& job, FolderCache* folders) {
     // worker; the emitter only checks that the name still leads to that file. In a first run the
     // look would only slow the creations down.
     job.seen = run.namesTaken.load(std::memory_order_relaxed)
-                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity)
+                   ? LookAtName(*job.folder, job.reportName, &job.seenIdentity, &job.seenReport)
                    : NameHolds::kNothing;
 }
 
@@ -164,7 +172,7 @@ bool IsCollision(const Folder& folder, const FileIdentity& found, const ReportCl
     const char* placedAs = claims.NameOf(found, folder.identity());
     if (placedAs == nullptr) return false;
     FileIdentity there;
-    return LookAtName(folder, placedAs, &there) != NameHolds::kNothing && there == found;
+    return IdentifyName(folder, placedAs, &there) && there == found;
 }
 
 // The report's name is taken: only a report replaces a report, and never one that an
@@ -175,7 +183,8 @@ std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
     NameHolds holds = job.seen;
     if (holds == NameHolds::kNothing || !IdentifyName(folder, job.reportName, &found) ||
         !(found == job.seenIdentity)) {
-        holds = LookAtName(folder, job.reportName, &found);  // something else is there now
+        // Something else is there now.
+        holds = LookAtName(folder, job.reportName, &found, &job.seenReport);
     }
     if (holds != NameHolds::kNothing && IsCollision(folder, found, claims)) {
         RemoveTemporaryFile(folder, job.temporary);
@@ -186,9 +195,16 @@ std::string ReplaceOnlyAReport(Job& job, const ReportClaims& claims) {
         RemoveTemporaryFile(folder, job.temporary);
         return qbs::ShownName(job.reportPath) + ": " + NotReplacedBecause(holds);
     }
-    const int error = PutInPlace(folder, job.temporary, job.reportName);
-    if (error == 0) return std::string();
-    return qbs::ShownName(job.reportPath) + ": " + ErrorText(error);
+    const Replacement replacement = ReplaceReport(folder, job.temporary, job.reportName, found);
+    if (replacement.error == 0) return std::string();
+    if (!replacement.keptAs.empty()) {
+        return qbs::ShownName(job.reportPath) + ": changed while the report was put in place; " +
+               "what was there is kept as " + qbs::ShownName(replacement.keptAs) + " in its folder";
+    }
+    if (replacement.error == EEXIST) {
+        return qbs::ShownName(job.reportPath) + ": " + NotReplacedBecause(replacement.found);
+    }
+    return qbs::ShownName(job.reportPath) + ": " + ErrorText(replacement.error);
 }
 
 // On the emitter, in the order of the inputs, so that the first of two bitmaps with one report
@@ -210,6 +226,7 @@ void PutReportInPlace(const Run& run, Job& job, ReportClaims& claims) {
     } else {
         job.failed = true;
     }
+    job.seenReport.Close();
     job.folder.reset();
 }
 
@@ -270,9 +287,11 @@ int RunBatch(const Arguments& arguments) {
     // An interrupt removes the temporary files in flight and leaves no progress line behind.
     SetInterruptHook(EraseProgressLineNow);
     if (arguments.toFolder || progress) PrepareTemporaryFiles();
-    if (arguments.toFolder) {
-        // A descriptor for every report in flight, and the folders they are in.
-        AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries + 64);
+    if (arguments.toFolder || arguments.recursive) {
+        // A descriptor for every report in flight, the folders they are in, and those that a walk
+        // holds on its way down (one a level, two bytes of the longest path at least).
+        AllowDescriptors(slots + std::size_t{jobs} * FolderCache::kEntries +
+                         (arguments.recursive ? LongestPath() / 2 : 0) + 64);
     }
     const auto newFolderCache = [&] {
         return FolderCache(run.reportFolder, arguments.outputFolder);
@@ -327,10 +346,12 @@ int RunBatch(const Arguments& arguments) {
         return *job;
     };
     std::vector<std::thread> workers;
+    workers.reserve(jobs);
     const auto grow = [&](bool wanted) {
         if (!wanted || workers.size() >= jobs) return;
         window.AddWorker();
-        workers.emplace_back([&] {
+        std::thread worker;
+        const bool started = StartThread(&worker, [&] {
             window.Arrive();
             FolderCache folders = newFolderCache();
             uint64_t first = 0, last = 0;
@@ -341,6 +362,13 @@ int RunBatch(const Arguments& arguments) {
                 window.Finish(first, last);
             }
         });
+        if (!started) {
+            // The run goes on with the threads it has.
+            window.DropWorker();
+            jobs = static_cast<unsigned>(workers.size());
+            return;
+        }
+        workers.push_back(std::move(worker));
     };
     // What is written waits in the console's buffer until it fills, or until the input may keep
     // us waiting: a path list from a pipe sees each report as soon as it is made.
@@ -392,8 +420,16 @@ int RunBatch(const Arguments& arguments) {
             console.Progress(emitted, countedAhead ? arguments.paths.size() : emitted,
                              countedAhead);
             if (jobs > 1 && std::chrono::steady_clock::now() - start >= switchAfter) {
-                threaded = true;
-                emitting = std::thread(emitter);
+                // Threads once the system gives a worker and the emitter; else the run stays on
+                // this one.
+                grow(true);
+                threaded = !workers.empty() && StartThread(&emitting, emitter);
+                if (!threaded) {
+                    window.Close();
+                    for (std::thread& worker : workers) worker.join();
+                    workers.clear();
+                    jobs = 1;
+                }
             }
         },
         [&](bool waits) {

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 #if defined(__EMSCRIPTEN__)
@@ -18,6 +17,7 @@
 #endif
 
 #include "ExitStatus.h"
+#include "TemporaryFiles.h"
 
 namespace bmpreport {
 namespace {
@@ -61,14 +61,10 @@ int WriteAll(int fd, const char* data, std::size_t size) {
 #if !defined(_WIN32)
     // SIGPIPE was ignored by whoever started us, so the write failed instead: end as the signal
     // would have ended us, which is what a shell expects of `bmpreport ... | head`.
-    std::signal(SIGPIPE, SIG_DFL);
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    sigprocmask(SIG_UNBLOCK, &pipe, nullptr);
-    std::raise(SIGPIPE);
+    EndAsSignalWould(SIGPIPE);
+#else
+    ExitRemovingTemporaryFiles(kExitFailed);
 #endif
-    std::_Exit(kExitFailed);
 }
 
 #if defined(__EMSCRIPTEN__)
@@ -178,7 +174,7 @@ void Console::WriteOut(const char* data, std::size_t size) {
     if (error == EPIPE) StopOnClosedPipe();
 #endif
     std::fprintf(stderr, "bmpreport: standard output: %s\n", std::strerror(error));
-    std::_Exit(kExitFailed);
+    ExitRemovingTemporaryFiles(kExitFailed);
 }
 
 void Console::Problem(const std::string& message) {

@@ -1,6 +1,5 @@
 #include "FileSystem.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -11,7 +10,6 @@
 #include <sys/stat.h>
 #include <windows.h>
 #else
-#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -38,16 +36,12 @@ std::string ErrorText(int error) {
 
 #if defined(_WIN32)
 
-namespace {
-
-PathKind KindOfAttributes(DWORD attributes) {
+PathKind KindOfAttributes(unsigned long attributes) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::kMissing;
     if (attributes & FILE_ATTRIBUTE_DIRECTORY) return PathKind::kFolder;
     if (attributes & FILE_ATTRIBUTE_DEVICE) return PathKind::kOther;
     return PathKind::kRegular;
 }
-
-}  // namespace
 
 int ErrnoOfSystemError(unsigned long error) {
     switch (error) {
@@ -74,31 +68,6 @@ PathKind KindOf(const std::string& path) {
     return KindOfAttributes(information.dwFileAttributes);
 }
 
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, int* error) {
-    entries.clear();
-    WIN32_FIND_DATAA found;
-    HANDLE search = FindFirstFileExA((path + "\\*").c_str(), FindExInfoBasic, &found,
-                                     FindExSearchNameMatch, nullptr, FIND_FIRST_EX_LARGE_FETCH);
-    if (search == INVALID_HANDLE_VALUE) {
-        *error = ErrnoOfSystemError(GetLastError());
-        return false;
-    }
-    do {
-        const std::string name = found.cFileName;
-        if (name == "." || name == "..") continue;
-        FolderEntry entry{name, KindOfAttributes(found.dwFileAttributes), false};
-        if (found.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-            entry.link = true;
-            entry.kind = KindOf(path + "\\" + name);
-        }
-        entries.push_back(std::move(entry));
-    } while (FindNextFileA(search, &found));
-    FindClose(search);
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return true;
-}
-
 bool MakeFolders(const std::string& path, int* error) {
     if (path.empty() || KindOf(path) == PathKind::kFolder) return true;
     std::size_t cut = path.find_last_of("/\\");
@@ -112,66 +81,16 @@ bool MakeFolders(const std::string& path, int* error) {
 
 #else
 
-namespace {
-
 PathKind KindOfMode(mode_t mode) {
     if (S_ISREG(mode)) return PathKind::kRegular;
     if (S_ISDIR(mode)) return PathKind::kFolder;
     return PathKind::kOther;
 }
 
-}  // namespace
-
 PathKind KindOf(const std::string& path) {
     struct stat status;
     if (stat(path.c_str(), &status) != 0) return PathKind::kMissing;
     return KindOfMode(status.st_mode);
-}
-
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, int* error) {
-    entries.clear();
-    const int folder = open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    DIR* listing = folder >= 0 ? fdopendir(folder) : nullptr;
-    if (listing == nullptr) {
-        *error = errno;
-        if (folder >= 0) close(folder);
-        return false;
-    }
-    errno = 0;
-    while (const dirent* found = readdir(listing)) {
-        const char* name = found->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        FolderEntry entry{name, PathKind::kOther, false};
-        unsigned char type = found->d_type;
-        if (type == DT_UNKNOWN) {
-            // Some file systems do not say; ask without following a link.
-            struct stat status;
-            if (fstatat(folder, name, &status, AT_SYMLINK_NOFOLLOW) != 0) continue;
-            type = S_ISLNK(status.st_mode) ? DT_LNK : S_ISDIR(status.st_mode) ? DT_DIR
-                 : S_ISREG(status.st_mode) ? DT_REG : DT_FIFO;
-        }
-        if (type == DT_REG) {
-            entry.kind = PathKind::kRegular;
-        } else if (type == DT_DIR) {
-            entry.kind = PathKind::kFolder;
-        } else if (type == DT_LNK) {
-            entry.link = true;
-            struct stat status;
-            entry.kind = fstatat(folder, name, &status, 0) == 0 ? KindOfMode(status.st_mode)
-                                                               : PathKind::kMissing;
-        }
-        entries.push_back(std::move(entry));
-        errno = 0;
-    }
-    const int failure = errno;
-    closedir(listing);
-    if (failure != 0) {
-        *error = failure;
-        return false;
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const FolderEntry& a, const FolderEntry& b) { return a.name < b.name; });
-    return true;
 }
 
 bool MakeFolders(const std::string& path, int* error) {

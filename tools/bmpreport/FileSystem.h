@@ -8,26 +8,33 @@
 #include <string>
 #include <vector>
 
+#if !defined(_WIN32)
+#include <sys/types.h>
+#endif
+
 #include "entry/SameFile.h"
 
 namespace bmpreport {
 
 using qbs::FileIdentity;
 
+// For sets and maps of identities.
+struct FileIdentityHash {
+    std::size_t operator()(const FileIdentity& identity) const {
+        return static_cast<std::size_t>(identity.file * 0x9E3779B97F4A7C15u ^ identity.device);
+    }
+};
+
 enum class PathKind { kMissing, kRegular, kFolder, kOther };
 
 // What the path leads to, following symbolic links.
 PathKind KindOf(const std::string& path);
-
-struct FolderEntry {
-    std::string name;
-    PathKind kind;  // of what the entry leads to; a broken link is kMissing
-    bool link;      // the entry is a symbolic link (or another reparse point)
-};
-
-// The entries of a folder but "." and "..", sorted by name byte by byte, so that a walk goes the
-// same way on every run. False with errno-style error on failure.
-bool ListFolder(const std::string& path, std::vector<FolderEntry>& entries, int* error);
+// The kind that a file's attributes (Windows) or its mode (POSIX) tell.
+#if defined(_WIN32)
+PathKind KindOfAttributes(unsigned long attributes);
+#else
+PathKind KindOfMode(mode_t mode);
+#endif
 
 // The folder path with every missing parent; false with the error of the first that fails.
 bool MakeFolders(const std::string& path, int* error);

@@ -1,10 +1,12 @@
 #include "Inputs.h"
 
 #include <cerrno>
+#include <unordered_set>
 #include <vector>
 
 #include "FileSystem.h"
 #include "PathList.h"
+#include "WalkedFolder.h"
 #include "render/ShownName.h"
 
 #if defined(_WIN32)
@@ -33,40 +35,50 @@ void Problem(const std::function<void(Input&&)>& take, const std::string& path,
     take(std::move(input));
 }
 
-// Depth first, each folder's entries in name order. A symbolic link found on the way is followed
-// only when asked to: someone else may have filled the folder, and a link can lead anywhere. The
-// folders on the way down are remembered by identity, so that a link back to one of them is seen
-// as the cycle it is.
+// Depth first, each folder's entries in name order, each folder and bitmap opened by what the walk
+// holds (WalkedFolder.h). A symbolic link found on the way is followed only when asked to:
+// someone else may have filled the folder, and a link can lead anywhere. The folders on the way
+// down are known by identity, so that a link back to one of them is seen as the cycle it is; with
+// -L, so is every file and folder reached, and each is reported once, under the first path that
+// reaches it. No path longer than the system's longest is made, so neither a report nor the
+// folders held open grow without bound.
 void WalkFolder(const std::string& root, bool followLinks,
                 const std::function<void(Input&&)>& take) {
     struct Level {
+        FolderHandle folder;
         std::string path;
         std::string reportName;
-        FileIdentity identity;
         std::vector<FolderEntry> entries;
         std::size_t next = 0;
     };
     std::vector<Level> levels;
-    const auto enter = [&](const std::string& path, const std::string& reportName) {
-        Level level;
-        level.path = path;
-        level.reportName = reportName;
-        if (qbs::IdentifyFile(path.c_str(), &level.identity)) {
-            for (const Level& outer : levels) {
-                if (outer.identity == level.identity) {
-                    Problem(take, path, "symbolic link cycle, not followed");
-                    return;
-                }
+    std::unordered_set<FileIdentity, FileIdentityHash> reached;
+    const auto enter = [&](FolderHandle folder, int error, const std::string& path,
+                           const std::string& reportName) {
+        if (!folder) {
+            Problem(take, path, error == ELOOP && !followLinks ? "is a symbolic link, not followed"
+                                                              : ErrorText(error));
+            return;
+        }
+        for (const Level& outer : levels) {
+            if (outer.folder->identity() == folder->identity()) {
+                Problem(take, path, "symbolic link cycle, not followed");
+                return;
             }
         }
-        int error = 0;
-        if (!ListFolder(path, level.entries, &error)) {
+        if (followLinks && !reached.insert(folder->identity()).second) return;
+        Level level;
+        level.folder = std::move(folder);
+        level.path = path;
+        level.reportName = reportName;
+        if (!ListFolder(*level.folder, level.entries, &error)) {
             Problem(take, path, ErrorText(error));
             return;
         }
         levels.push_back(std::move(level));
     };
-    enter(root, FolderLabelOf(root));
+    int error = 0;
+    enter(OpenFolderToWalk(root, &error), error, root, FolderLabelOf(root));
     uint64_t found = 0;
     while (!levels.empty()) {
         Level& level = levels.back();
@@ -76,15 +88,33 @@ void WalkFolder(const std::string& root, bool followLinks,
         }
         const FolderEntry& entry = level.entries[level.next++];
         if (entry.link && !followLinks) continue;
+        const bool bitmap = entry.kind == PathKind::kRegular && HasBitmapExtension(entry.name);
+        // FIFOs, devices and broken links in a folder are no bitmap files, whatever their name.
+        if (entry.kind != PathKind::kFolder && !bitmap) continue;
         const std::string path = JoinPath(level.path, entry.name);
+        if (path.size() > LongestPath()) {
+            Problem(take, path, ErrorText(ENAMETOOLONG));
+            continue;
+        }
         const std::string reportName = JoinPath(level.reportName, entry.name);
         if (entry.kind == PathKind::kFolder) {
-            enter(path, reportName);  // may grow levels
-        } else if (entry.kind == PathKind::kRegular && HasBitmapExtension(entry.name)) {
-            // FIFOs, devices and broken links in a folder are no bitmap files, whatever their name.
-            ++found;
-            Report(take, path, reportName);
+            const FolderHandle parent = level.folder;
+            enter(OpenSubfolder(parent, entry.name, followLinks, &error), error, path, reportName);
+            continue;  // levels may have grown: level and entry are gone
         }
+        FileIdentity identity;
+        if (followLinks && IdentifyEntry(*level.folder, entry.name, &identity) &&
+            !reached.insert(identity).second) {
+            continue;
+        }
+        ++found;
+        Input input;
+        input.path = path;
+        input.reportName = reportName;
+        input.folder = level.folder;
+        input.name = entry.name;
+        input.followLink = followLinks;
+        take(std::move(input));
     }
     if (found == 0) Problem(take, root, "no bitmap found (*.bmp, *.dib, *.rle)");
 }

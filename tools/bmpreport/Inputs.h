@@ -7,15 +7,21 @@
 #include <string>
 
 #include "Arguments.h"
+#include "ReportFolder.h"
 
 namespace bmpreport {
 
 struct Input {
     bool isBitmap = true;    // false: a problem with a path, to tell on standard error
-    std::string path;        // the bitmap, as it is opened and shown in its report
+    std::string path;        // the bitmap as shown in its report; opened by it when named
     std::string reportName;  // its report's name below the report folder, before the extension
     std::string problem;     // the message, without the program's name
     bool standardInput = false;  // "-" on the command line: the bitmap is standard input
+    // A bitmap found in a walk: its name in the folder the walk held, where it is opened, and
+    // whether a link there is followed (-L).
+    FolderHandle folder;
+    std::string name;
+    bool followLink = false;
 };
 
 // Calls take for each input in order, as soon as it is known: a path list is read as a stream.

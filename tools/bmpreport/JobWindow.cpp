@@ -92,6 +92,12 @@ void JobWindow::Arrive() {
     --starting_;
 }
 
+void JobWindow::DropWorker() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    --workers_;
+    --starting_;
+}
+
 bool JobWindow::Take(uint64_t* first, uint64_t* last) {
     std::unique_lock<std::mutex> lock(mutex_);
     const auto ready = [&] { return taken_ < produced_ || closed_; };

@@ -55,8 +55,10 @@ public:
     // The same, and whether that is all of them: the producer has closed the window.
     uint64_t Known(bool* final);
     // A worker is started (on the caller's thread), then Arrive is its first call (on its own).
+    // DropWorker instead when the system did not start it.
     void AddWorker();
     void Arrive();
+    void DropWorker();
 
     // A worker: a run of jobs [*first, *last) to process, false once every job is taken and no
     // more will come.

@@ -26,19 +26,14 @@ public:
     const char* NameOf(const FileIdentity& file, const FileIdentity& folder) const;
 
 private:
-    struct Hash {
-        std::size_t operator()(const FileIdentity& identity) const {
-            return static_cast<std::size_t>(identity.file * 0x9E3779B97F4A7C15u ^ identity.device);
-        }
-    };
     struct Placed {
         uint32_t folder;   // in folders_
         std::size_t name;  // where its NUL-terminated name starts in names_
     };
     // Some 80 bytes a report, the set's own included.
-    std::unordered_map<FileIdentity, Placed, Hash> placed_;
+    std::unordered_map<FileIdentity, Placed, FileIdentityHash> placed_;
     std::vector<FileIdentity> folders_;
-    std::unordered_map<FileIdentity, uint32_t, Hash> folderIndex_;
+    std::unordered_map<FileIdentity, uint32_t, FileIdentityHash> folderIndex_;
     std::string names_;
 };
 

@@ -7,8 +7,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "ReportRecognition.h"
 #include "TemporaryFiles.h"
-#include "render/DataFormats.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -24,27 +24,7 @@
 namespace bmpreport {
 namespace {
 
-// Enough for the longest prefix below.
-constexpr std::size_t kHeadBytes = 160;
-
 std::atomic<unsigned long> g_sequence{0};
-
-std::string TextReportStart(const char* lineEnd) {
-    const std::string rule(80, '=');
-    return lineEnd + rule + lineEnd + std::string(20, ' ') + "BMP BITMAP ANALYZER - DETAILED REPORT" +
-           lineEnd;
-}
-
-// The header row's first columns; later versions may add columns at its end.
-std::string CsvTableStart() {
-    qbs::ReportText header;
-    qbs::WriteCsvHeader(header);
-    return std::string(header.data(), std::min<std::size_t>(header.size(), 64));
-}
-
-bool StartsWith(std::string_view head, std::string_view prefix) {
-    return head.size() >= prefix.size() && head.compare(0, prefix.size(), prefix) == 0;
-}
 
 std::string TemporaryName(unsigned long process) {
     char name[kTemporaryNameSize];
@@ -52,24 +32,27 @@ std::string TemporaryName(unsigned long process) {
     return name;
 }
 
+// Room for the file's bytes and one more, so that a file that grew while it was read is seen to
+// be longer than it was; at most one more than any report.
+std::size_t ReadRoom(uint64_t size) {
+    return static_cast<std::size_t>(std::min<uint64_t>(size, LongestReport())) + 1;
+}
+
 }  // namespace
 
-bool HoldsReport(const char* head, std::size_t size) {
-    static const std::string kStarts[] = {
-        TextReportStart("\n"),
-        TextReportStart("\r\n"),  // as written on Windows
-        "Error: Cannot open file '",
-        "Error: Cannot read BMP file header",
-        "Error: File is not a valid BMP file (magic number: 0x",
-        "Error: Cannot read BMP info header",
-        "{\"path\":",
-        CsvTableStart(),
-    };
-    const std::string_view text(head, size);
-    for (const std::string& start : kStarts) {
-        if (StartsWith(text, start)) return true;
-    }
-    return false;
+void HeldFile::Hold(qbs::NativeFile file) {
+    Close();
+    file_ = file;
+}
+
+void HeldFile::Close() {
+#if defined(_WIN32)
+    if (file_ != nullptr) CloseHandle(file_);
+    file_ = nullptr;
+#else
+    if (file_ >= 0) close(file_);
+    file_ = -1;
+#endif
 }
 
 const char* NotReplacedBecause(NameHolds holds) {
@@ -120,6 +103,22 @@ bool IdentifyHandle(HANDLE handle, FileIdentity* identity) {
     return true;
 }
 
+// The name itself, never what a reparse point leads to.
+HANDLE OpenName(const std::string& path, DWORD access) {
+    return CreateFileA(path.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                       nullptr, OPEN_EXISTING,
+                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+}
+
+int RenameOver(const Folder& folder, TemporaryFile& file, const std::string& name) {
+    const std::string from = folder.prefix() + file.name;
+    const std::string to = folder.prefix() + name;
+    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    const int error = ErrnoOfSystemError(GetLastError());
+    RemoveTemporaryFile(folder, file);
+    return error;
+}
+
 }  // namespace
 
 int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, int* error) {
@@ -145,38 +144,57 @@ int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, in
     return -1;
 }
 
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity) {
-    const std::string path = folder.prefix() + name;
-    const DWORD attributes = GetFileAttributesA(path.c_str());
-    if (attributes == INVALID_FILE_ATTRIBUTES) return NameHolds::kNothing;
-    // The name itself, never what a reparse point leads to.
-    HANDLE handle = CreateFileA(path.c_str(), GENERIC_READ,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-    if (handle != INVALID_HANDLE_VALUE && !IdentifyHandle(handle, identity)) *identity = {};
-    NameHolds holds = NameHolds::kNotReport;
-    if (attributes & FILE_ATTRIBUTE_REPARSE_POINT) {
-        holds = NameHolds::kLink;
-    } else if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
-               (handle != INVALID_HANDLE_VALUE && GetFileType(handle) != FILE_TYPE_DISK)) {
-        holds = NameHolds::kNotRegular;
-    } else if (handle != INVALID_HANDLE_VALUE) {
-        char head[kHeadBytes];
-        DWORD got = 0;
-        if (ReadFile(handle, head, sizeof head, &got, nullptr) && HoldsReport(head, got)) {
-            holds = NameHolds::kReport;
-        }
+NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
+    BY_HANDLE_FILE_INFORMATION information;
+    if (!GetFileInformationByHandle(file, &information)) {
+        return GetFileType(file) == FILE_TYPE_DISK ? NameHolds::kNotReport : NameHolds::kNotRegular;
     }
-    if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
+    identity->device = information.dwVolumeSerialNumber;
+    identity->file = (uint64_t{information.nFileIndexHigh} << 32) | information.nFileIndexLow;
+    // Decided on the attributes of what was opened, not of what the path showed before.
+    if (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) return NameHolds::kLink;
+    if ((information.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) ||
+        GetFileType(file) != FILE_TYPE_DISK) {
+        return NameHolds::kNotRegular;
+    }
+    const uint64_t size = (uint64_t{information.nFileSizeHigh} << 32) | information.nFileSizeLow;
+    if (size > LongestReport()) return NameHolds::kNotReport;
+    std::string bytes(ReadRoom(size), '\0');
+    std::size_t got = 0;
+    DWORD read = 0;
+    while (got < bytes.size() &&
+           ReadFile(file, &bytes[got], static_cast<DWORD>(bytes.size() - got), &read, nullptr) &&
+           read > 0) {
+        got += read;
+    }
+    return IsWholeReport(std::string_view(bytes.data(), got)) ? NameHolds::kReport
+                                                              : NameHolds::kNotReport;
+}
+
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held) {
+    HANDLE handle = OpenName(folder.prefix() + name, GENERIC_READ);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD failure = GetLastError();
+        if (failure == ERROR_FILE_NOT_FOUND || failure == ERROR_PATH_NOT_FOUND) {
+            return NameHolds::kNothing;
+        }
+        // There, but not to be read: it may be anyone's.
+        handle = OpenName(folder.prefix() + name, 0);
+        if (handle == INVALID_HANDLE_VALUE) return NameHolds::kNotReport;
+        NameHolds holds = LookAtOpenFile(handle, identity);
+        if (holds == NameHolds::kReport) holds = NameHolds::kNotReport;  // nothing was read
+        CloseHandle(handle);
+        return holds;
+    }
+    const NameHolds holds = LookAtOpenFile(handle, identity);
+    (void)held;
+    CloseHandle(handle);
     return holds;
 }
 
 bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity) {
-    const std::string path = folder.prefix() + name;
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING,
-                                FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    HANDLE handle = OpenName(folder.prefix() + name, 0);
     if (handle == INVALID_HANDLE_VALUE) return false;
     const bool known = IdentifyHandle(handle, identity);
     CloseHandle(handle);
@@ -193,29 +211,39 @@ int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::strin
     return ErrnoOfSystemError(failure);
 }
 
-int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name) {
-    const std::string from = folder.prefix() + file.name;
-    const std::string to = folder.prefix() + name;
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
-    const int error = ErrnoOfSystemError(GetLastError());
-    RemoveTemporaryFile(folder, file);
-    return error;
+// Windows cannot exchange two names: the report is renamed over the name, which was looked at
+// just before.
+Replacement ReplaceReport(const Folder& folder, TemporaryFile& file, const std::string& name,
+                          const FileIdentity& /*lookedAt*/) {
+    Replacement replacement;
+    replacement.error = RenameOver(folder, file, name);
+    return replacement;
 }
 
 void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file) {
     DeleteFileA((folder.prefix() + file.name).c_str());
 }
 
-bool IsPlaceToWrite(const std::string& path) {
-    HANDLE handle = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return false;
-    const bool device = GetFileType(handle) == FILE_TYPE_CHAR;
-    CloseHandle(handle);
-    return device;
+#else
+
+namespace {
+
+FileIdentity IdentityOf(const struct stat& status) {
+    return {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
 }
 
-#else
+int RenameOver(const Folder& folder, TemporaryFile& file, const std::string& name) {
+    if (renameat(folder.descriptor(), file.name.c_str(), folder.descriptor(), name.c_str()) == 0) {
+        ForgetTemporaryFile(file.slot);
+        file.slot = -1;
+        return 0;
+    }
+    const int error = errno;
+    RemoveTemporaryFile(folder, file);
+    return error;
+}
+
+}  // namespace
 
 int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file, int* error) {
     const int at = folder.descriptor();
@@ -237,10 +265,7 @@ int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file
             return -1;
         }
         struct stat status;
-        if (fstat(fd, &status) == 0) {
-            file->identity = {static_cast<uint64_t>(status.st_dev),
-                              static_cast<uint64_t>(status.st_ino)};
-        }
+        if (fstat(fd, &status) == 0) file->identity = IdentityOf(status);
         file->name = name;
         file->slot = slot;
         return fd;
@@ -249,42 +274,58 @@ int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file
     return -1;
 }
 
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity) {
+NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
+    struct stat status;
+    if (fstat(file, &status) != 0) return NameHolds::kNotReport;
+    *identity = IdentityOf(status);
+    if (!S_ISREG(status.st_mode)) return NameHolds::kNotRegular;
+    if (static_cast<uint64_t>(status.st_size) > LongestReport()) return NameHolds::kNotReport;
+    std::string bytes(ReadRoom(static_cast<uint64_t>(status.st_size)), '\0');
+    std::size_t got = 0;
+    while (got < bytes.size()) {
+        const ssize_t n = pread(file, &bytes[got], bytes.size() - got, static_cast<off_t>(got));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        got += static_cast<std::size_t>(n);
+    }
+    return IsWholeReport(std::string_view(bytes.data(), got)) ? NameHolds::kReport
+                                                              : NameHolds::kNotReport;
+}
+
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held) {
+    // A look that opens nothing comes first, so that a FIFO or a device at the name is never
+    // opened; what it found decides nothing more.
     struct stat status;
     if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) {
         return NameHolds::kNothing;
     }
-    *identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    *identity = IdentityOf(status);
     if (S_ISLNK(status.st_mode)) return NameHolds::kLink;
     if (!S_ISREG(status.st_mode)) return NameHolds::kNotRegular;
     // O_NONBLOCK and O_NOFOLLOW: whatever was swapped in since, it must not stall the run or lead
-    // elsewhere.
+    // elsewhere, and what was opened is what is judged.
     const int fd = openat(folder.descriptor(), name.c_str(),
                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return NameHolds::kNotReport;
-    char head[kHeadBytes];
-    std::size_t got = 0;
-    struct stat opened;
-    NameHolds holds = NameHolds::kNotReport;
-    if (fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_ino == status.st_ino &&
-        opened.st_dev == status.st_dev) {
-        for (;;) {
-            const ssize_t n = pread(fd, head + got, sizeof head - got, static_cast<off_t>(got));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            got += static_cast<std::size_t>(n);
-            if (got == sizeof head) break;
+    if (fd < 0) {
+        const int failure = errno;
+        if (failure == ENOENT) return NameHolds::kNothing;
+        if (failure != ELOOP) return NameHolds::kNotReport;
+        if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) == 0) {
+            *identity = IdentityOf(status);
         }
-        if (HoldsReport(head, got)) holds = NameHolds::kReport;
+        return NameHolds::kLink;
     }
-    close(fd);
+    const NameHolds holds = LookAtOpenFile(fd, identity);
+    if (holds == NameHolds::kReport && held != nullptr) held->Hold(fd);
+    else close(fd);
     return holds;
 }
 
 bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity) {
     struct stat status;
     if (fstatat(folder.descriptor(), name.c_str(), &status, AT_SYMLINK_NOFOLLOW) != 0) return false;
-    *identity = {static_cast<uint64_t>(status.st_dev), static_cast<uint64_t>(status.st_ino)};
+    *identity = IdentityOf(status);
     return true;
 }
 
@@ -309,28 +350,72 @@ int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::strin
 #endif
 }
 
-int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name) {
-    if (renameat(folder.descriptor(), file.name.c_str(), folder.descriptor(), name.c_str()) == 0) {
-        ForgetTemporaryFile(file.slot);
+Replacement ReplaceReport(const Folder& folder, TemporaryFile& file, const std::string& name,
+                          const FileIdentity& lookedAt) {
+    Replacement replacement;
+#if defined(RENAME_EXCHANGE)
+    const int at = folder.descriptor();
+    const char* temporary = file.name.c_str();
+    ExchangeWindow window(file.slot);
+    const auto gone = [&] {
+        window.Forget();
         file.slot = -1;
-        return 0;
+    };
+    if (renameat2(at, temporary, at, name.c_str(), RENAME_EXCHANGE) != 0) {
+        const int failure = errno;
+        if (failure == EINVAL || failure == ENOSYS) {
+            // A file system that cannot exchange: the rename is the best it offers.
+            replacement.error = RenameOver(folder, file, name);
+            gone();
+            return replacement;
+        }
+        if (failure == ENOENT && renameat2(at, temporary, at, name.c_str(), RENAME_NOREPLACE) == 0) {
+            gone();  // the name was free by then
+            return replacement;
+        }
+        unlinkat(at, temporary, 0);
+        gone();
+        replacement.error = failure == ENOENT ? EEXIST : failure;
+        if (failure == ENOENT) replacement.found = NameHolds::kNotReport;
+        return replacement;
     }
-    const int error = errno;
-    RemoveTemporaryFile(folder, file);
-    return error;
+    // The report is at the name now, and what was there under the temporary name: the report
+    // looked at, or one that another run put there since, may go.
+    FileIdentity back;
+    NameHolds found = NameHolds::kReport;
+    if (!IdentifyName(folder, temporary, &back) || !(back == lookedAt)) {
+        found = LookAtName(folder, temporary, &back);
+    }
+    if (found == NameHolds::kReport || found == NameHolds::kNothing) {
+        if (found == NameHolds::kReport) unlinkat(at, temporary, 0);
+        gone();
+        return replacement;
+    }
+    // Anything else goes back to its name, and the report to the temporary name, to be removed
+    // once it is seen to be the report.
+    replacement.error = EEXIST;
+    replacement.found = found;
+    FileIdentity ours;
+    if (renameat2(at, temporary, at, name.c_str(), RENAME_EXCHANGE) == 0 &&
+        IdentifyName(folder, temporary, &ours) && ours == file.identity) {
+        unlinkat(at, temporary, 0);
+    } else {
+        // Changed again in between: what the temporary name holds may be anyone's, and stays.
+        replacement.keptAs = file.name;
+    }
+    gone();
+    return replacement;
+#else
+    (void)lookedAt;
+    replacement.error = RenameOver(folder, file, name);
+    return replacement;
+#endif
 }
 
 void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file) {
     unlinkat(folder.descriptor(), file.name.c_str(), 0);
     ForgetTemporaryFile(file.slot);
     file.slot = -1;
-}
-
-bool IsPlaceToWrite(const std::string& path) {
-    struct stat status, output;
-    if (stat(path.c_str(), &status) != 0) return false;
-    return S_ISCHR(status.st_mode) || (fstat(1, &output) == 0 && output.st_dev == status.st_dev &&
-                                       output.st_ino == status.st_ino);
 }
 
 #endif

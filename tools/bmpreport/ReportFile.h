@@ -1,5 +1,5 @@
 // Report files put in place whole: written under a temporary name in their own folder, then
-// renamed over their name, which only ever holds a report of this command before. A reader,
+// renamed onto their name, which may only hold an earlier report of this command. A reader,
 // another run, a full disk or a kill never sees a partial report, and a link or a hard link at
 // the name is replaced as a name, never written through.
 #ifndef BMPREPORT_REPORT_FILE_H
@@ -10,12 +10,9 @@
 
 #include "FileSystem.h"
 #include "ReportFolder.h"
+#include "bitmap/BitmapFile.h"
 
 namespace bmpreport {
-
-// True when a file that starts with these bytes holds a report this command writes: a text
-// report, its one error line, a JSON line or a CSV table.
-bool HoldsReport(const char* head, std::size_t size);
 
 // A file under a name that no report has (".bmpreport-PID-N.tmp"), tracked for the signals until
 // it is renamed or removed.
@@ -33,10 +30,36 @@ int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, in
 int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size, bool text,
                        TemporaryFile* file);
 
+// A report looked at, held open until it is replaced: while it is open, no other file can take
+// its number, so its identity stays its own. Not on Windows, where a file that is open cannot be
+// replaced, and where a file index carries a sequence number that a new file does not share.
+class HeldFile {
+public:
+    HeldFile() = default;
+    ~HeldFile() { Close(); }
+    HeldFile(const HeldFile&) = delete;
+    HeldFile& operator=(const HeldFile&) = delete;
+    void Hold(qbs::NativeFile file);
+    void Close();
+
+private:
+#if defined(_WIN32)
+    void* file_ = nullptr;
+#else
+    int file_ = -1;
+#endif
+};
+
 // What a report's name holds now.
 enum class NameHolds { kNothing, kReport, kLink, kNotRegular, kNotReport };
-// identity: of the file or link at the name, when there is one.
-NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity);
+// Decided on what opening the name without following a link gives, never on a look before it
+// (what the name leads to may change in between). identity: of the file or link at the name,
+// when there is one. held, when given, holds a report found open.
+NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity* identity,
+                     HeldFile* held = nullptr);
+// The same for a file already open for reading (kReport, kNotRegular or kNotReport); it stays
+// open.
+NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity);
 // What the name itself leads to, without following a link; false when nothing is there.
 bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity);
 // Why a name holding this is not replaced.
@@ -46,14 +69,23 @@ const char* NotReplacedBecause(NameHolds holds);
 // come between: 0, or EEXIST when something is there or the system cannot rename so (the file is
 // kept for a look at the name), or another error (the file is gone).
 int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name);
-// Renames the temporary file over the name; 0 or the error. The file is gone either way.
-int PutInPlace(const Folder& folder, TemporaryFile& file, const std::string& name);
-void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file);
 
-// True when the path leads to a character device (/dev/null, a terminal; NUL and CON on Windows)
-// or to this process's own standard output (/dev/stdout into a pipe): a place to write as the
-// user named it, with no file of anyone else's to replace.
-bool IsPlaceToWrite(const std::string& path);
+// What became of a report put over the earlier one at its name.
+struct Replacement {
+    int error = 0;  // 0: the report is in place; else the errno-style error, or EEXIST for found
+    NameHolds found = NameHolds::kReport;  // what the name held instead of a report
+    std::string keptAs;  // when not empty: the name in the folder that now holds what was there
+};
+// Puts the temporary file in place of the report at the name, which was looked at and found to
+// be a report with the identity lookedAt, and is held open (HeldFile) until this returns. The two are exchanged in one step (renameat2 with
+// RENAME_EXCHANGE), and what comes back is looked at: unless it is that report or another one
+// (say, of a run beside this one), it is exchanged back, so a file swapped in at the name since
+// the look is never replaced. Where the system cannot exchange (Linux before 3.15, a file system
+// without it, Windows), the file is renamed over the name: something swapped in between the look
+// and the rename is then replaced. The temporary file is gone afterwards, unless it is keptAs.
+Replacement ReplaceReport(const Folder& folder, TemporaryFile& file, const std::string& name,
+                          const FileIdentity& lookedAt);
+void RemoveTemporaryFile(const Folder& folder, TemporaryFile& file);
 
 }  // namespace bmpreport
 

@@ -100,6 +100,13 @@ Folder::Folder(std::string prefix) : prefix_(std::move(prefix)) {
     if (!qbs::IdentifyFile(prefix_.empty() ? "." : prefix_.c_str(), &identity_)) identity_ = {};
 }
 
+Folder::Folder(std::string prefix, void* held, FolderHandle parent, const FileIdentity& identity)
+    : prefix_(std::move(prefix)), held_(held), parent_(std::move(parent)), identity_(identity) {}
+
+Folder::~Folder() {
+    if (held_ != nullptr) CloseHandle(held_);
+}
+
 FolderHandle OpenNamedFolder(const std::string& path, FolderProblem* problem) {
     int error = 0;
     if (KindOf(path) == PathKind::kMissing && !MakeFolders(path, &error)) {

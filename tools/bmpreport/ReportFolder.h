@@ -10,12 +10,21 @@
 
 namespace bmpreport {
 
+class Folder;
+using FolderHandle = std::shared_ptr<const Folder>;
+
 // An open folder: a descriptor on POSIX; on Windows its path, ending in a separator (empty for
-// the current folder), each part of it checked to be no reparse point.
+// the current folder), each part of it checked to be no reparse point. A folder of a walk holds a
+// handle on Windows too, which keeps anyone from renaming or replacing it, and its parent, so that
+// the path stays the one checked while anything in the folder is in flight.
 class Folder {
 public:
 #if defined(_WIN32)
     explicit Folder(std::string prefix);
+    Folder(std::string prefix, void* held, FolderHandle parent, const FileIdentity& identity);
+    ~Folder();
+    Folder(const Folder&) = delete;
+    Folder& operator=(const Folder&) = delete;
     const std::string& prefix() const { return prefix_; }
     int descriptor() const { return -1; }
 #else
@@ -31,12 +40,13 @@ public:
 private:
 #if defined(_WIN32)
     std::string prefix_;
+    void* held_ = nullptr;
+    FolderHandle parent_;
 #else
     int descriptor_;
 #endif
     FileIdentity identity_;
 };
-using FolderHandle = std::shared_ptr<const Folder>;
 
 // Why a folder could not be opened or entered: the path shown and the reason.
 struct FolderProblem {
