@@ -99,6 +99,7 @@ private:
     void Flush();
     void DeliverDirectly(const uint8_t* rgba, uint32_t count);
     void FewNibbles(const uint8_t* bytes, uint32_t count);
+    void MarkedIndexedPixels(const uint8_t* indices, uint32_t count);
     void PackedChunk(const uint8_t* bytes, uint32_t count);
     void ExpandBytes();
     template <uint32_t kPerByte>
@@ -149,7 +150,7 @@ private:
 
 // The colors are looked up also when no one takes them: the sums are made from them.
 inline void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
-    indices_.MarkAll(indices, count);
+    if (!indices_.full()) return MarkedIndexedPixels(indices, count);
     uint8_t* out = Stage(count);
     // Eight indices in one load; up to 16 pixels take two groups whatever their count, so a
     // literal's length costs no branch.
@@ -161,6 +162,24 @@ inline void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) 
             std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
         }
     }
+    pixelsSet_ += count;
+    Commit(count);
+}
+
+// Each index flagged in the same pass that looks it up: a picture that never uses every index (a
+// smooth one) marks every pixel, and a pass of its own cost it half as much again.
+inline void PictureTally::MarkedIndexedPixels(const uint8_t* indices, uint32_t count) {
+    uint8_t* out = Stage(count);
+    for (uint32_t i = 0; i < 16 || i < count; i += 8) {
+        uint64_t eight;
+        std::memcpy(&eight, indices + i, 8);
+        for (uint32_t k = 0; k < 8; ++k) {
+            const uint8_t index = kLittleEndian ? static_cast<uint8_t>(eight >> (8 * k)) : indices[i + k];
+            if (i + k < count) indices_.Mark(index);
+            std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
+        }
+    }
+    indices_.Marked(count);
     pixelsSet_ += count;
     Commit(count);
 }
