@@ -65,23 +65,6 @@ qbs::PixelFormat BandFormat(const Bitmap& bitmap, const BandCase& c) {
     return format;
 }
 
-void ExpectSameFacts(const qbs::DecodedFacts& banded, const qbs::DecodedFacts& one) {
-    EXPECT_EQ(banded.status, one.status);
-    EXPECT_EQ(banded.reason == nullptr, one.reason == nullptr);
-    EXPECT_EQ(banded.pixelsSet, one.pixelsSet);
-    EXPECT_EQ(banded.pixelsUnset, one.pixelsUnset);
-    EXPECT_EQ(banded.distinctColors, one.distinctColors);
-    EXPECT_EQ(banded.alphaUsed, one.alphaUsed);
-    EXPECT_EQ(banded.averageRed, one.averageRed);
-    EXPECT_EQ(banded.averageGreen, one.averageGreen);
-    EXPECT_EQ(banded.averageBlue, one.averageBlue);
-    EXPECT_EQ(banded.averageAlpha, one.averageAlpha);
-    EXPECT_EQ(banded.paletteIndexOutOfRange, one.paletteIndexOutOfRange);
-    ASSERT_TRUE(banded.hashed && one.hashed);
-    EXPECT_EQ(banded.hashHigh, one.hashHigh);
-    EXPECT_EQ(banded.hashLow, one.hashLow);
-}
-
 // Whether this system's streams read with positional reads, which bands need (not on Windows).
 bool SystemReadsShared() {
     TempDir dir;

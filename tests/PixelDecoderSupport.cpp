@@ -1,5 +1,7 @@
 #include "PixelDecoderSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/RgbaHash.h"
@@ -88,6 +90,28 @@ qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& form
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
     return qbs::DecodePixels(stream, format, nullptr, threads);
+}
+
+void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+    EXPECT_EQ(actual.status, expected.status);
+    EXPECT_STREQ(actual.reason, expected.reason);
+    EXPECT_EQ(actual.pixelsSet, expected.pixelsSet);
+    EXPECT_EQ(actual.pixelsUnset, expected.pixelsUnset);
+    EXPECT_EQ(actual.distinctColors, expected.distinctColors);
+    EXPECT_EQ(actual.alphaUsed, expected.alphaUsed);
+    EXPECT_EQ(actual.averageRed, expected.averageRed);
+    EXPECT_EQ(actual.averageGreen, expected.averageGreen);
+    EXPECT_EQ(actual.averageBlue, expected.averageBlue);
+    EXPECT_EQ(actual.averageAlpha, expected.averageAlpha);
+    ASSERT_TRUE(expected.hashed);
+    EXPECT_TRUE(actual.hashed);
+    EXPECT_EQ(actual.hashHigh, expected.hashHigh);
+    EXPECT_EQ(actual.hashLow, expected.hashLow);
+    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
+    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
+    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
+    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
+    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
 }
 
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {

@@ -99,7 +99,8 @@ private:
     void Flush();
     void DeliverDirectly(const uint8_t* rgba, uint32_t count);
     void FewNibbles(const uint8_t* bytes, uint32_t count);
-    void MarkedIndexedPixels(const uint8_t* indices, uint32_t count);
+    template <bool kMark>
+    void LookUp(const uint8_t* indices, uint32_t count, uint8_t* out);
     void PackedChunk(const uint8_t* bytes, uint32_t count);
     void ExpandBytes();
     template <uint32_t kPerByte>
@@ -150,38 +151,32 @@ private:
 
 // The colors are looked up also when no one takes them: the sums are made from them.
 inline void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
-    if (!indices_.full()) return MarkedIndexedPixels(indices, count);
     uint8_t* out = Stage(count);
-    // Eight indices in one load; up to 16 pixels take two groups whatever their count, so a
-    // literal's length costs no branch.
-    for (uint32_t i = 0; i < 16 || i < count; i += 8) {
-        uint64_t eight;
-        std::memcpy(&eight, indices + i, 8);
-        for (uint32_t k = 0; k < 8; ++k) {
-            const uint8_t index = kLittleEndian ? static_cast<uint8_t>(eight >> (8 * k)) : indices[i + k];
-            std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
-        }
+    if (indices_.full()) {
+        LookUp<false>(indices, count, out);
+    } else {
+        LookUp<true>(indices, count, out);
+        indices_.Marked(count);
     }
     pixelsSet_ += count;
     Commit(count);
 }
 
-// Each index flagged in the same pass that looks it up: a picture that never uses every index (a
-// smooth one) marks every pixel, and a pass of its own cost it half as much again.
-inline void PictureTally::MarkedIndexedPixels(const uint8_t* indices, uint32_t count) {
-    uint8_t* out = Stage(count);
+// Eight indices in one load; up to 16 pixels take two groups whatever their count, so a literal's
+// length costs no branch. While not every index has been seen (kMark), each is flagged in the pass
+// that looks it up: a picture that never uses them all (a smooth one) flags every pixel, and a
+// pass of its own cost it half as much again.
+template <bool kMark>
+inline void PictureTally::LookUp(const uint8_t* indices, uint32_t count, uint8_t* out) {
     for (uint32_t i = 0; i < 16 || i < count; i += 8) {
         uint64_t eight;
         std::memcpy(&eight, indices + i, 8);
         for (uint32_t k = 0; k < 8; ++k) {
             const uint8_t index = kLittleEndian ? static_cast<uint8_t>(eight >> (8 * k)) : indices[i + k];
-            if (i + k < count) indices_.Mark(index);
+            if (kMark && i + k < count) indices_.Mark(index);
             std::memcpy(out + 4 * std::size_t{i + k}, lut_[index], 4);
         }
     }
-    indices_.Marked(count);
-    pixelsSet_ += count;
-    Commit(count);
 }
 
 inline void PictureTally::IndexedRun(uint8_t index, uint32_t count) {
