@@ -69,13 +69,15 @@ public:
         : format_(format),
           width_(width),
           height_(height),
-          rowsEach_(width <= kBandPixels ? kBandPixels / width : 1),
-          bands_((height + rowsEach_ - 1) / rowsEach_),
+          rowsEach_(static_cast<uint32_t>(kBandPixels / width)),
+          bands_((height - 1) / rowsEach_ + 1),
           blocks_(threads + 2 < bands_ ? threads + 2 : bands_),
+          // A band holds at most kBandPixels (a row is never wider, see DecodesInBands), so its
+          // block's 1 MiB, and the 18 blocks at most, fit a 32-bit size_t.
+          blockBytes_(4 * std::size_t{width} * rowsEach_),
           sink_(sink),
           done_(bands_, 0) {
-        const std::size_t blockBytes = 4 * std::size_t{width} * rowsEach_;
-        rgba_ = static_cast<uint8_t*>(std::malloc(blockBytes * blocks_));
+        rgba_ = static_cast<uint8_t*>(std::malloc(blockBytes_ * blocks_));
         for (uint32_t i = 0; i < threads && rgba_ != nullptr; ++i) {
             Worker* worker = new (std::nothrow) Worker(bitmap, format, width, height);
             if (worker == nullptr || !worker->ready()) {
@@ -122,24 +124,22 @@ public:
     }
 
 private:
-    uint8_t* BlockOf(uint64_t band) const {
-        return rgba_ + 4 * std::size_t{width_} * rowsEach_ * (band % blocks_);
-    }
-    uint64_t RowsOf(uint64_t band) const {
-        const uint64_t left = height_ - band * rowsEach_;
-        return left < rowsEach_ ? left : rowsEach_;
+    uint8_t* BlockOf(uint32_t band) const { return rgba_ + blockBytes_ * (band % blocks_); }
+    uint32_t RowsOf(uint32_t band) const {
+        const uint64_t left = height_ - uint64_t{band} * rowsEach_;
+        return left < rowsEach_ ? static_cast<uint32_t>(left) : rowsEach_;
     }
 
     void RunWorker(Worker& worker) {
         for (;;) {
-            uint64_t band = 0;
+            uint32_t band = 0;
             {
                 std::unique_lock<std::mutex> lock(mutex_);
                 free_.wait(lock, [this] { return next_ == bands_ || next_ < hashed_ + blocks_; });
                 if (next_ == bands_) return;
                 band = next_++;
             }
-            const uint64_t first = band * rowsEach_;
+            const uint64_t first = uint64_t{band} * rowsEach_;
             worker.block.Start(BlockOf(band), first);
             worker.tally.MoveToRow(first);
             const RowsRead read =
@@ -150,13 +150,13 @@ private:
         }
     }
 
-    void HashInOrder(uint64_t band) {
+    void HashInOrder(uint32_t band) {
         std::unique_lock<std::mutex> lock(mutex_);
         done_[band] = 1;
         if (hashing_) return;
         hashing_ = true;
         while (hashed_ < bands_ && done_[hashed_] != 0) {
-            const uint64_t next = hashed_;
+            const uint32_t next = hashed_;
             lock.unlock();
             Hash(next);
             lock.lock();
@@ -166,30 +166,31 @@ private:
         hashing_ = false;
     }
 
-    void Hash(uint64_t band) {
+    void Hash(uint32_t band) {
         const uint8_t* rgba = BlockOf(band);
-        const uint64_t rows = RowsOf(band);
+        const uint32_t rows = RowsOf(band);
         hash_.Add(rgba, 4 * std::size_t{width_} * rows);
-        for (uint64_t row = 0; row < rows && sink_ != nullptr; ++row) {
-            const uint64_t y = height_ - 1 - (band * rowsEach_ + row);
-            sink_->Row(static_cast<uint32_t>(y), 0, rgba + 4 * row * width_, width_);
+        for (uint32_t row = 0; row < rows && sink_ != nullptr; ++row) {
+            const uint64_t y = height_ - 1 - (uint64_t{band} * rowsEach_ + row);
+            sink_->Row(static_cast<uint32_t>(y), 0, rgba + 4 * std::size_t{row} * width_, width_);
         }
     }
 
     const PixelFormat& format_;
     uint32_t width_;
     uint32_t height_;
-    uint64_t rowsEach_;
-    uint64_t bands_;
-    uint64_t blocks_;
+    uint32_t rowsEach_;
+    uint32_t bands_;
+    uint32_t blocks_;
+    std::size_t blockBytes_;
     RowSink* sink_;
     uint8_t* rgba_ = nullptr;
     std::vector<Worker*> workers_;
     RgbaHash hash_;
     std::mutex mutex_;
     std::condition_variable free_;
-    uint64_t next_ = 0;    // the next band to take
-    uint64_t hashed_ = 0;  // bands hashed, from the first
+    uint32_t next_ = 0;    // the next band to take
+    uint32_t hashed_ = 0;  // bands hashed, from the first
     bool hashing_ = false;
     std::vector<uint8_t> done_;
 };
