@@ -31,8 +31,9 @@ if(QBS_WINE)
   # wine keeps the wine server's socket under TMPDIR, so a program started with a TMPDIR of its
   # own would start a second server for the same prefix: TMPDIR is the one of scripts/lib/wine.sh.
   # Without address randomization, as there (wine_norandom): a randomized heap can take the address
-  # of the shared user data, and the program then exits with status 1 before it starts.
+  # of the shared user data, and the program then exits with status 1 before it starts. Wine's
+  # errors only, as there (wine_debug).
   set(CMAKE_CROSSCOMPILING_EMULATOR env TMPDIR=/tmp WINEPREFIX=${CMAKE_BINARY_DIR}/wineprefix
-      WINEARCH=${QBS_WINE_ARCH} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d
-      setarch -R ${QBS_WINE})
+      WINEARCH=${QBS_WINE_ARCH} WINEDEBUG=-all,err+all
+      WINEDLLOVERRIDES=mscoree,mshtml,winemenubuilder.exe=d setarch -R ${QBS_WINE})
 endif()

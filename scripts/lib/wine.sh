@@ -1,5 +1,5 @@
 # Wine for the Windows targets, set up to run console programs on a machine with no display, also
-# as root: one prefix per build folder, no dialogs, no debug output.
+# as root: one prefix per build folder, no dialogs, no debug output but wine's errors.
 #
 # wine_setup BUILD_DIR win64|win32: exports WINE (the loader for 64- or 32-bit programs), WINESERVER,
 # WINEARCH, WINEPREFIX (BUILD_DIR/wineprefix) and the quiet settings, sets wine_command to the
@@ -16,20 +16,25 @@ wine_started=()
 # prefix, which breaks the programs of both. Every wine program and server runs with this one.
 wine_tmpdir=/tmp
 
+# Wine's own errors, and nothing else of its debug output, reach a program's standard error. No
+# program of ours makes wine report one, so where wine fails a program, its test shows why;
+# WINEDEBUG=-all left such a program exiting at once with status 1 and no word (below).
+wine_debug=-all,err+all
+
 # Debian's wine runs without its preloader, so nothing keeps free the address of every Windows
 # program's shared user data (0x7ffe0000) before the kernel puts the loader's heap at a random
 # address up to 1 GB above it, which covers that address about once in tens of thousands of
 # starts. That program then exits with status 1 before it starts ("failed to map the shared user
-# data", an error WINEDEBUG=-all hides). Without address randomization the heap starts right after
-# the loader, 48 MB below.
+# data"). Without address randomization the heap starts right after the loader, 48 MB below.
 wine_norandom=(setarch -R)
 
 # Runs one trivial program in the prefix. The first program starts wine's background services,
 # which inherit its standard streams and outlive it: started under a pipe, they would hold the pipe
 # open and a reader such as CTest's test discovery would wait for its end until it times out. So
-# this runs on /dev/null, before anything else.
+# this runs on /dev/null, before anything else. The timeouts here signal the program and all it
+# started (timeout's process group), with a KILL 10 s after the TERM for one that ignores it.
 wine_starts() {
-  timeout 120 "${wine_command[@]}" cmd.exe /c exit </dev/null >/dev/null 2>&1
+  timeout -k 10 120 "${wine_command[@]}" cmd.exe /c exit </dev/null >/dev/null 2>&1
 }
 
 wine_create_prefix() {
@@ -38,8 +43,8 @@ wine_create_prefix() {
     echo "wine: creating prefix $WINEPREFIX ($WINEARCH)"
     TMPDIR=$wine_tmpdir "$WINESERVER" -k 2>/dev/null || true
     rm -rf "$WINEPREFIX"
-    if timeout 300 "${wine_command[@]}" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
-       TMPDIR=$wine_tmpdir timeout 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
+    if timeout -k 10 300 "${wine_command[@]}" wineboot --init </dev/null >"$build_dir/wineboot.log" 2>&1 &&
+       TMPDIR=$wine_tmpdir timeout -k 10 120 "$WINESERVER" -w && [ -f "$WINEPREFIX/system.reg" ]; then
       return 0
     fi
     # A first start that was cut off leaves a half-made prefix; start over once.
@@ -74,7 +79,7 @@ wine_setup() {
   export WINE WINESERVER
   export WINEARCH=$2
   export WINEPREFIX="$(cd "$build_dir" && pwd)/wineprefix"
-  export WINEDEBUG=-all
+  export WINEDEBUG=$wine_debug
   # No Mono or Gecko install prompts, no desktop menu entries.
   export WINEDLLOVERRIDES="mscoree,mshtml=;winemenubuilder.exe=d"
   unset DISPLAY WAYLAND_DISPLAY

@@ -15,7 +15,7 @@ import sys
 import unittest
 
 from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
-                                fold, fresh_folder, run)
+                                fold, fresh_folder, processes, run, started)
 
 RULE = b"=" * 80
 
@@ -257,21 +257,20 @@ class PathLists(unittest.TestCase):
         folder = Folder(self)
         for jobs in ("1", "4"):
             with self.subTest(jobs=jobs):
-                process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", jobs, "--files-from", "-"],
-                                           cwd=folder.path, stdin=subprocess.PIPE,
-                                           stdout=subprocess.PIPE)
-                process.stdin.write(b"a.bmp\n")
-                process.stdin.flush()
-                first = b""
-                while not first.endswith(RULE + b"\n\n"):
-                    chunk = os.read(process.stdout.fileno(), 65536)
-                    self.assertTrue(chunk, "the report ended early")
-                    first += chunk
-                process.stdin.write(b"b.bmp\n")
-                process.stdin.close()
-                rest = process.stdout.read()
-                process.stdout.close()
-                self.assertEqual(process.wait(timeout=30), 0)
+                with started(["-j", jobs, "--files-from", "-"], cwd=folder.path,
+                             stdin=subprocess.PIPE, stdout=subprocess.PIPE) as process:
+                    process.stdin.write(b"a.bmp\n")
+                    process.stdin.flush()
+                    first = b""
+                    while not first.endswith(RULE + b"\n\n"):
+                        chunk = os.read(process.stdout.fileno(), 65536)
+                        self.assertTrue(chunk, "the report ended early")
+                        first += chunk
+                    process.stdin.write(b"b.bmp\n")
+                    process.stdin.close()
+                    rest = process.stdout.read()
+                    process.stdout.close()
+                    self.assertEqual(process.wait(timeout=30), 0)
                 self.assertEqual(first + rest,
                                  folder.report_file("a.bmp") + folder.report_file("b.bmp"))
 
@@ -301,13 +300,12 @@ class ClosedPipe(unittest.TestCase):
             with self.subTest(sigpipe_ignored=ignore_pipe, progress=progress):
                 preexec = (lambda: signal.signal(signal.SIGPIPE, signal.SIG_IGN)) if ignore_pipe \
                     else None
-                process = subprocess.Popen(EMULATOR + [BMPREPORT, *progress, "-r", "many"],
-                                           cwd=folder.path, stdout=subprocess.PIPE,
-                                           stderr=subprocess.PIPE, preexec_fn=preexec)
-                process.stdout.read(100)
-                process.stdout.close()
-                err = process.stderr.read()
-                self.assertEqual(process.wait(timeout=30), -signal.SIGPIPE)
+                with started([*progress, "-r", "many"], cwd=folder.path, stdout=subprocess.PIPE,
+                             stderr=subprocess.PIPE, preexec_fn=preexec) as process:
+                    process.stdout.read(100)
+                    process.stdout.close()
+                    err = process.stderr.read()
+                    self.assertEqual(process.wait(timeout=30), -signal.SIGPIPE)
                 if progress:
                     # Shown or not yet, it is not left on the line.
                     self.assertTrue(err == b"" or err.endswith(b" \r"), err)
@@ -367,8 +365,8 @@ class Progress(unittest.TestCase):
         if hasattr(os, "openpty"):
             main, terminal = os.openpty()
             for args, shown in ((["a.bmp", "b.bmp"], True), (["--no-progress", "a.bmp", "b.bmp"], False)):
-                done = subprocess.run(EMULATOR + [BMPREPORT] + args, cwd=folder.path,
-                                      stdout=subprocess.DEVNULL, stderr=terminal, timeout=60)
+                done = processes.run(EMULATOR + [BMPREPORT] + args, cwd=folder.path,
+                                     stdout=subprocess.DEVNULL, stderr=terminal, timeout=60)
                 self.assertEqual(done.returncode, 0)
                 os.write(terminal, b"|")  # a mark, so that the read below never waits
                 seen = b""

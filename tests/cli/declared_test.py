@@ -29,6 +29,7 @@ except ImportError:
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
+import processes  # noqa: E402  children that never outlive their test
 
 BMPREPORT = []
 WORK = ""
@@ -70,8 +71,7 @@ RLE_FAULTS = {"rle_run_past_row", "rle_past_last_row", "rle_stream_truncated"}
 
 
 def run(args, stdin=None):
-    result = subprocess.run(BMPREPORT + args, input=stdin, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=600)
+    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=120)
     return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
 
 

@@ -29,6 +29,7 @@ except ImportError:
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "scripts", "lib"))
 import bmpwrite  # noqa: E402  the project's one bitmap writer for scripts
+import processes  # noqa: E402  children that never outlive their test
 
 # Set by main().
 BMPREPORT = []
@@ -134,8 +135,7 @@ def anomaly_table():
 
 
 def run(args, stdin=None):
-    result = subprocess.run(BMPREPORT + args, input=stdin, stdout=subprocess.PIPE,
-                            stderr=subprocess.PIPE, timeout=600)
+    result = processes.run(BMPREPORT + args, input=stdin, capture_output=True, timeout=120)
     return result.returncode, result.stdout
 
 
@@ -563,8 +563,7 @@ class Formats(unittest.TestCase):
         for args in (["--check", "--fail-on", "notice"], ["--fail-on", "warning"],
                      ["--format", "json", "--fail-on", "error"], ["--check", "--fail-on"]):
             with self.subTest(args=args):
-                result = subprocess.run(BMPREPORT + args + [path], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE, timeout=60)
+                result = processes.run(BMPREPORT + args + [path], capture_output=True, timeout=60)
                 self.assertEqual((result.returncode, result.stdout), (2, b""))
 
     def test_csv_reads_back(self):
@@ -617,10 +616,9 @@ class Formats(unittest.TestCase):
                             stdin=listing)
         command = " ".join(shlex.quote(arg) for arg in
                            BMPREPORT + ["-0", "--files-from", "-", "--format", "json", "-j", "1"])
-        sharded = subprocess.run([program, "--pipe", "--recend", "\\0", "-j", "4", "-N", "3",
-                                  command], input=listing, stdout=subprocess.PIPE,
-                                 stderr=subprocess.PIPE, timeout=600,
-                                 env=dict(os.environ, TMPDIR=WORK))
+        sharded = processes.run([program, "--pipe", "--recend", "\\0", "-j", "4", "-N", "3",
+                                 command], input=listing, capture_output=True, timeout=120,
+                                env=dict(os.environ, TMPDIR=WORK))
         self.assertEqual(status, 1)
         self.assertGreaterEqual(len(paths), 4 * 3)
         self.assertEqual(sorted(sharded.stdout.split(b"\n")), sorted(whole.split(b"\n")))

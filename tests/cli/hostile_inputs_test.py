@@ -14,7 +14,7 @@ import sys
 import unittest
 
 from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, UNDER_NODE, WORK_DIR, bitmap, fold,
-                                fresh_folder, run)
+                                fresh_folder, processes, run)
 
 POSIX_ONLY = unittest.skipIf(ON_WINDOWS or UNDER_NODE or os.name != "posix",
                              "needs POSIX files and descriptors")
@@ -293,8 +293,8 @@ class StandardInput(unittest.TestCase):
         self.assertNotEqual(expected, report)
         self.assertEqual(folder.run("-", stdin=GOOD), (0, expected, b""))
         with open(folder.join("a.bmp"), "rb") as redirected:
-            done = subprocess.run(EMULATOR + [BMPREPORT, "--check", "a.bmp", "-"], stdin=redirected,
-                                  capture_output=True, cwd=folder.path, timeout=60)
+            done = processes.run(EMULATOR + [BMPREPORT, "--check", "a.bmp", "-"], stdin=redirected,
+                                 capture_output=True, cwd=folder.path, timeout=60)
         self.assertEqual((done.returncode, fold(done.stdout), fold(done.stderr)),
                          (0, b"a.bmp: ok\n-: ok\n", b""))
         self.assertEqual(folder.run("-", stdin=SHORT),
@@ -328,8 +328,8 @@ class Told(unittest.TestCase):
         for option in ("--help", "--version"):
             with self.subTest(option=option):
                 with open("/dev/full", "wb") as full:
-                    done = subprocess.run(EMULATOR + [BMPREPORT, option], stdout=full,
-                                          stderr=subprocess.PIPE, cwd=folder.path, timeout=60)
+                    done = processes.run(EMULATOR + [BMPREPORT, option], stdout=full,
+                                         stderr=subprocess.PIPE, cwd=folder.path, timeout=60)
                 self.assertEqual(done.returncode, 1)
                 self.assertEqual(fold(done.stderr),
                                  b"bmpreport: standard output: No space left on device\n")

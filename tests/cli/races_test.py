@@ -9,6 +9,7 @@ an earlier report for the user's notes, and checks after every run that nothing 
 folders changed (by hash), that nothing outside was read, that nothing was replaced but a report,
 and that no temporary file is left. POSIX only: Windows exchanges no names in one step.
 """
+import contextlib
 import hashlib
 import json
 import os
@@ -18,8 +19,7 @@ import threading
 import time
 import unittest
 
-from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, UNDER_NODE, WORK_DIR, bitmap,
-                                fresh_folder, run)
+from command_under_test import ON_WINDOWS, UNDER_NODE, WORK_DIR, bitmap, fresh_folder, run, started
 from name_swapper import Swapper, can_exchange
 
 RACE_SECONDS = 2.5
@@ -194,16 +194,13 @@ class Races(unittest.TestCase):
         for name in names:
             self.write(name, INSIDE)
         self.write("list", "".join(name + "\n" for name in names).encode())
-        command = EMULATOR + [BMPREPORT, "-q", "-j", "2", "-o", "out", "--files-from", "list"]
+        args = ["-q", "-j", "2", "-o", "out", "--files-from", "list"]
         for _ in racing():
-            runs = [subprocess.Popen(command, cwd=self.path, stdout=subprocess.PIPE,
-                                     stderr=subprocess.PIPE) for _ in range(6)]
-            try:
+            with contextlib.ExitStack() as all_runs:
+                runs = [all_runs.enter_context(started(args, cwd=self.path, stdout=subprocess.PIPE,
+                                                       stderr=subprocess.PIPE))
+                        for _ in range(6)]
                 results = [(each.communicate(timeout=60), each.returncode) for each in runs]
-            finally:
-                for each in runs:
-                    each.kill()
-                    each.wait()
             for (out, err), status in results:
                 self.assertEqual((status, out, err), (0, b"", b""))
         self.assertEqual(leftovers(self.path), [])

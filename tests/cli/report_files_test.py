@@ -8,6 +8,7 @@ the message, and that every file outside the report folder and every file that i
 left byte for byte as it was. Cases that need symbolic links, FIFOs, signals or a mount of their
 own are skipped where the platform or the user cannot make them.
 """
+import contextlib
 import os
 import shutil
 import signal
@@ -16,8 +17,9 @@ import sys
 import time
 import unittest
 
-from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, WORK_DIR, bitmap,
-                                fold, fresh_folder, run)
+from command_under_test import (BMPREPORT, EMULATOR, ON_WINDOWS, SEP, UNDER_NODE, UNDER_QEMU,
+                                WORK_DIR, bitmap, fold, fresh_folder, processes, run, started,
+                                without_emulator_notes)
 
 POSIX = not ON_WINDOWS and not UNDER_NODE and os.name == "posix"
 BANNER = b"\n*****         BMP BITMAP ANALYZER v1.0 (C90)         *****\n"
@@ -277,12 +279,9 @@ class ReportsStayWhole(unittest.TestCase):
         earlier = folder.report("b.bmp")
         folder.write("out/a.bmp.txt", earlier)
         limit = len(earlier) // 2
-        done = subprocess.run(EMULATOR + [BMPREPORT, "-o", "out", "a.bmp"], cwd=folder.path,
-                              capture_output=True, timeout=60,
-                              preexec_fn=lambda: resource.setrlimit(resource.RLIMIT_FSIZE,
-                                                                    (limit, limit)))
-        self.assertEqual((done.returncode, done.stdout, done.stderr),
-                         (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
+        done = run(["-o", "out", "a.bmp"], cwd=folder.path,
+                   preexec=lambda: resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit)))
+        self.assertEqual(done, (1, b"", b"bmpreport: out/a.bmp.txt: File too large\n"))
         self.assertEqual(folder.read_report("out/a.bmp.txt"), earlier)
         self.assertEqual(folder.leftovers(), [])
 
@@ -299,12 +298,13 @@ class ReportsStayWhole(unittest.TestCase):
         for kilobytes in (40000, 9000):
             def limit():
                 resource.setrlimit(resource.RLIMIT_AS, (kilobytes << 10, kilobytes << 10))
-            started = subprocess.run([BMPREPORT, "--version"], capture_output=True, preexec_fn=limit)
-            if started.returncode != 0:
+            version = processes.run([BMPREPORT, "--version"], capture_output=True, timeout=60,
+                                    preexec_fn=limit)
+            if version.returncode != 0:
                 self.skipTest("the command does not start under %d KB (a sanitizer build?)" % kilobytes)
             shutil.rmtree(folder.at("out"), ignore_errors=True)
-            done = subprocess.run([BMPREPORT, "-j", "8", "-r", "-o", "out", "many"], cwd=folder.path,
-                                  capture_output=True, timeout=120, preexec_fn=limit)
+            done = processes.run([BMPREPORT, "-j", "8", "-r", "-o", "out", "many"], cwd=folder.path,
+                                 capture_output=True, timeout=120, preexec_fn=limit)
             with self.subTest(kilobytes=kilobytes):
                 self.assertIn(done.returncode, (0, 1), done.stderr[-300:])
                 if kilobytes == 40000:
@@ -325,12 +325,14 @@ class ReportsStayWhole(unittest.TestCase):
             folder.write("two/" + name, b"BM but no more")
         for side in ("one", "two"):
             folder.write(side + ".list", "".join(side + "/" + name + "\n" for name in names).encode())
-        runs = [subprocess.Popen(EMULATOR + [BMPREPORT, "-q", "-o", "out", "--files-from", side + ".list"],
-                                 cwd=folder.path, stdout=subprocess.PIPE, stderr=subprocess.PIPE)
-                for side in ("one", "two")]
-        for run in runs:
-            out, err = run.communicate(timeout=120)
-            self.assertEqual(err, b"")
+        with contextlib.ExitStack() as both:
+            runs = [both.enter_context(started(["-q", "-o", "out", "--files-from", side + ".list"],
+                                               cwd=folder.path, stdout=subprocess.PIPE,
+                                               stderr=subprocess.PIPE))
+                    for side in ("one", "two")]
+            for one_run in runs:
+                out, err = one_run.communicate(timeout=120)
+                self.assertEqual(err, b"")
         whole = {side: folder.report(side + "/" + names[0]) for side in ("one", "two")}
         for name in names:
             report = folder.read_report("out/" + name + ".txt")
@@ -370,25 +372,23 @@ class Kill(unittest.TestCase):
     def test_a_kill_leaves_no_temporary_file_and_no_partial_report(self):
         # Every signal whose default ends the process, and that a handler can take.
         signals = [signal.SIGTERM, signal.SIGINT, signal.SIGHUP, signal.SIGQUIT, signal.SIGUSR1,
-                   signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU, signal.SIGRTMIN]
+                   signal.SIGUSR2, signal.SIGALRM, signal.SIGPIPE, signal.SIGXCPU]
+        if not UNDER_QEMU:
+            signals.append(signal.SIGRTMIN)
         killed = False
         for delay in (0.05, 0.2, 0.02):
             for signal_number in signals:
                 # The second run and those after it are re-runs over complete reports.
-                process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-r", "-o", "out", "big"],
-                                           cwd=self.folder.path, stdout=subprocess.DEVNULL,
-                                           stderr=subprocess.PIPE, preexec_fn=no_core_dump)
-                try:
+                with started(["-j", "2", "-r", "-o", "out", "big"], cwd=self.folder.path,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                             preexec_fn=no_core_dump) as process:
                     time.sleep(delay)
                     process.send_signal(signal_number)
                     _, err = process.communicate(timeout=60)
-                finally:
-                    process.kill()
-                    process.wait()
-                status = process.returncode
+                    status = process.returncode
                 self.assertIn(status, (0, -signal_number))
                 # The reports still in flight when the signal came are no failures to tell.
-                self.assertEqual(err, b"")
+                self.assertEqual(without_emulator_notes(err), b"")
                 killed = killed or status == -signal_number
                 self.check_whole_and_nothing_left()
         if not killed:
@@ -401,15 +401,10 @@ class Kill(unittest.TestCase):
                   for i, name in enumerate(self.names)]
         self.folder.write("list", "".join(name + "\n" for name in listed).encode())
         for attempt in range(3):
-            process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", "2", "-o", "out", "--files-from", "list"],
-                                       cwd=self.folder.path, stdout=subprocess.DEVNULL,
-                                       stderr=subprocess.PIPE)
-            process.stderr.close()
-            try:
+            with started(["-j", "2", "-o", "out", "--files-from", "list"], cwd=self.folder.path,
+                         stdout=subprocess.DEVNULL, stderr=subprocess.PIPE) as process:
+                process.stderr.close()
                 status = process.wait(timeout=60)
-            finally:
-                process.kill()
-                process.wait()
             self.assertIn(status, (-signal.SIGPIPE, 1))
             self.check_whole_and_nothing_left(set(listed) - set(self.names))
 
