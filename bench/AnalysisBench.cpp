@@ -95,7 +95,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-// What bmpreport asks of the core for --format json (tools/bmpreport/Batch.cpp).
+// What bmpreport asks of the core for --format json (tools/bmpreport/BatchJob.cpp).
 qbs::AnalysisOptions CommandOptions() {
     qbs::AnalysisOptions options;
     options.measureLength = true;
