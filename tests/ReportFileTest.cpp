@@ -223,7 +223,7 @@ TEST(ReplaceReport, WhatCameBackDecides) {
                   bmpreport::NameHolds::kReport);
         bmpreport::TemporaryFile temporary;
         const std::string fresh = TitleBlock("a.bmp") + kClosing;
-        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, fresh.data(), fresh.size(), true, &temporary), 0);
+        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, {fresh}, true, &temporary), 0);
         c.change(dir, another, notes);
         const bmpreport::Replacement replacement =
             bmpreport::ReplaceReport(*folder, temporary, "r.txt", lookedAt);

@@ -64,6 +64,11 @@ qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     if (chosen & QBS_RENDER_CHECK) {
         MakeText(analysis, kCheck, [&](ReportText& out) { WriteCheckLine(out, record); });
     }
+    if (chosen & QBS_RENDER_CHECK_NUL) {
+        MakeText(analysis, kCheckNul, [&](ReportText& out) {
+            WriteCheckLine(out, record, CheckPath::kNulTerminated);
+        });
+    }
     if (record.failure != Failure::kNone) {
         MakeText(analysis, kFailureReason,
                  [&](ReportText& out) { AppendFailureReason(out, record); });
@@ -142,6 +147,7 @@ qbs_status qbs_analysis_render(const qbs_analysis* analysis, unsigned rendering,
         case QBS_RENDER_JSON: index = qbs::kJson; break;
         case QBS_RENDER_CSV: index = qbs::kCsvRow; break;
         case QBS_RENDER_CHECK: index = qbs::kCheck; break;
+        case QBS_RENDER_CHECK_NUL: index = qbs::kCheckNul; break;
         case QBS_RENDER_CSV_HEADER: index = qbs::kCsvHeader; break;
         default: return QBS_ERROR_INVALID_ARGUMENT;
     }

@@ -10,7 +10,8 @@ const qbs_options& DefaultOptions() {
 }
 
 bool FindsAnomalies(const qbs_options& options) {
-    return (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV | QBS_RENDER_CHECK)) != 0 ||
+    return (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV | QBS_RENDER_CHECK |
+                                  QBS_RENDER_CHECK_NUL)) != 0 ||
            options.picture != QBS_PICTURE_NONE;
 }
 
@@ -49,7 +50,7 @@ qbs_status qbs_options_set_headers_only(qbs_options* options, int headers_only) 
 }
 
 qbs_status qbs_options_set_renderings(qbs_options* options, unsigned renderings) {
-    if (options == nullptr || (renderings & ~unsigned{QBS_RENDER_ALL}) != 0) {
+    if (options == nullptr || (renderings & ~qbs::kChosenRenderings) != 0) {
         return QBS_ERROR_INVALID_ARGUMENT;
     }
     options->renderings = renderings;

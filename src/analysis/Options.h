@@ -20,6 +20,9 @@ namespace qbs {
 // What a null options pointer stands for.
 const qbs_options& DefaultOptions();
 
+// Every rendering qbs_options_set_renderings takes.
+constexpr unsigned kChosenRenderings = QBS_RENDER_ALL | QBS_RENDER_CHECK_NUL;
+
 // The anomalies are looked for (and so the verdict is known) for every rendering but the text
 // report, and wherever a picture is wanted: both need the header as declared.
 bool FindsAnomalies(const qbs_options& options);

@@ -76,6 +76,19 @@ bool BitmapStream::Adopt(NativeFile file, int* error) {
     return KeepIfRegular(error);
 }
 
+// The C runtime's stream closes the handle it is given, so it is given a duplicate, which reads
+// the same file and moves the same file pointer.
+bool BitmapStream::Borrow(NativeFile file, int* error) {
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        Forget();
+        *error = EBADF;
+        return false;
+    }
+    return Adopt(duplicate, error);
+}
+
 bool BitmapStream::OpenStandardInput(int* error) {
     Forget();
     const int fd = _dup(0);
@@ -176,6 +189,24 @@ bool BitmapStream::Adopt(NativeFile file, int* error) {
     return true;
 }
 
+bool BitmapStream::Borrow(NativeFile file, int* error) {
+    Forget();
+    struct stat status;
+    if (fstat(file, &status) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = kNotRegularFile;
+        return false;
+    }
+    fd_ = file;
+    owned_ = false;
+    lengthKnown_ = true;
+    length_ = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
 // A descriptor of its own, so that closing the stream leaves standard input open. Its reads wait,
 // as the reads of a pipe the user named must.
 bool BitmapStream::OpenStandardInput(int* error) {
@@ -221,7 +252,7 @@ bool ReadAgain(int fd) {
 
 void BitmapStream::Close() {
     source_ = nullptr;
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && owned_) close(fd_);
     fd_ = -1;
     Forget();
 }
@@ -330,6 +361,9 @@ std::size_t BitmapStream::ReadOn(unsigned char* out, std::size_t wanted) {
 }
 
 void BitmapStream::Forget() {
+#if !defined(_WIN32)
+    owned_ = true;
+#endif
     seekable_ = true;
     position_ = 0;
     bytesRead_ = 0;

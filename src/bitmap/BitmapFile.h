@@ -48,6 +48,10 @@ public:
     // stream closes it. It must be a regular file: anything else is closed and refused, with
     // kNotRegularFile in *error.
     bool Adopt(NativeFile file, int* error);
+    // Reads a file the caller opened and keeps: the stream reads it by position and never closes
+    // it. It must be a regular file, as for Adopt; an error of the look at it (say, a descriptor
+    // that is not open) comes back errno-style.
+    bool Borrow(NativeFile file, int* error);
     // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
     // reading; the stream does not own it. One whose length is not known is read as a pipe.
     void OpenSource(ByteSource& source);
@@ -105,6 +109,7 @@ private:
     void FindForwardOnly();
 
     int fd_ = -1;
+    bool owned_ = true;  // false for a file borrowed from the caller, which closes it
     // The length the open's own check found, so that asking for it costs no second call.
     bool lengthKnown_ = false;
     uint64_t length_ = 0;

@@ -16,7 +16,7 @@
 #include "JobRunner.h"
 #include "PathList.h"
 #include "TemporaryFiles.h"
-#include "render/DataFormats.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
 #include "render/ShownName.h"
 
 #if defined(_WIN32)
@@ -81,8 +81,8 @@ int RunBatch(const Arguments& arguments) {
         }
     }
     if (arguments.format == Format::kCsv && !arguments.toFolder && !arguments.check) {
-        qbs::ReportText header;
-        qbs::WriteCsvHeader(header);
+        // On standard output the header row comes once, before the first row.
+        const std::string header = quorlinbmpstats::CsvHeader();
         console.Out(header.data(), header.size());
     }
 

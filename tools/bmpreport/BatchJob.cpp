@@ -1,15 +1,12 @@
 #include "BatchJob.h"
 
 #include "AnalyzeInput.h"
-#include "render/DataFormats.h"
 #include "render/ShownName.h"
-#include "report/FailureReason.h"
-#include "report/ReportSections.h"
 
 namespace bmpreport {
 namespace {
 
-using qbs::BitmapAnalysis;
+using quorlinbmpstats::Analysis;
 
 const char* ExtensionOf(Format format) {
     switch (format) {
@@ -20,37 +17,30 @@ const char* ExtensionOf(Format format) {
     return ".txt";
 }
 
-void Render(const RunSettings& run, const BitmapAnalysis& analysis, qbs::ReportText& out) {
-    if (run.arguments.check) {
-        return qbs::WriteCheckLine(out, analysis, run.arguments.print0
-                                                      ? qbs::CheckPath::kNulTerminated
-                                                      : qbs::CheckPath::kShown);
+unsigned RenderingOf(const Arguments& arguments) {
+    if (arguments.check) return arguments.print0 ? QBS_RENDER_CHECK_NUL : QBS_RENDER_CHECK;
+    switch (arguments.format) {
+        case Format::kText: return QBS_RENDER_TEXT;
+        case Format::kJson: return QBS_RENDER_JSON;
+        case Format::kCsv: return QBS_RENDER_CSV;
     }
-    switch (run.arguments.format) {
-        case Format::kText: return qbs::WriteTextReport(out, analysis);
-        case Format::kJson: return qbs::WriteJsonLine(out, analysis);
-        case Format::kCsv:
-            // Each report file of its own is a whole table; on standard output the header row
-            // comes once, before the first row.
-            if (!run.arguments.toFolder) return qbs::WriteCsvRow(out, analysis);
-            qbs::WriteCsvHeader(out);
-            return qbs::WriteCsvRow(out, analysis);
-    }
+    return QBS_RENDER_TEXT;
 }
 
-Outcome OutcomeOf(const RunSettings& run, const BitmapAnalysis& analysis) {
-    if (analysis.failure != qbs::Failure::kNone) return Outcome::kFailed;
-    if (!run.arguments.check) return Outcome::kOk;
-    switch (qbs::WorstSeverity(analysis.anomalies)) {
-        case qbs::Severity::kOk: return Outcome::kOk;
-        case qbs::Severity::kWarning: return Outcome::kWarning;
-        case qbs::Severity::kError: return Outcome::kError;
+Outcome OutcomeOf(const RunSettings& run, const Analysis& analysis) {
+    if (!run.arguments.check) return analysis.FailureKind().empty() ? Outcome::kOk : Outcome::kFailed;
+    switch (analysis.Verdict().value_or(QBS_VERDICT_FAILED)) {
+        case QBS_VERDICT_OK: return Outcome::kOk;
+        case QBS_VERDICT_WARNING: return Outcome::kWarning;
+        case QBS_VERDICT_ERROR: return Outcome::kError;
+        case QBS_VERDICT_FAILED: return Outcome::kFailed;
     }
-    return Outcome::kError;
+    return Outcome::kFailed;
 }
 
 // The report in a temporary file beside its name; the problem, if it could not be written.
-void WriteReportFile(const RunSettings& run, Job& job, FolderCache* folders) {
+void WriteReportFile(const RunSettings& run, Job& job, std::string_view report,
+                     FolderCache* folders) {
     FolderProblem problem;
     job.folder = folders->Enter(job.reportFolder, &problem);
     if (!job.folder) {
@@ -59,7 +49,8 @@ void WriteReportFile(const RunSettings& run, Job& job, FolderCache* folders) {
         return;
     }
     const bool text = run.arguments.format == Format::kText;
-    const int error = WriteTemporaryFile(*job.folder, job.output.data(), job.output.size(), text,
+    // Each report file of its own is a whole table, its header row first.
+    const int error = WriteTemporaryFile(*job.folder, {run.csvHeader, report}, text,
                                          &job.temporary);
     if (error != 0) {
         job.folder.reset();
@@ -78,16 +69,14 @@ void WriteReportFile(const RunSettings& run, Job& job, FolderCache* folders) {
 }  // namespace
 
 RunSettings::RunSettings(const Arguments& given)
-    : arguments(given), extension(ExtensionOf(given.format)) {
-    // The length of the file is needed for the anomalies, which only the data formats show.
-    options.measureLength = arguments.check || arguments.format != Format::kText;
-    // The text report reads only what it prints; the data formats read the header as declared
-    // and, unless told not to, every pixel.
-    options.readDeclaredHeader = options.measureLength;
-    options.decodePixels = options.readDeclaredHeader && !arguments.headersOnly;
-    options.regularFilesOnly = true;
-    // A check line shows none of the color statistics.
-    options.sampleStatistics = !arguments.check;
+    : arguments(given), rendering(RenderingOf(given)), extension(ExtensionOf(given.format)) {
+    // The library reads no more than the rendering needs: the text report what it prints, the
+    // data formats and the check line the header as declared and, unless told not to, every
+    // pixel. It reads only regular files, never waiting for one.
+    options.Renderings(rendering).HeadersOnly(arguments.headersOnly);
+    if (arguments.format == Format::kCsv && arguments.toFolder && !arguments.check) {
+        csvHeader = quorlinbmpstats::CsvHeader();
+    }
 }
 
 void PrepareJob(const RunSettings& run, Job& job, Input&& input) {
@@ -103,27 +92,31 @@ void PrepareJob(const RunSettings& run, Job& job, Input&& input) {
 }
 
 void ProcessJob(const RunSettings& run, Job& job, FolderCache* folders) {
-    job.output.Clear();
+    job.output.clear();
     job.problem.clear();
     if (!job.input.isBitmap) {
         job.problem = job.input.problem;
         job.outcome = Outcome::kFailed;
         return;
     }
-    BitmapAnalysis analysis;
-    AnalyzeInput(job.input, run.options, analysis);
-    Render(run, analysis, job.output);
-    job.outcome = OutcomeOf(run, analysis);
-    // A check line tells its own failure.
-    if (analysis.failure != qbs::Failure::kNone && !run.arguments.check && !run.arguments.quiet) {
-        job.problem = qbs::ShownName(job.input.path) + ": " + qbs::FailureReason(analysis);
-    }
-    if (job.output.failed()) {
-        job.problem = qbs::ShownName(job.input.path) + ": out of memory";
+    const Analysis analysis = AnalyzeInput(job.input, run.options);
+    if (!analysis) {
+        job.problem = qbs::ShownName(job.input.path) + ": " + analysis.message();
         job.outcome = Outcome::kFailed;
         return;
     }
-    if (!job.reportPath.empty()) WriteReportFile(run, job, folders);
+    const std::string_view rendered = analysis.Render(run.rendering);
+    job.outcome = OutcomeOf(run, analysis);
+    // A check line tells its own failure.
+    const std::string_view reason = analysis.FailureReason();
+    if (!reason.empty() && !run.arguments.check && !run.arguments.quiet) {
+        job.problem = qbs::ShownName(job.input.path) + ": " + std::string(reason);
+    }
+    if (job.reportPath.empty()) {
+        job.output.assign(rendered);
+    } else {
+        WriteReportFile(run, job, rendered, folders);
+    }
 }
 
 }  // namespace bmpreport

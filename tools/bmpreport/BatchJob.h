@@ -10,11 +10,10 @@
 #include "Arguments.h"
 #include "FileSystem.h"
 #include "Inputs.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "RunTally.h"
-#include "report/BitmapAnalysis.h"
-#include "report/ReportText.h"
 
 namespace bmpreport {
 
@@ -23,7 +22,10 @@ struct RunSettings {
     explicit RunSettings(const Arguments& arguments);
 
     const Arguments& arguments;
-    qbs::AnalysisOptions options;
+    // What the library makes of each bitmap: the one rendering the run writes, and no more.
+    quorlinbmpstats::Options options;
+    unsigned rendering;
+    std::string csvHeader;      // with --format csv -o: each report file starts with it
     const char* extension;      // of the report files: .txt, .json or .csv
     FolderHandle reportFolder;  // with -o, once opened
     // Set once a report's name was found taken, as in a run over earlier reports: from then on
@@ -41,8 +43,10 @@ struct Job {
     NameHolds seen = NameHolds::kNothing;  // at the report's name when the worker looked
     FileIdentity seenIdentity;
     HeldFile seenReport;  // the report seen there, held open until it is replaced
-    qbs::ReportText output;  // the rendering, for standard output or the report file
-    std::string problem;     // for standard error
+    // For standard output: the rendering, out of its analysis, which the worker has freed. The
+    // string keeps its room from job to job, and each thread's memory holds one analysis at a time.
+    std::string output;
+    std::string problem;  // for standard error
     Outcome outcome = Outcome::kOk;
 };
 

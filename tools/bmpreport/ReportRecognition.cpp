@@ -6,7 +6,7 @@
 
 #include "JsonKeys.h"
 #include "PathList.h"
-#include "render/DataFormats.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
 #include "report/ReportFrame.h"
 
 namespace bmpreport {
@@ -91,12 +91,12 @@ bool IsFullTextReport(std::string_view text, std::string_view newline) {
 // fewest a line has.
 const std::vector<std::string>& KeysOfEveryJsonLine() {
     static const std::vector<std::string> keys = [] {
-        qbs::BitmapAnalysis analysis;
-        qbs::NoteOpenFailure("", 0, analysis);
-        qbs::ReportText line;
-        qbs::WriteJsonLine(line, analysis);
+        quorlinbmpstats::Options options;
+        options.Renderings(QBS_RENDER_JSON);
+        const quorlinbmpstats::Analysis failed =
+            quorlinbmpstats::Analysis::OfOpenError("", 0, options);
         std::vector<std::string> found;
-        ReadObjectKeys(std::string_view(line.data(), line.size()), &found);
+        ReadObjectKeys(failed.Json(), &found);
         return found;
     }();
     return keys;
@@ -141,9 +141,8 @@ std::size_t CsvFields(std::string_view text, std::size_t* length) {
 }
 
 bool IsCsvTable(std::string_view text) {
-    qbs::ReportText header;
-    qbs::WriteCsvHeader(header);
-    const std::string_view headerRow(header.data(), header.size());
+    static const std::string header = quorlinbmpstats::CsvHeader();
+    const std::string_view headerRow(header);
     if (!StartsWith(text, headerRow)) return false;
     std::size_t length = 0;
     const std::size_t width = CsvFields(headerRow, &length);
