@@ -43,6 +43,7 @@
 #include "BitmapBuilder.h"
 #include "Timing.h"
 #include "bitmap/BitmapHeaders.h"
+#include "render/TextView.h"
 #include "report/BitmapAnalysis.h"
 #include "report/ReportSections.h"
 #include "report/ReportText.h"
@@ -157,15 +158,18 @@ Folder WriteFolder(const std::string& path, uint32_t count) {
 }
 
 // Runs the analysis that bmpreport runs, on the path that its walk will give each bitmap, so that
-// the report sizes match to the byte, the File: line included; the reads are taken from the same
-// record, as the library makes them.
+// the report sizes match to the byte, the File: line included, and the line after the report of
+// a header that the report does not show; the reads are taken from the same record, as the
+// library makes them.
 void MeasureReports(const std::string& path, Folder& folder) {
+    qbs::AnalysisOptions options;
+    options.measureLength = options.readDeclaredHeader = true;
     for (Entry& entry : folder.entries) {
         const std::string bitmapPath = path + "/" + entry.name;
         qbs::BitmapAnalysis analysis;
-        qbs::AnalyzeBitmapFile(bitmapPath.c_str(), qbs::AnalysisOptions{}, analysis);
+        qbs::AnalyzeBitmapFile(bitmapPath.c_str(), options, analysis);
         qbs::ReportText text;
-        qbs::WriteTextReport(text, analysis);
+        qbs::WriteTextView(text, analysis);
         if (text.failed()) Fail("no report for " + bitmapPath);
         entry.reportBytes = static_cast<uint32_t>(text.size());
         if (analysis.failure != qbs::Failure::kNone) continue;

@@ -86,8 +86,8 @@ typedef enum qbs_verdict {
 
 /* The renderings, as bmpreport writes them: the text report (the same bytes as BMPReport's
    report), --format json, --format csv (the header row and one row, each ending in CR LF) and
-   --check; QBS_RENDER_ALL is these four. The check line of --check -Z is chosen by its own
-   name. */
+   --check; QBS_RENDER_ALL is these four. The text view and the check line of --check -Z are
+   chosen by their own names. */
 enum {
     QBS_RENDER_TEXT = 1,
     QBS_RENDER_JSON = 2,
@@ -98,7 +98,12 @@ enum {
     QBS_RENDER_CSV_HEADER = 16,
     /* The check line with the path as stored and a NUL byte after it, in place of the shown path
        and ": " (PATH\0ok\n, as bmpreport --check -Z writes it). */
-    QBS_RENDER_CHECK_NUL = 32
+    QBS_RENDER_CHECK_NUL = 32,
+    /* bmpreport's text output (--format text): the text report and, for a header that the
+       report's 40 bytes do not show (a core, OS/2 or unknown one), one line after it that says
+       what it declares: "Declared header: core (12 bytes), 127 x 64, 8 bits, none". It reads the
+       header as declared, as headers only do, so the verdict is known. */
+    QBS_RENDER_TEXT_VIEW = 64
 };
 
 /* Where the decoded picture goes: nowhere, a buffer the library allocates and the analysis owns,
@@ -244,8 +249,8 @@ QBS_ANALYSIS_API const char* QBS_ANALYSIS_CALL qbs_analysis_failure_reason(
 /* The errno value of an open that failed; 0 for any other analysis, or when no error is known. */
 QBS_ANALYSIS_API int QBS_ANALYSIS_CALL qbs_analysis_open_error(const qbs_analysis* analysis);
 
-/* One rendering (QBS_RENDER_TEXT, _JSON, _CSV, _CHECK, _CHECK_NUL or _CSV_HEADER), with its
-   length, NUL after it. */
+/* One rendering (QBS_RENDER_TEXT, _TEXT_VIEW, _JSON, _CSV, _CHECK, _CHECK_NUL or _CSV_HEADER),
+   with its length, NUL after it. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_render(const qbs_analysis* analysis,
                                                                  unsigned rendering,
                                                                  const char** text,

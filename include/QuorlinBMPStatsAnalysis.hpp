@@ -139,6 +139,7 @@ public:
         return std::string_view(text, length);
     }
     std::string_view Text() const { return Render(QBS_RENDER_TEXT); }
+    std::string_view TextView() const { return Render(QBS_RENDER_TEXT_VIEW); }
     std::string_view Json() const { return Render(QBS_RENDER_JSON); }
     std::string_view CsvHeader() const { return Render(QBS_RENDER_CSV_HEADER); }
     std::string_view CsvRow() const { return Render(QBS_RENDER_CSV); }

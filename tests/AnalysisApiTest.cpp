@@ -347,6 +347,23 @@ TEST(AnalysisRenderings, TheCheckLineWithANulAfterThePathAsStored) {
     EXPECT_EQ(gone.CheckNul(), std::string("gone.bmp\0failed: ", 17) + std::strerror(ENOENT) + "\n");
 }
 
+// bmpreport's text output: the report as BMPReport writes it and, for a header whose version the
+// report's 40 bytes do not show, what it declares; from the header read as declared, whose
+// verdict is then known.
+TEST(AnalysisRenderings, TheTextViewSaysWhatAnOs2HeaderDeclares) {
+    Options options;
+    options.Renderings(QBS_RENDER_TEXT | QBS_RENDER_TEXT_VIEW);
+    const std::vector<uint8_t> core = CoreHeaderPicture();
+    const Analysis os2 = Analysis::OfBytes("os2.bmp", core.data(), core.size(), options);
+    ASSERT_TRUE(os2);
+    EXPECT_EQ(os2.TextView(),
+              std::string(os2.Text()) + "Declared header: core (12 bytes), 16 x 16, 1 bits, none\n");
+    EXPECT_EQ(os2.Verdict(), QBS_VERDICT_OK);
+    const std::vector<uint8_t> plain = SmallPicture().Bytes();
+    const Analysis info = Analysis::OfBytes("info.bmp", plain.data(), plain.size(), options);
+    EXPECT_EQ(info.TextView(), info.Text());
+}
+
 TEST(AnalysisRenderings, HeadersOnlyDecodesNothing) {
     const std::vector<uint8_t> bytes = SmallPicture().Bytes();
     Options options;

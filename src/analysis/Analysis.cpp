@@ -6,6 +6,7 @@
 
 #include "analysis/Options.h"
 #include "render/DataFormats.h"
+#include "render/TextView.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
 
@@ -53,6 +54,9 @@ qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     const unsigned chosen = options.renderings;
     if (chosen & QBS_RENDER_TEXT) {
         MakeText(analysis, kText, [&](ReportText& out) { WriteTextReport(out, record); });
+    }
+    if (chosen & QBS_RENDER_TEXT_VIEW) {
+        MakeText(analysis, kTextView, [&](ReportText& out) { WriteTextView(out, record); });
     }
     if (chosen & QBS_RENDER_JSON) {
         MakeText(analysis, kJson, [&](ReportText& out) { WriteJsonLine(out, record); });
@@ -144,6 +148,7 @@ qbs_status qbs_analysis_render(const qbs_analysis* analysis, unsigned rendering,
     TextIndex index;
     switch (rendering) {
         case QBS_RENDER_TEXT: index = qbs::kText; break;
+        case QBS_RENDER_TEXT_VIEW: index = qbs::kTextView; break;
         case QBS_RENDER_JSON: index = qbs::kJson; break;
         case QBS_RENDER_CSV: index = qbs::kCsvRow; break;
         case QBS_RENDER_CHECK: index = qbs::kCheck; break;

@@ -15,6 +15,7 @@ namespace qbs {
 // The texts an analysis holds, each with a NUL after it, one after the other.
 enum TextIndex {
     kText,
+    kTextView,
     kJson,
     kCsvRow,
     kCheck,

@@ -9,6 +9,7 @@ the two-path form (one call of the library) writes for the same bitmap.
 """
 import itertools
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -260,10 +261,14 @@ class PathLists(unittest.TestCase):
                 process = subprocess.Popen(EMULATOR + [BMPREPORT, "-j", jobs, "--files-from", "-"],
                                            cwd=folder.path, stdin=subprocess.PIPE,
                                            stdout=subprocess.PIPE)
+                # A command that never writes the report is ended, not waited for.
+                self.addCleanup(process.kill)
                 process.stdin.write(b"a.bmp\n")
                 process.stdin.flush()
                 first = b""
                 while not first.endswith(RULE + b"\n\n"):
+                    ready, _, _ = select.select([process.stdout], [], [], 30)
+                    self.assertTrue(ready, "no report within 30 s: %r" % first[-200:])
                     chunk = os.read(process.stdout.fileno(), 65536)
                     self.assertTrue(chunk, "the report ended early")
                     first += chunk

@@ -396,6 +396,47 @@ class Declared(unittest.TestCase):
         self.assertEqual((status, out), (1, "%s: failed: No such file or directory\n" % shown))
 
 
+class TextView(unittest.TestCase):
+    """The text output: the report as the library writes it, and the line that says what a header
+    of another version declares."""
+
+    def text_of(self, args):
+        status, out = run(args)
+        return status, out.replace("\r\n", "\n")
+
+    def test_the_report_and_what_an_os2_header_declares(self):
+        palette = b"".join(bytes((i, 255 - i, i // 2)) for i in range(256))
+        path = write("os2-text.bmp", core_bitmap(127, 64, 8, palette, bytes(128 * 64)))
+        library = os.path.join(WORK, "os2-text.txt")
+        status, banner = run([path, library])  # the two-path form: the library's own report
+        self.assertEqual(status, 0, banner)
+        with open(library, "rb") as f:
+            report = f.read().decode().replace("\r\n", "\n")
+        self.assertTrue(report.endswith("=" * 80 + "\n\n"), report[-200:])
+        line = "Declared header: core (12 bytes), 127 x 64, 8 bits, none\n"
+        self.assertEqual(self.text_of([path]), (0, report + line))
+        # A report file holds the same, and a run over it replaces it as a report of its own.
+        folder = os.path.join(WORK, "os2-reports")
+        shutil.rmtree(folder, ignore_errors=True)
+        for attempt in range(2):
+            self.assertEqual(run(["-o", folder, path]), (0, ""))
+        with open(os.path.join(folder, "os2-text.bmp.txt"), "rb") as f:
+            self.assertEqual(f.read().decode().replace("\r\n", "\n"), report + line)
+
+    def test_a_header_the_report_shows_as_read_adds_nothing(self):
+        path = write("info-text.bmp", bmpwrite.bitmap(2, 2, 24, b"", bytes(16)))
+        status, out = self.text_of([path])
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith("=" * 80 + "\n\n"), out[-200:])
+
+    def test_the_corpus_os2_palette_file(self):
+        folder = corpus_folder("g")[0].rsplit(os.sep, 1)[0]
+        status, out = self.text_of([os.path.join(folder, "pal8os2.bmp")])
+        self.assertEqual(status, 0)
+        self.assertEqual(out.splitlines()[-1],
+                         "Declared header: core (12 bytes), 127 x 64, 8 bits, none")
+
+
 def main():
     global BMPREPORT, WORK, CORPUS, DUMP
     parser = argparse.ArgumentParser()

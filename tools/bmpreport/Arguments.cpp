@@ -44,7 +44,11 @@ const char kHelp[] =
     "    pixels, for 24 and 32 bits per pixel\n"
     "  - FILE STRUCTURE SUMMARY, then a closing rule\n"
     "A file that cannot be opened or is not a bitmap gets a report of one error line\n"
-    "instead.\n"
+    "instead. The report shows the 40 bytes after the file header as stored; for a\n"
+    "header of another layout (core, os2 or unknown) one line after the report says\n"
+    "what it declares, as in\n"
+    "  Declared header: core (12 bytes), 127 x 64, 8 bits, none\n"
+    "(not in the two-path form, which writes the report alone).\n"
     "\n"
     "Options:\n";
 

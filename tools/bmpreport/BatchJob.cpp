@@ -20,7 +20,7 @@ const char* ExtensionOf(Format format) {
 unsigned RenderingOf(const Arguments& arguments) {
     if (arguments.check) return arguments.print0 ? QBS_RENDER_CHECK_NUL : QBS_RENDER_CHECK;
     switch (arguments.format) {
-        case Format::kText: return QBS_RENDER_TEXT;
+        case Format::kText: return QBS_RENDER_TEXT_VIEW;
         case Format::kJson: return QBS_RENDER_JSON;
         case Format::kCsv: return QBS_RENDER_CSV;
     }
