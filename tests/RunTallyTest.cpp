@@ -30,11 +30,18 @@ TEST(RunTally, StatusAndSummaryOfEachMixOfOutcomes) {
         {false, false, {ok, failed, failed}, 0, 1, "2 of 3 bitmaps failed"},
         {false, false, {ok}, 1, 1, "0 of 1 bitmaps failed; 1 other problem"},
         {false, false, {failed, ok}, 2, 1, "1 of 2 bitmaps failed; 2 other problems"},
+        // A check counts each verdict, the warnings that pass too.
         {true, false, {ok, ok}, 0, 0, ""},
-        {true, false, {ok, warning}, 0, 0, ""},
-        {true, true, {ok, warning}, 0, 1, "1 of 2 bitmaps are not ok"},
-        {true, false, {ok, error, warning, failed}, 0, 1, "2 of 4 bitmaps are not ok"},
-        {true, false, {ok}, 1, 1, "0 of 1 bitmaps are not ok; 1 other problem"},
+        {true, false, {failed}, 0, 1, ""},
+        {true, false, {ok, warning}, 0, 0, "2 bitmaps: 1 ok, 1 warning, 0 errors, 0 failed"},
+        {true, true, {ok, warning}, 0, 1, "2 bitmaps: 1 ok, 1 warning, 0 errors, 0 failed"},
+        {true, false, {ok, error, warning, failed}, 0, 1,
+         "4 bitmaps: 1 ok, 1 warning, 1 error, 1 failed"},
+        {true, false, {error, warning, ok, error, warning, failed, failed, error}, 0, 1,
+         "8 bitmaps: 1 ok, 2 warnings, 3 errors, 2 failed"},
+        {true, false, {ok}, 1, 1, "1 bitmap: 1 ok, 0 warnings, 0 errors, 0 failed; 1 other problem"},
+        {true, false, {}, 2, 1,
+         "0 bitmaps: 0 ok, 0 warnings, 0 errors, 0 failed; 2 other problems"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(::testing::Message() << "check " << c.check << ", fail on warning "

@@ -99,7 +99,9 @@ constexpr Option kOptions[] = {
      "instead of reports, one line per bitmap: PATH: ok,\n"
      "PATH: warning: or PATH: error: and the anomalies\n"
      "found, or PATH: failed: and why; a ': ' inside PATH\n"
-     "is written ':\\x20', so PATH ends at the first ': '"},
+     "is written ':\\x20', so PATH ends at the first ': '; at\n"
+     "the end, when one is not ok, the count of each verdict\n"
+     "on standard error"},
     {'Z', "--print0", false, nullptr,
      "with --check, end each path with a NUL byte instead of\n"
      "': ', and write it as stored (PATH\\0ok)"},

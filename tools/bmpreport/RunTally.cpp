@@ -22,23 +22,39 @@ bool RunTally::Fails(Outcome outcome) const {
 int RunTally::ExitStatus() const {
     if (problems_ > 0) return kExitFailed;
     for (const Outcome outcome : {Outcome::kWarning, Outcome::kError, Outcome::kFailed}) {
-        if (counts_[static_cast<int>(outcome)] > 0 && Fails(outcome)) return kExitFailed;
+        if (CountOf(outcome) > 0 && Fails(outcome)) return kExitFailed;
     }
     return kExitOk;
 }
 
+namespace {
+
+// "1 error", "2 errors"; a word without a plural given stays as it is.
+std::string Count(uint64_t count, const char* one, const char* plural) {
+    return std::to_string(count) + " " + (count == 1 || *plural == 0 ? one : plural);
+}
+
+}  // namespace
+
+uint64_t RunTally::CountOf(Outcome outcome) const { return counts_[static_cast<int>(outcome)]; }
+
 std::string RunTally::Summary() const {
-    uint64_t failed = 0;
-    for (const Outcome outcome : {Outcome::kWarning, Outcome::kError, Outcome::kFailed}) {
-        if (Fails(outcome)) failed += counts_[static_cast<int>(outcome)];
+    if (Told() < 2) return "";
+    std::string summary;
+    if (check_) {
+        // Every verdict, as the check lines say them: warnings that pass are told too.
+        if (CountOf(Outcome::kOk) == bitmaps_ && problems_ == 0) return "";
+        summary = Count(bitmaps_, "bitmap", "bitmaps") + ": " +
+                  Count(CountOf(Outcome::kOk), "ok", "") + ", " +
+                  Count(CountOf(Outcome::kWarning), "warning", "warnings") + ", " +
+                  Count(CountOf(Outcome::kError), "error", "errors") + ", " +
+                  Count(CountOf(Outcome::kFailed), "failed", "");
+    } else {
+        const uint64_t failed = CountOf(Outcome::kFailed);
+        if (failed + problems_ == 0) return "";
+        summary = std::to_string(failed) + " of " + std::to_string(bitmaps_) + " bitmaps failed";
     }
-    if (failed + problems_ == 0 || Told() < 2) return "";
-    std::string summary = std::to_string(failed) + " of " + std::to_string(bitmaps_) +
-                          (check_ ? " bitmaps are not ok" : " bitmaps failed");
-    if (problems_ > 0) {
-        summary += "; " + std::to_string(problems_) +
-                   (problems_ == 1 ? " other problem" : " other problems");
-    }
+    if (problems_ > 0) summary += "; " + Count(problems_, "other problem", "other problems");
     return summary;
 }
 

@@ -25,11 +25,13 @@ public:
     uint64_t Told() const { return bitmaps_ + problems_; }
     int ExitStatus() const;
     // The line that sums up a run that told more than one thing, one of them not ok; empty
-    // when there is none. Without the program's name and the newline.
+    // when there is none. Without the program's name and the newline. A check counts each
+    // verdict: "91 bitmaps: 60 ok, 13 warnings, 12 errors, 6 failed".
     std::string Summary() const;
 
 private:
     bool Fails(Outcome outcome) const;
+    uint64_t CountOf(Outcome outcome) const;
 
     bool check_;
     bool failOnWarning_;
