@@ -128,12 +128,12 @@ int main(int argc, char** argv) {
         } else if (qbs_analysis_render(analysis, kRenderings[format], &text, &length) == QBS_OK) {
             fwrite(text, 1, length, stdout);
         }
-        if (qbs_analysis_verdict(analysis, &verdict) != QBS_OK) {
-            /* The text report alone tells only whether the bitmap failed. */
-            verdict = qbs_analysis_failure_kind(analysis) != NULL ? QBS_VERDICT_FAILED
-                                                                 : QBS_VERDICT_OK;
-        }
-        if (verdict == QBS_VERDICT_FAILED || (format == 3 && verdict == QBS_VERDICT_ERROR)) {
+        /* The check judges by the verdict, which some bitmaps whose report is an error line
+           still have; every other rendering fails on that error line. */
+        if (format != 3) {
+            if (qbs_analysis_failure_kind(analysis) != NULL) failed = 1;
+        } else if (qbs_analysis_verdict(analysis, &verdict) != QBS_OK ||
+                   verdict == QBS_VERDICT_FAILED || verdict == QBS_VERDICT_ERROR) {
             failed = 1;
         }
         qbs_analysis_free(analysis);

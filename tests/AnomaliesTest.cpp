@@ -126,6 +126,9 @@ const Case kCases[] = {
     {"ReservedField2", [](Headers& h) { h.file.reserved2 = 0xFFFF; }, {"reserved_fields_set"}},
     {"FileSizeOneShort", [](Headers& h) { h.file.fileSize = 99999; }, {"file_size_mismatch"}},
     {"FileSizeOneShortFromAPipe", [](Headers& h) { h.file.fileSize = 99999; Piped(h); }, {}},
+    // A bitmap inside an OS/2 array: its file header's size is that of its headers.
+    {"FileSizeOfAnArraysBitmap",
+     [](Headers& h) { h.file.fileSize = 26; h.content.sizeOfHeaders = true; }, {}},
     // Known sizes below 40 are whole headers of their own versions.
     {"HeaderSize12", [](Headers& h) { h.info.headerSize = 12; }, {}},
     {"HeaderSize16", [](Headers& h) { h.info.headerSize = 16; }, {}},
@@ -377,6 +380,21 @@ const Case kCases[] = {
     {"NoProfile", [](Headers& h) { Profile(h, 1); h.profileSize = 0; }, {}},
     {"ProfileOffsetMax",
      [](Headers& h) { Profile(h, 0); h.profileOffset = 0xFFFFFFFF; }, {"profile_outside_file"}},
+    // An embedded profile's head as read: the ICC signature and the size its header states.
+    {"IccProfileOfItsSize",
+     [](Headers& h) { Profile(h, 0); h.content.profileChecked = true;
+                      h.content.profileSignatureFound = true; h.content.profileStatedSize = 1000; },
+     {}},
+    {"ProfileWithoutTheIccSignature",
+     [](Headers& h) { Profile(h, 0); h.content.profileChecked = true;
+                      h.content.profileStatedSize = 1000; },
+     {"profile_not_icc"}},
+    {"IccProfileOfAnotherSize",
+     [](Headers& h) { Profile(h, 0); h.content.profileChecked = true;
+                      h.content.profileSignatureFound = true; h.content.profileStatedSize = 999; },
+     {"profile_size_mismatch"}},
+    {"ProfileNotLookedAt", [](Headers& h) { Profile(h, 0); h.content.profileStatedSize = 999; },
+     {}},
     // What the decoder met; nothing when the pixels were not decoded.
     {"DecoderFaults",
      [](Headers& h) { h.content.decoded = true; h.content.paletteIndexOutOfRange = true;
@@ -385,8 +403,12 @@ const Case kCases[] = {
      {"palette_index_out_of_range", "rle_run_past_row", "rle_past_last_row",
       "rle_stream_truncated", "rle_pixels_unset"}},
     {"DecoderFaultsNotDecoded",
-     [](Headers& h) { h.content.paletteIndexOutOfRange = true; h.content.rlePixelsUnset = true; },
+     [](Headers& h) { h.content.paletteIndexOutOfRange = true; h.content.rlePixelsUnset = true;
+                      h.content.pixelsNotDecoded = true; },
      {}},
+    {"PixelsLeftByTheDecoder",
+     [](Headers& h) { h.content.decoded = true; h.content.pixelsNotDecoded = true; },
+     {"pixels_not_decoded"}},
     {"SeveralInTheirOrder",
      [](Headers& h) { h.info.width = -3; h.info.compression = 9; h.info.colorPlanes = 0;
                       h.file.reserved1 = 1; },
@@ -418,8 +440,9 @@ TEST(Anomalies, EveryCodeIsNamedOnce) {
         "pixel_data_truncated", "palette_truncated", "resolution_implausible",
         "bitfields_zero_mask", "bitfields_overlap", "bitfields_not_contiguous",
         "bitfields_beyond_depth", "embedded_payload_mismatch", "profile_outside_file",
-        "palette_index_out_of_range", "rle_run_past_row", "rle_past_last_row",
-        "rle_stream_truncated", "rle_pixels_unset"};
+        "profile_not_icc", "profile_size_mismatch", "palette_index_out_of_range",
+        "rle_run_past_row", "rle_past_last_row", "rle_stream_truncated", "rle_pixels_unset",
+        "pixels_not_decoded"};
     EXPECT_EQ(codes, expected);
 }
 
@@ -427,7 +450,7 @@ TEST(Anomalies, WarningsAreTheContradictionsDecodersIgnore) {
     const std::vector<std::string> warnings = {
         "reserved_fields_set", "file_size_mismatch", "zero_dimension", "image_size_mismatch",
         "important_colors_exceed_used", "resolution_implausible", "bitfields_not_contiguous",
-        "rle_pixels_unset"};
+        "profile_size_mismatch", "rle_pixels_unset", "pixels_not_decoded"};
     std::vector<std::string> found;
     for (uint32_t i = 0; i < qbs::kAnomalyCount; ++i) {
         const auto anomaly = static_cast<qbs::Anomaly>(i);
@@ -439,7 +462,7 @@ TEST(Anomalies, WarningsAreTheContradictionsDecodersIgnore) {
 }
 
 TEST(Anomalies, TheWorstCodeGivesTheSeverity) {
-    const auto bit = [](qbs::Anomaly anomaly) { return 1u << static_cast<uint32_t>(anomaly); };
+    const auto bit = qbs::SetOf;
     EXPECT_EQ(qbs::WorstSeverity(0), qbs::Severity::kOk);
     EXPECT_EQ(qbs::WorstSeverity(bit(qbs::Anomaly::kReservedFieldsSet) |
                                  bit(qbs::Anomaly::kRlePixelsUnset)),

@@ -258,4 +258,59 @@ TEST(DeclaredHeader, ThePaletteADecoderTakes) {
     }
 }
 
+TEST(DeclaredHeader, AShortFileHoldsAWholeHeaderOfAKnownSize) {
+    const struct {
+        uint32_t size;
+        std::size_t count;  // bytes read from offset 14
+        bool whole;
+    } cases[] = {
+        {12, 12, true},  {12, 11, false}, {12, 39, true},  {16, 16, true},  {36, 35, false},
+        {40, 39, false}, {40, 40, true},  {13, 39, false}, {0, 39, false},  {12, 3, false},
+    };
+    for (const auto& c : cases) {
+        Bytes bytes;
+        bytes.Put(0, c.size);
+        EXPECT_EQ(qbs::HoldsWholeHeader(bytes.header.data(), c.count), c.whole)
+            << c.size << " in " << c.count;
+    }
+}
+
+TEST(DeclaredHeader, AnArraysBitmapPlacesItsPaletteFromItsOwnStart) {
+    // A core header after an array header and a file header: 14 + 14 further in.
+    Bytes bytes;
+    bytes.Put(0, 12).Put(10, 8, 2);
+    const qbs::FileHeader file{0x4D42, 26, 0, 0, 28 + 12 + 768};
+    const uint64_t length = 100000;
+    qbs::DeclaredHeaderBytes at{bytes.header.data(), bytes.header.size(), nullptr, 0};
+    at.infoOffset = 28;
+    const DeclaredHeader header = qbs::DecodeDeclaredHeader(at, file, &length);
+    EXPECT_EQ(header.infoOffset, 28u);
+    EXPECT_EQ(header.headersEnd, 28u + 12);
+    EXPECT_EQ(header.paletteColors, 256u);
+}
+
+TEST(DeclaredHeader, NamesColorSpacesAndIntents) {
+    // A v4 color space type: four letters, stored as a little-endian field.
+    const auto letters = [](const char (&name)[5]) {
+        return uint32_t{uint8_t(name[3])} | uint32_t{uint8_t(name[2])} << 8 |
+               uint32_t{uint8_t(name[1])} << 16 | uint32_t{uint8_t(name[0])} << 24;
+    };
+    EXPECT_STREQ(qbs::ColorSpaceName(0), "calibrated");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("sRGB")), "sRGB");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("Win ")), "windows");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("LINK")), "linked");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("MBED")), "embedded");
+    EXPECT_STREQ(qbs::ColorSpaceName(letters("BGRs")), "unknown");
+    EXPECT_STREQ(qbs::ColorSpaceName(1), "unknown");
+    // Business, graphics, images, absolute colorimetric: one bit each.
+    const struct {
+        uint32_t intent;
+        const char* name;
+    } intents[] = {{1, "saturation"}, {2, "relative_colorimetric"}, {4, "perceptual"},
+                   {8, "absolute_colorimetric"}, {0, "unknown"}, {3, "unknown"}, {16, "unknown"}};
+    for (const auto& c : intents) {
+        EXPECT_STREQ(qbs::RenderingIntentName(qbs::BitmapIntent(c.intent)), c.name) << c.intent;
+    }
+}
+
 }  // namespace

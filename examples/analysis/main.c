@@ -57,7 +57,6 @@ int main(int argc, char** argv) {
         qbs_analysis* analysis = NULL;
         const char* json = NULL;
         size_t length = 0;
-        qbs_verdict verdict = QBS_VERDICT_FAILED;
         const qbs_status status = qbs_analyze_path(argv[i], options, &analysis);
         if (status != QBS_OK) {
             fprintf(stderr, "%s: %s: %s\n", argv[0], argv[i], qbs_status_message(status));
@@ -69,10 +68,9 @@ int main(int argc, char** argv) {
         } else if (qbs_analysis_render(analysis, QBS_RENDER_JSON, &json, &length) == QBS_OK) {
             fwrite(json, 1, length, stdout);
         }
-        /* As bmpreport: a file that does not open or is no bitmap fails the run. */
-        if (qbs_analysis_verdict(analysis, &verdict) == QBS_OK && verdict == QBS_VERDICT_FAILED) {
-            failed = 1;
-        }
+        /* As bmpreport: a file whose report is an error line (it does not open, or is no bitmap)
+           fails the run, also one that the check still gives a verdict. */
+        if (qbs_analysis_failure_kind(analysis) != NULL) failed = 1;
         qbs_analysis_free(analysis);
     }
     qbs_options_free(options);

@@ -9,6 +9,7 @@
 #include "render/TextView.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
+#include "report/Verdict.h"
 
 namespace qbs {
 namespace {
@@ -43,11 +44,15 @@ qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     const BitmapAnalysis& record = analysis.record;
     // The report's sections leave out quietly what they had no memory for; the record would
     // then be wrong, so there is none.
-    if (record.palette.outOfMemory || record.sample.outOfMemory) return QBS_ERROR_OUT_OF_MEMORY;
-    analysis.anomaliesFound = record.hasDeclaredHeader;
+    if (record.palette.outOfMemory || record.sample.outOfMemory || record.membersOutOfMemory) {
+        return QBS_ERROR_OUT_OF_MEMORY;
+    }
+    analysis.anomaliesFound = record.hasDeclaredHeader || !record.members.empty();
+    // The codes the verdict judges: an array's are those of the bitmaps it holds.
+    const AnomalySet codes = VerdictCodes(record);
     for (uint32_t i = 0; i < kAnomalyCount; ++i) {
         const Anomaly anomaly = static_cast<Anomaly>(i);
-        if (Contains(record.anomalies, anomaly)) {
+        if (Contains(codes, anomaly)) {
             analysis.codes[analysis.codeCount++] = AnomalyCode(anomaly);
         }
     }
@@ -104,12 +109,13 @@ void qbs_analysis_free(qbs_analysis* analysis) {
 
 qbs_status qbs_analysis_verdict(const qbs_analysis* analysis, qbs_verdict* verdict) {
     if (analysis == nullptr || verdict == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
-    if (analysis->record.failure != qbs::Failure::kNone) {
+    // As the check line: some bitmaps whose report failed are judged all the same.
+    if (!qbs::HasVerdict(analysis->record)) {
         *verdict = QBS_VERDICT_FAILED;
         return QBS_OK;
     }
     if (!analysis->anomaliesFound) return QBS_ERROR_NOT_ANALYZED;
-    switch (qbs::WorstSeverity(analysis->record.anomalies)) {
+    switch (qbs::Verdict(analysis->record)) {
         case qbs::Severity::kOk: *verdict = QBS_VERDICT_OK; break;
         case qbs::Severity::kWarning: *verdict = QBS_VERDICT_WARNING; break;
         case qbs::Severity::kError: *verdict = QBS_VERDICT_ERROR; break;
@@ -184,6 +190,22 @@ qbs_status qbs_analysis_picture(const qbs_analysis* analysis, const uint8_t** rg
     *width = picture.width();
     *height = picture.height();
     return picture.status();
+}
+
+qbs_status qbs_analysis_palette(const qbs_analysis* analysis, const uint8_t** rgb,
+                                uint32_t* count) {
+    if (analysis == nullptr || rgb == nullptr || count == nullptr) {
+        return QBS_ERROR_INVALID_ARGUMENT;
+    }
+    *rgb = nullptr;
+    *count = 0;
+    const qbs::BitmapAnalysis& record = analysis->record;
+    if (!record.hasDecoded) return QBS_ERROR_NOT_ANALYZED;
+    // PaletteColor is three bytes, red first, with nothing between entries.
+    static_assert(sizeof(qbs::PaletteColor) == 3, "palette entries are packed");
+    *count = record.decoderPaletteColors;
+    if (*count > 0) *rgb = &record.decoderPalette[0].red;
+    return QBS_OK;
 }
 
 }  // extern "C"

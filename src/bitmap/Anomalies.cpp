@@ -40,11 +40,14 @@ constexpr AnomalyEntry kAnomalyTable[kAnomalyCount] = {
     {"bitfields_beyond_depth", Severity::kError},
     {"embedded_payload_mismatch", Severity::kError},
     {"profile_outside_file", Severity::kError},
+    {"profile_not_icc", Severity::kError},
+    {"profile_size_mismatch", Severity::kWarning},
     {"palette_index_out_of_range", Severity::kError},
     {"rle_run_past_row", Severity::kError},
     {"rle_past_last_row", Severity::kError},
     {"rle_stream_truncated", Severity::kError},
     {"rle_pixels_unset", Severity::kWarning},
+    {"pixels_not_decoded", Severity::kWarning},
 };
 
 // Exact products of header fields reach 2^75; a product that does not fit in 64 bits is larger
@@ -146,10 +149,11 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
 
     AnomalySet found = 0;
     const auto flag = [&found](Anomaly anomaly, bool condition) {
-        if (condition) found |= 1u << static_cast<uint32_t>(anomaly);
+        if (condition) found |= SetOf(anomaly);
     };
     flag(Anomaly::kReservedFieldsSet, file.reserved1 != 0 || file.reserved2 != 0);
-    flag(Anomaly::kFileSizeMismatch, length != nullptr && file.fileSize != *length);
+    flag(Anomaly::kFileSizeMismatch,
+         length != nullptr && !content.sizeOfHeaders && file.fileSize != *length);
     flag(Anomaly::kInfoHeaderSizeUnknown, !IsKnownHeaderSize(header.size));
     flag(Anomaly::kInfoHeaderShort,
          header.size < kInfoHeaderBytes && !IsKnownHeaderSize(header.size));
@@ -206,9 +210,13 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
     flag(Anomaly::kEmbeddedPayloadMismatch,
          embedded && content.payloadChecked && !content.payloadSignatureFound);
     if (length != nullptr && header.version == HeaderVersion::kV5 && header.profileSize != 0) {
-        const uint64_t profileEnd = uint64_t{kFileHeaderBytes} + header.profileOffset +
-                                    header.profileSize;
+        const uint64_t profileEnd = header.infoOffset + header.profileOffset + header.profileSize;
         flag(Anomaly::kProfileOutsideFile, profileEnd > *length);
+    }
+    if (content.profileChecked) {
+        flag(Anomaly::kProfileNotIcc, !content.profileSignatureFound);
+        flag(Anomaly::kProfileSizeMismatch, content.profileSignatureFound &&
+                                                content.profileStatedSize != header.profileSize);
     }
     if (content.decoded) {
         flag(Anomaly::kPaletteIndexOutOfRange, content.paletteIndexOutOfRange);
@@ -216,6 +224,7 @@ AnomalySet FindAnomalies(const FileHeader& file, const DeclaredHeader& header,
         flag(Anomaly::kRlePastLastRow, content.rlePastLastRow);
         flag(Anomaly::kRleStreamTruncated, content.rleStreamTruncated);
         flag(Anomaly::kRlePixelsUnset, content.rlePixelsUnset);
+        flag(Anomaly::kPixelsNotDecoded, content.pixelsNotDecoded);
     }
     return found;
 }

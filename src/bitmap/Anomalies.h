@@ -40,25 +40,29 @@ enum class Anomaly : uint32_t {
     kBitfieldsBeyondDepth,
     kEmbeddedPayloadMismatch,
     kProfileOutsideFile,
+    kProfileNotIcc,
+    kProfileSizeMismatch,
     kPaletteIndexOutOfRange,
     kRleRunPastRow,
     kRlePastLastRow,
     kRleStreamTruncated,
     kRlePixelsUnset,
+    kPixelsNotDecoded,
 };
-constexpr uint32_t kAnomalyCount = static_cast<uint32_t>(Anomaly::kRlePixelsUnset) + 1;
+constexpr uint32_t kAnomalyCount = static_cast<uint32_t>(Anomaly::kPixelsNotDecoded) + 1;
 
 // One bit per Anomaly.
-using AnomalySet = uint32_t;
-static_assert(kAnomalyCount <= 32, "one bit per anomaly");
+using AnomalySet = uint64_t;
+static_assert(kAnomalyCount <= 64, "one bit per anomaly");
 
 // An error: a decoder that follows the header misreads, overflows or reads outside the data. A
 // warning: a contradiction that common decoders ignore. kOk is a bitmap without either.
 enum class Severity : uint8_t { kOk, kWarning, kError };
 
-constexpr bool Contains(AnomalySet set, Anomaly anomaly) {
-    return (set >> static_cast<uint32_t>(anomaly) & 1u) != 0;
+constexpr AnomalySet SetOf(Anomaly anomaly) {
+    return AnomalySet{1} << static_cast<uint32_t>(anomaly);
 }
+constexpr bool Contains(AnomalySet set, Anomaly anomaly) { return (set & SetOf(anomaly)) != 0; }
 
 // The code that names an anomaly, such as "size_wraps".
 const char* AnomalyCode(Anomaly anomaly);
@@ -70,10 +74,18 @@ const char* SeverityName(Severity severity);
 
 // What was read past the headers. A fact that was not looked at leaves its codes out.
 struct ContentFacts {
+    // A bitmap inside an OS/2 array: its file header's size field is the size of its headers, not
+    // of the file, and is not compared with the length.
+    bool sizeOfHeaders = false;
     // For a JPEG or PNG payload: whether its first bytes were looked at, and whether they hold
     // the signature of the compression's format.
     bool payloadChecked = false;
     bool payloadSignatureFound = false;
+    // For a profile embedded in the file: whether its head was read, whether that holds the ICC
+    // signature, and the size that the ICC header states.
+    bool profileChecked = false;
+    bool profileSignatureFound = false;
+    uint32_t profileStatedSize = 0;
     // What the decoder met; decoded is false when the pixels were not decoded.
     bool decoded = false;
     bool paletteIndexOutOfRange = false;
@@ -81,6 +93,7 @@ struct ContentFacts {
     bool rlePastLastRow = false;
     bool rleStreamTruncated = false;
     bool rlePixelsUnset = false;
+    bool pixelsNotDecoded = false;  // the decoder left the picture alone (its reason says why)
 };
 
 // Tests every condition on the file header and the info header as declared, in exact arithmetic.

@@ -102,8 +102,7 @@ void TakeMasks(const FieldReader& header, const FieldReader& following, Declared
 }
 
 void PlacePalette(const FileHeader& file, const uint64_t* length, DeclaredHeader& header) {
-    header.headersEnd =
-        uint64_t{kFileHeaderBytes} + header.size + uint64_t{header.followingMaskBytes};
+    header.headersEnd = header.infoOffset + header.size + uint64_t{header.followingMaskBytes};
     header.paletteEntryBytes = IsCore(header) ? 3u : 4u;
     if (header.bitsPerPixel > 8) return;
     const uint64_t depthColors = uint64_t{1} << header.bitsPerPixel;
@@ -147,6 +146,27 @@ const char* MaskSourceName(MaskSource source) {
     return "";
 }
 
+const char* ColorSpaceName(uint32_t colorSpaceType) {
+    switch (colorSpaceType) {
+        case kCalibratedRgb: return "calibrated";
+        case kColorSpaceSrgb: return "sRGB";
+        case kColorSpaceWindows: return "windows";
+        case kProfileLinked: return "linked";
+        case kProfileEmbedded: return "embedded";
+        default: return "unknown";
+    }
+}
+
+RenderingIntent BitmapIntent(uint32_t intent) {
+    switch (intent) {
+        case 1: return RenderingIntent::kSaturation;            // business
+        case 2: return RenderingIntent::kRelativeColorimetric;  // graphics
+        case 4: return RenderingIntent::kPerceptual;            // images
+        case 8: return RenderingIntent::kAbsoluteColorimetric;
+        default: return RenderingIntent::kUnknown;
+    }
+}
+
 HeaderVersion VersionOfSize(uint32_t size) {
     switch (size) {
         case 12: return HeaderVersion::kCore;
@@ -163,10 +183,20 @@ HeaderVersion VersionOfSize(uint32_t size) {
 
 bool IsKnownHeaderSize(uint32_t size) { return VersionOfSize(size) != HeaderVersion::kUnknown; }
 
+uint32_t DeclaredSize(const unsigned char* header, std::size_t count) {
+    return count < 4 ? 0u : FieldReader(header, count).U32(0);
+}
+
+bool HoldsWholeHeader(const unsigned char* header, std::size_t count) {
+    const uint32_t size = DeclaredSize(header, count);
+    return IsKnownHeaderSize(size) && size <= count;
+}
+
 DeclaredHeader DecodeDeclaredHeader(const DeclaredHeaderBytes& bytes, const FileHeader& file,
                                     const uint64_t* length) {
     DeclaredHeader header{};
     header.streamed = bytes.streamed;
+    header.infoOffset = bytes.infoOffset;
     const FieldReader whole(bytes.header, bytes.headerCount);
     header.size = whole.U32(0);
     header.version = VersionOfSize(header.size);

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "bitmap/BitmapHeaders.h"
+#include "bitmap/IccProfile.h"
 
 namespace qbs {
 
@@ -43,6 +44,22 @@ struct CieXyz {
     int32_t x, y, z;  // 2.30 fixed point, as stored
 };
 
+// The values of 2.30 and 16.16 fixed point: a scale by a power of two, exact in a double.
+inline double FromFixed2Dot30(int32_t value) { return static_cast<double>(value) * 0x1p-30; }
+inline double FromFixed16Dot16(uint32_t value) { return static_cast<double>(value) * 0x1p-16; }
+
+// The v4 color space types: 0, or four letters read as a little-endian 32-bit field.
+constexpr uint32_t kCalibratedRgb = 0;
+constexpr uint32_t kColorSpaceSrgb = 0x73524742;      // "sRGB"
+constexpr uint32_t kColorSpaceWindows = 0x57696E20;   // "Win "
+constexpr uint32_t kProfileLinked = 0x4C494E4B;       // "LINK": a file name
+constexpr uint32_t kProfileEmbedded = 0x4D424544;     // "MBED": the profile itself
+
+// "calibrated", "sRGB", "windows", "linked", "embedded" or "unknown".
+const char* ColorSpaceName(uint32_t colorSpaceType);
+// A v5 intent field (1, 2, 4 or 8) as the rendering intent it names.
+RenderingIntent BitmapIntent(uint32_t intent);
+
 struct DeclaredHeader {
     HeaderVersion version;
     uint32_t size;
@@ -72,7 +89,7 @@ struct DeclaredHeader {
     uint32_t profileSize;
 
     // The palette, for 8 bits per pixel or fewer: it starts after the header and any masks, where
-    // the headers end. Exact, without a 32-bit wrap.
+    // the headers end (from the start of the file). Exact, without a 32-bit wrap.
     uint64_t headersEnd;
     uint32_t paletteEntryBytes;  // 3 for core, else 4
     // colors_used entries (2^bits when 0; always 2^bits for core): what the header claims.
@@ -84,11 +101,21 @@ struct DeclaredHeader {
     // Read from a stream that cannot seek (a pipe): only the 40 bytes that the report reads are
     // known, so masks outside them are unknown (kNone) and the v4 and v5 fields are not read.
     bool streamed;
+
+    // Where the info header starts in the file: 14, or past the file header of a bitmap inside
+    // an OS/2 array.
+    uint64_t infoOffset;
 };
 
 // Whether this header's version knows no JPEG or PNG, and its 3 and 4 mean Huffman 1D and RLE24.
 inline bool IsOs2(const DeclaredHeader& header) { return header.version == HeaderVersion::kOs2; }
 inline bool IsCore(const DeclaredHeader& header) { return header.version == HeaderVersion::kCore; }
+
+// Whether a v5 header read from a file says that a profile of its own follows it.
+inline bool EmbedsProfile(const DeclaredHeader& header) {
+    return header.version == HeaderVersion::kV5 && !header.streamed &&
+           header.colorSpaceType == kProfileEmbedded && header.profileSize != 0;
+}
 
 // The picture's columns and rows as a decoder counts them: a negative width holds none, a negative
 // height is as many rows top-down (-2^31 too, as an unsigned 32-bit negation gives it).
@@ -109,7 +136,14 @@ struct DeclaredHeaderBytes {
     const unsigned char* following;
     std::size_t followingCount;
     bool streamed = false;  // see DeclaredHeader::streamed
+    uint64_t infoOffset = kFileHeaderBytes;  // see DeclaredHeader::infoOffset
 };
+
+// The size field at the start of an info header's bytes; 0 when fewer than 4 were read.
+uint32_t DeclaredSize(const unsigned char* header, std::size_t count);
+// Whether the count bytes of an info header hold the whole of a header of a known size, as those of
+// a bitmap of a few pixels with a header shorter than 40 bytes do when the file ends before 54.
+bool HoldsWholeHeader(const unsigned char* header, std::size_t count);
 
 // Reads the header by its size. length is the file's real length, or null when it is not known
 // (a pipe): the palette is then limited by the pixel data offset alone.

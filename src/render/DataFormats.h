@@ -19,13 +19,13 @@ void WriteCsvRow(ReportText& out, const BitmapAnalysis& analysis);
 // `--print0`, with a NUL byte after the path as stored.
 enum class CheckPath { kShown, kNulTerminated };
 
-// "PATH: ok", "PATH: warning: " or "PATH: error: " and the anomalies, or "PATH: failed: " and
-// the error line's text after its "Error: ", in its one-line form; "PATH\0ok" and so on with
-// kNulTerminated.
+// "PATH: ok", "PATH: warning: " or "PATH: error: " and the anomalies, or, for a bitmap without a
+// verdict (report/Verdict.h), "PATH: failed: " and the error line's text after its "Error: ", in
+// its one-line form; "PATH\0ok" and so on with kNulTerminated.
 void WriteCheckLine(ReportText& out, const BitmapAnalysis& analysis,
                     CheckPath form = CheckPath::kShown);
 
-// A bitmap passes the check when it got a full report and no anomaly of failOn or worse.
+// A bitmap passes the check when it has a verdict better than failOn.
 bool PassesCheck(const BitmapAnalysis& analysis, Severity failOn = Severity::kError);
 
 }  // namespace qbs

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 
+#include "bitmap/BitmapArray.h"
 #include "report/ReportSections.h"
 
 namespace qbs {
@@ -52,10 +53,21 @@ void AnalyzeOpenBitmap(BitmapStream& bitmap, const char* path, const AnalysisOpt
     analysis.hasFileHeader = true;
     if (analysis.file.magic != kBitmapMagic) {
         analysis.failure = Failure::kNotABitmap;
+        // The bitmaps of an OS/2 array are read one by one where the file can be read again.
+        if (options.readDeclaredHeader && analysis.lengthKnown &&
+            analysis.file.magic == kArrayMagic) {
+            AnalyzeArrayMembers(bitmap, options, analysis);
+        }
         return;
     }
     if (got < sizeof headerBytes) {
         analysis.failure = Failure::kCannotReadInfoHeader;
+        // The report reads 40 bytes; a header of fewer that the file holds whole (an OS/2 bitmap
+        // of a few pixels) is still read as it declares itself. The bytes past got are zeros.
+        if (options.readDeclaredHeader &&
+            HoldsWholeHeader(headerBytes + kFileHeaderBytes, got - kFileHeaderBytes)) {
+            AnalyzeDeclaredHeader(bitmap, headerBytes + kFileHeaderBytes, options, analysis);
+        }
         return;
     }
     analysis.info = DecodeInfoHeader(headerBytes + kFileHeaderBytes);

@@ -3,11 +3,14 @@
 #ifndef QBS_BITMAP_ANALYSIS_H
 #define QBS_BITMAP_ANALYSIS_H
 
+#include <cstddef>
 #include <cstdint>
+
 #include "bitmap/Anomalies.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/BitmapHeaders.h"
 #include "bitmap/DeclaredHeader.h"
+#include "bitmap/IccProfile.h"
 #include "decode/PixelDecoder.h"
 
 namespace qbs {
@@ -83,6 +86,35 @@ struct SampleFacts {
     bool outOfMemory;  // as PaletteFacts::outOfMemory
 };
 
+struct BitmapAnalysis;
+
+// The bitmaps of an OS/2 array, each an analysis of its own. Their memory is taken without
+// aborting where it runs out: Reserve then fails, and the array lists none.
+class ArrayMembers {
+public:
+    ArrayMembers() = default;
+    ~ArrayMembers();
+    ArrayMembers(ArrayMembers&& other) noexcept;
+    ArrayMembers& operator=(ArrayMembers&& other) noexcept;
+    ArrayMembers(const ArrayMembers&) = delete;
+    ArrayMembers& operator=(const ArrayMembers&) = delete;
+
+    // Room for count members in all; false when memory ran out.
+    bool Reserve(std::size_t count);
+    // A new member, cleared; only within the room reserved.
+    BitmapAnalysis& Add();
+
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    const BitmapAnalysis* begin() const { return items_; }
+    const BitmapAnalysis* end() const;
+
+private:
+    BitmapAnalysis* items_ = nullptr;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
 struct BitmapAnalysis {
     const char* path;  // as given; not owned, and may be null
     Failure failure;
@@ -105,9 +137,27 @@ struct BitmapAnalysis {
     // declares it, and the picture as a decoder that follows it reads it.
     bool hasDeclaredHeader;
     DeclaredHeader declared;
+    // The ICC profile that a v5 header embeds, when its bytes hold one.
+    bool hasProfile;
+    IccProfile profile;
     bool hasDecoded;
     DecodedFacts decoded;
+    // With hasDecoded: the palette the decoder took, each entry read as the header declares its
+    // entries, for a caller that shows the colors an index stands for (the text report's palette
+    // is of its 40 bytes as stored, and of 16 entries at most).
+    uint32_t decoderPaletteColors;
+    PaletteColor decoderPalette[kMaxPaletteColors];
+    // Where the bitmap's file header starts: 0, or a member's place in an OS/2 bitmap array.
+    uint64_t offset;
+    // An OS/2 bitmap array in a regular file ("BA", which the report fails as not a bitmap): the
+    // bitmaps it holds, each read as one of its own, with its header, decoded picture and
+    // anomalies, at most kMaxArrayEntries; membersOutOfMemory when there was no room for them.
+    bool isArray;
+    bool membersOutOfMemory;
+    ArrayMembers members;
 };
+
+inline const BitmapAnalysis* ArrayMembers::end() const { return items_ + size_; }
 
 struct AnalysisOptions {
     bool measureLength = false;  // costs one more system call per bitmap
@@ -145,12 +195,15 @@ void SamplePixels(BitmapStream& bitmap, const FileHeader& file, const InfoHeader
                   SampleFacts& sample);
 
 // The deeper reading, after the report's: the declared header, the first bytes of a JPEG or PNG
-// payload, and with options.decodePixels the pixels; then the anomalies of all of them. A pipe is
-// read as the file it carries, through the first bytes its stream keeps (only the checks of the
-// file's length are left out); infoBytes, the 40 bytes the report read after the file header, are
-// all that is known of one that could not keep them.
+// payload, and with options.decodePixels the pixels, then an embedded profile's head; then the
+// anomalies of all of them. A pipe is read as the file it carries, through the first bytes its
+// stream keeps (only the checks of the file's length are left out); infoBytes, the 40 bytes the
+// report read after the file header, are all that is known of one that could not keep them.
 void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
                            const AnalysisOptions& options, BitmapAnalysis& analysis);
+// The bitmaps of the OS/2 bitmap array that analysis is (a regular file), into analysis.members.
+void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
+                         BitmapAnalysis& analysis);
 // What the decoder takes of the declared header, its palette left empty (paletteColors 0).
 // length is the file's real length, or null where it is not known.
 PixelFormat PixelFormatOf(const FileHeader& file, const DeclaredHeader& header,

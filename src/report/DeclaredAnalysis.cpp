@@ -1,8 +1,11 @@
 // The data formats' reading of a bitmap beyond the report's: the info header as its size
-// declares it, the signature of an embedded payload, and the pixels as a decoder reads them.
+// declares it, the signature of an embedded payload, an embedded color profile's header, and the
+// pixels as a decoder reads them.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
+#include "bitmap/BitmapArray.h"
 #include "report/BitmapAnalysis.h"
 
 namespace qbs {
@@ -17,14 +20,15 @@ bool SeekExact(BitmapStream& bitmap, uint64_t offset) {
     return offset <= std::numeric_limits<uint32_t>::max() && bitmap.MoveTo(offset);
 }
 
-DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis) {
+DeclaredHeader ReadDeclaredHeader(BitmapStream& bitmap, const BitmapAnalysis& analysis,
+                                  uint64_t infoOffset) {
     unsigned char header[kLongestInfoHeader] = {};
     unsigned char following[kFollowingMaskBytes] = {};
     DeclaredHeaderBytes bytes{header, 0, following, 0};
-    if (SeekExact(bitmap, kFileHeaderBytes)) {
-        bytes.headerCount = bitmap.Read(header, 1, sizeof header);
-    }
-    if (SeekExact(bitmap, uint64_t{kFileHeaderBytes} + analysis.info.headerSize)) {
+    bytes.infoOffset = infoOffset;
+    if (SeekExact(bitmap, infoOffset)) bytes.headerCount = bitmap.Read(header, 1, sizeof header);
+    const uint32_t size = DeclaredSize(header, bytes.headerCount);
+    if (SeekExact(bitmap, infoOffset + size)) {
         bytes.followingCount = bitmap.Read(following, 1, sizeof following);
     }
     return DecodeDeclaredHeader(bytes, analysis.file, analysis.lengthKnown ? &analysis.length
@@ -39,6 +43,48 @@ bool PayloadSignatureFound(BitmapStream& bitmap, uint32_t pixelDataOffset, uint3
     const unsigned char* signature = compression == 4 ? kJpegStart : kPngSignature;
     const std::size_t size = compression == 4 ? sizeof kJpegStart : sizeof kPngSignature;
     return got >= size && std::memcmp(start, signature, size) == 0;
+}
+
+// Reads up to count bytes at offset; false when the stream cannot go there (a pipe that has gone
+// past it). Never past the end of a file of known length.
+bool ReadAt(BitmapStream& bitmap, uint64_t offset, uint64_t count, const uint64_t* length,
+            unsigned char* bytes, std::size_t* got) {
+    *got = 0;
+    if (length != nullptr && offset >= *length) return true;
+    if (length != nullptr && count > *length - offset) count = *length - offset;
+    if (!bitmap.MoveTo(offset)) return false;
+    *got = bitmap.Read(bytes, 1, static_cast<std::size_t>(count));
+    return true;
+}
+
+// The head of a profile that the header embeds (its offset counts from the start of the info
+// header) and its description tag: two reads of a few kilobytes each, within the size declared.
+// A pipe that has gone past the profile leaves it unread.
+bool ReadEmbeddedProfile(BitmapStream& bitmap, const BitmapAnalysis& analysis,
+                         IccProfile& profile, ContentFacts& content) {
+    const DeclaredHeader& header = analysis.declared;
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    const uint64_t start = header.infoOffset + header.profileOffset;
+    unsigned char head[kIccHeadBytes];
+    const uint64_t wanted = header.profileSize < kIccHeadBytes ? header.profileSize : kIccHeadBytes;
+    std::size_t got = 0;
+    if (!ReadAt(bitmap, start, wanted, length, head, &got)) return false;
+    profile = ReadIccHead(head, got);
+    content.profileChecked = true;
+    content.profileSignatureFound = profile.signatureFound;
+    content.profileStatedSize = profile.size;
+    if (!profile.signatureFound) return false;
+    if (profile.descriptionFound && profile.descriptionOffset < header.profileSize) {
+        unsigned char tag[kIccDescriptionTagBytes];
+        uint64_t size = header.profileSize - profile.descriptionOffset;
+        if (size > profile.descriptionSize) size = profile.descriptionSize;
+        if (size > sizeof tag) size = sizeof tag;
+        std::size_t read = 0;
+        if (ReadAt(bitmap, start + profile.descriptionOffset, size, length, tag, &read)) {
+            ReadIccDescription(tag, read, profile);
+        }
+    }
+    return true;
 }
 
 // Each version's compression codes; the decoder itself tells a depth that does not fit them.
@@ -78,6 +124,36 @@ void NoteDecoderFaults(const DecodedFacts& facts, ContentFacts& content) {
     content.rlePastLastRow = facts.rlePastLastRow;
     content.rleStreamTruncated = facts.rleStreamTruncated;
     content.rlePixelsUnset = facts.rlePixelsUnset;
+    content.pixelsNotDecoded = facts.status == DecodeStatus::kNotDecoded;
+}
+
+// The reading of a bitmap whose info header starts at infoOffset: the header as declared, the
+// signature of its payload, its pixels and its profile, then their anomalies. The profile comes
+// last: it mostly follows the pixels, where a pipe still reaches it.
+void ReadDeclared(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t infoOffset,
+                  ContentFacts& content, BitmapAnalysis& analysis) {
+    analysis.hasDeclaredHeader = true;
+    analysis.declared = ReadDeclaredHeader(bitmap, analysis, infoOffset);
+    const DeclaredHeader& header = analysis.declared;
+    if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
+        content.payloadChecked = true;
+        content.payloadSignatureFound =
+            PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    }
+    if (options.decodePixels) {
+        const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
+        const PixelFormat format = DecoderFormatOf(bitmap, analysis);
+        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
+        analysis.hasDecoded = true;
+        analysis.decoderPaletteColors = format.paletteColors;
+        std::copy(format.palette, format.palette + format.paletteColors, analysis.decoderPalette);
+        NoteDecoderFaults(analysis.decoded, content);
+    }
+    if (EmbedsProfile(header)) {
+        analysis.hasProfile = ReadEmbeddedProfile(bitmap, analysis, analysis.profile, content);
+    }
+    const uint64_t* length = analysis.lengthKnown ? &analysis.length : nullptr;
+    analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
 }
 
 }  // namespace
@@ -122,25 +198,42 @@ void AnalyzeDeclaredHeader(BitmapStream& bitmap, const unsigned char* infoBytes,
             analysis.decoded.status = DecodeStatus::kNotDecoded;
             analysis.decoded.reason = "out of memory";
             analysis.hasDecoded = true;
+            NoteDecoderFaults(analysis.decoded, content);
         }
-        analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, nullptr, content);
+        analysis.anomalies = FindAnomalies(analysis.file, analysis.declared, length, content);
         return;
     }
-    analysis.declared = ReadDeclaredHeader(bitmap, analysis);
-    const DeclaredHeader& header = analysis.declared;
-    if (!IsOs2(header) && (header.compression == 4 || header.compression == 5)) {
-        content.payloadChecked = true;
-        content.payloadSignatureFound =
-            PayloadSignatureFound(bitmap, analysis.file.pixelDataOffset, header.compression);
+    ReadDeclared(bitmap, options, kFileHeaderBytes, content, analysis);
+}
+
+void AnalyzeArrayMembers(BitmapStream& bitmap, const AnalysisOptions& options,
+                         BitmapAnalysis& analysis) {
+    uint64_t entries[kMaxArrayEntries];
+    const std::size_t count = FindArrayEntries(bitmap, analysis.length, entries);
+    analysis.isArray = true;
+    if (!analysis.members.Reserve(count)) {
+        analysis.membersOutOfMemory = true;
+        return;
     }
-    if (decode) {
-        const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
-        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
-                                        watched ? options.pixelSink : nullptr);
-        analysis.hasDecoded = true;
-        NoteDecoderFaults(analysis.decoded, content);
+    for (std::size_t i = 0; i < count; ++i) {
+        const uint64_t offset = entries[i] + kArrayHeaderBytes;
+        unsigned char bytes[kFileHeaderBytes];
+        if (!bitmap.MoveTo(offset) || bitmap.Read(bytes, 1, sizeof bytes) != sizeof bytes) continue;
+        const FileHeader file = DecodeFileHeader(bytes);
+        // Icons and pointers ("IC", "CI", "PT", "CP") are no bitmaps of a picture of their own.
+        if (file.magic != kBitmapMagic) continue;
+        BitmapAnalysis& member = analysis.members.Add();
+        member.offset = offset;
+        member.file = file;
+        member.hasFileHeader = true;
+        member.lengthKnown = true;
+        member.length = analysis.length;
+        ContentFacts content;
+        content.sizeOfHeaders = true;
+        AnalysisOptions memberOptions = options;
+        memberOptions.pixelSink = nullptr;  // the page shows the record's own picture only
+        ReadDeclared(bitmap, memberOptions, offset + kFileHeaderBytes, content, member);
     }
-    analysis.anomalies = FindAnomalies(analysis.file, header, length, content);
 }
 
 }  // namespace qbs

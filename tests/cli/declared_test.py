@@ -75,6 +75,12 @@ def run(args, stdin=None):
     return result.returncode, result.stdout.decode("utf-8", "surrogateescape")
 
 
+def text_report(path):
+    """The text output's status and text; a Windows build writes it with CR LF."""
+    status, out = run([path])
+    return status, out.replace("\r\n", "\n")
+
+
 def json_of(paths, *options):
     _, out = run(["--format", "json"] + list(options) + paths)
     return [json.loads(line) for line in out.splitlines()]
@@ -112,11 +118,59 @@ def core_bitmap(width, height, bits, palette, pixels):
     return struct.pack("<2sIHHI", b"BM", 14 + len(body), 0, 0, offset) + body
 
 
-def v5_bitmap(profile_offset, profile_size, extra=b""):
+def bitmap_array(members, types=None):
+    """An OS/2 bitmap array of core bitmaps, each (width, height, bits, palette, pixels): the chain
+    of headers first, then each bitmap's pixels, every offset from the start of the file."""
+    types = types or [b"BM"] * len(members)
+    sizes = [14 + 14 + 12 + len(member[3]) for member in members]
+    starts = [sum(sizes[:i]) for i in range(len(members))]
+    pixels_at = [sum(sizes) + sum(len(m[4]) for m in members[:i]) for i in range(len(members))]
+    data = b""
+    for i, (width, height, bits, palette, _) in enumerate(members):
+        following = starts[i + 1] if i + 1 < len(members) else 0
+        data += struct.pack("<2sIIHH", b"BA", 14 + 14 + 12, following, 0, 0)
+        data += struct.pack("<2sIHHI", types[i], 14 + 12, 0, 0, pixels_at[i])
+        data += struct.pack("<IHHHH", 12, width, height, 1, bits) + palette
+    return data + b"".join(member[4] for member in members), starts
+
+
+def v5_bitmap(profile_offset, profile_size, extra=b"", color_space=0):
     """A 1 x 1 24-bit bitmap with a v5 header and a profile where it says."""
     fields = bytearray(124 - 40)
+    struct.pack_into("<I", fields, 56 - 40, color_space)
     struct.pack_into("<III", fields, 108 - 40, 4, profile_offset, profile_size)
     return bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4) + extra, size=124)
+
+
+EMBEDDED = 0x4D424544  # "MBED" read as a little-endian field
+
+
+def icc_profile(description_tag, size=None, signature=b"acsp", cmm=b"lcms", gap=0):
+    """An ICC profile: its 128-byte header, a tag table of one description tag, and the tag, gap
+    bytes after the table."""
+    tag_offset = 128 + 4 + 12 + gap
+    whole = tag_offset + len(description_tag)
+    header = struct.pack(">I4sBB2x4s4s4s12x4s24xI", whole if size is None else size, cmm, 4,
+                         0x30, b"mntr", b"RGB ", b"XYZ ", signature, 1)
+    header += bytes(128 - len(header))
+    table = struct.pack(">I4sII", 1, b"desc", tag_offset, len(description_tag))
+    return header + table + bytes(gap) + description_tag
+
+
+def ascii_description(text):
+    return b"desc" + bytes(4) + struct.pack(">I", len(text) + 1) + text + b"\0" + bytes(8)
+
+
+def unicode_description(records):
+    """A multiLocalizedUnicodeType of (language, country, text) records."""
+    head = b"mluc" + bytes(4) + struct.pack(">II", len(records), 12)
+    strings, table = b"", b""
+    start = len(head) + 12 * len(records)
+    for language, country, text in records:
+        encoded = text.encode("utf-16-be")
+        table += language + country + struct.pack(">II", len(encoded), start + len(strings))
+        strings += encoded
+    return head + table + strings
 
 
 class Corpus(unittest.TestCase):
@@ -204,6 +258,57 @@ class Corpus(unittest.TestCase):
                     compared += 1
         self.assertGreater(compared, len(paths) // 2)
 
+    def test_the_bitmap_array_checks_by_its_member(self):
+        array = os.path.join(CORPUS, "x", "ba-bm.bmp")
+        if not os.path.exists(array):
+            self.skipTest("%s is absent" % array)
+        self.assertEqual(run(["--check", array]), (0, "%s: ok\n" % array))
+        (line,) = json_of([array])
+        (member,) = line["members"]
+        header = member["header"]
+        self.assertEqual((header["version"], header["size"], header["width"], header["height"],
+                          header["bits_per_pixel"], header["compression"]),
+                         ("core", 12, 127, 64, 8, 0))
+        # The same picture as the OS/2 bitmap of the good files.
+        (single,) = json_of([os.path.join(CORPUS, "g", "pal8os2.bmp")])
+        self.assertEqual(member["decoded"]["rgba_xxh128"], single["decoded"]["rgba_xxh128"])
+        self.assertIsNotNone(member["decoded"]["rgba_xxh128"])
+
+    def test_a_picture_not_decoded_says_so(self):
+        folder = corpus_folder("q")[0].rsplit(os.sep, 1)[0]
+        huffman = os.path.join(folder, "pal1huffmsb.bmp")
+        self.assertEqual(check_lines([huffman])[1][huffman],
+                         "warning: file_size_mismatch, pixels_not_decoded")
+        for name in ("pal1huffmsb.bmp", "rgb24jpeg.bmp", "rgb24png.bmp"):
+            (line,) = json_of([os.path.join(folder, name)])
+            with self.subTest(name):
+                self.assertIn("pixels_not_decoded", line["anomalies"])
+                self.assertEqual(line["decoded"]["status"], "not_decoded")
+                self.assertTrue(line["decoded"]["reason"])
+
+    def test_every_v4_and_v5_header_names_its_color_space(self):
+        paths = corpus_folder("g") + corpus_folder("q")
+        embedded = 0
+        for path, line in zip(paths, json_of(paths)):
+            v4 = line["header"]["v4"]
+            if v4 is None:
+                continue
+            with self.subTest(os.path.basename(path)):
+                self.assertNotEqual(v4["color_space"], "unknown")
+                v5 = line["header"]["v5"]
+                if v5 is not None:
+                    self.assertNotEqual(v5["intent_name"], "unknown")
+                if v4["color_space"] == "embedded":
+                    embedded += 1
+                    profile = v5["profile"]
+                    self.assertIsNotNone(profile)
+                    self.assertEqual(profile["size"], v5["profile_size"])
+                    self.assertTrue(profile["description"])
+                    self.assertNotIn("profile_not_icc", line["anomalies"])
+                else:
+                    self.assertIsNone(v5 and v5["profile"])
+        self.assertGreater(embedded, 0)
+
     def test_pillow_is_present_for_the_size_comparison(self):
         if Image is None:
             self.skipTest("Pillow is not installed (Debian's python3-pil): sizes not compared")
@@ -248,6 +353,7 @@ class Declared(unittest.TestCase):
 
     def test_an_embedded_payload_starts_with_its_signature(self):
         jpeg, png = b"\xff\xd8\xff\xe0", b"\x89PNG\r\n\x1a\n"
+        # None of them is decoded here, so each says so last.
         cases = [
             ("jpeg.bmp", 4, jpeg + bytes(8), []),
             ("jpeg-end-of-image.bmp", 4, b"\xff\xd9" + bytes(8), ["embedded_payload_mismatch"]),
@@ -260,6 +366,8 @@ class Declared(unittest.TestCase):
             ("png-empty.bmp", 5, b"", ["pixel_data_beyond_eof", "palette_truncated",
                                        "embedded_payload_mismatch"]),
         ]
+        cases = [(name, compression, data, codes + ["pixels_not_decoded"])
+                 for name, compression, data, codes in cases]
         paths = [write(name, bmpwrite.bitmap(4, 4, 0, b"", data, compression=compression))
                  for name, compression, data, _ in cases]
         for (name, _, _, expected), line in zip(cases, json_of(paths)):
@@ -274,10 +382,85 @@ class Declared(unittest.TestCase):
         past = write("v5-profile-past.bmp", v5_bitmap(128, 11, bytes(10)))
         first, second = json_of([inside, past])
         self.assertEqual(first["header"]["v5"],
-                         {"intent": 4, "profile_offset": 128, "profile_size": 10})
+                         {"intent": 4, "intent_name": "perceptual", "profile_offset": 128,
+                          "profile_size": 10, "profile": None})
         self.assertIsNotNone(first["header"]["v4"])
         self.assertEqual(first["anomalies"], [])
         self.assertEqual(second["anomalies"], ["profile_outside_file"])
+
+    def test_an_embedded_profile_is_read_by_its_header(self):
+        # After the 4 pixel bytes, 124 + 4 from the start of the info header.
+        english = icc_profile(unicode_description([(b"de", b"DE", "Farbe"),
+                                                   (b"en", b"US", "Wide \u00e9 \U0001F3A8")]))
+        cases = [
+            ("v5-icc-v2.bmp", icc_profile(ascii_description(b"Display P3")), None,
+             {"cmm": "lcms", "version": "4.3.0", "class": "mntr",
+              "color_space": "RGB", "pcs": "XYZ", "intent": "relative_colorimetric",
+              "description": "Display P3"}, []),
+            ("v5-icc-v4.bmp", english, None, {"description": "Wide \u00e9 \U0001F3A8"}, []),
+            ("v5-icc-other-tag.bmp", icc_profile(b"text" + bytes(12)), None,
+             {"description": None}, []),
+            ("v5-icc-no-cmm.bmp", icc_profile(ascii_description(b"x"), cmm=bytes(4)), None,
+             {"cmm": None, "description": "x"}, []),
+            # Declared as the header and its tag table and a little more: the tag, further on, is
+            # not its own.
+            ("v5-icc-tag-outside.bmp", icc_profile(ascii_description(b"x"), gap=56), 150,
+             {"description": None}, ["profile_size_mismatch"]),
+            ("v5-icc-size-field.bmp", icc_profile(ascii_description(b"x"), size=4000), None,
+             {"size": 4000}, ["profile_size_mismatch"]),
+            ("v5-not-icc.bmp", icc_profile(ascii_description(b"x"), signature=b"ACSP"), None,
+             None, ["profile_not_icc"]),
+            # Declared as 40 bytes: the signature at 36 is inside, the size field says more.
+            ("v5-icc-cut.bmp", icc_profile(ascii_description(b"x")), 40, {"description": None},
+             ["profile_size_mismatch"]),
+            # The signature's bytes are past the profile's declared size.
+            ("v5-icc-too-short.bmp", icc_profile(ascii_description(b"x")), 39, None,
+             ["profile_not_icc"]),
+        ]
+        paths = []
+        for name, profile, size, _, _ in cases:
+            data = v5_bitmap(128, len(profile) if size is None else size, profile, EMBEDDED)
+            paths.append(write(name, data))
+        for (name, profile, _, expected, codes), line in zip(cases, json_of(paths)):
+            with self.subTest(name):
+                v4, v5 = line["header"]["v4"], line["header"]["v5"]
+                self.assertEqual((v4["color_space"], v5["intent_name"]), ("embedded", "perceptual"))
+                self.assertEqual(line["anomalies"], codes)
+                if expected is None:
+                    self.assertIsNone(v5["profile"])
+                    continue
+                if "size" not in expected:
+                    expected["size"] = len(profile)
+                got = {key: v5["profile"][key] for key in expected}
+                self.assertEqual(got, expected)
+        named = dict(zip((case[0] for case in cases), paths))
+        _, out = run(["--format", "csv", named["v5-icc-v2.bmp"], named["v5-not-icc.bmp"]])
+        first, second = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual([first[c] for c in ("color_space", "intent_name", "icc_class",
+                                             "icc_version", "icc_description")],
+                         ["embedded", "perceptual", "mntr", "4.3.0", "Display P3"])
+        self.assertEqual([second[c] for c in ("color_space", "icc_size", "icc_description")],
+                         ["embedded", "", ""])
+
+    def test_color_spaces_and_fixed_point_have_their_names_and_values(self):
+        fields = bytearray(108 - 40)
+        # sRGB; red's endpoint x of 0.5 in 2.30, y of -1.0; a gamma of 2.5 in 16.16.
+        struct.pack_into("<Iii", fields, 56 - 40, 0x73524742, 1 << 29, -(1 << 30))
+        struct.pack_into("<III", fields, 96 - 40, 0x28000, 0x10000, 1)
+        path = write("v4-srgb.bmp", bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4), size=108))
+        (line,) = json_of([path])
+        v4 = line["header"]["v4"]
+        self.assertEqual(v4["color_space"], "sRGB")
+        self.assertEqual(v4["endpoints_decimal"],
+                         [[0.5, -1.0, 0.0], [0.0, 0.0, 0.0], [0.0, 0.0, 0.0]])
+        self.assertEqual(v4["gamma_decimal"], [2.5, 1.0, 2.0 ** -16])
+        self.assertIsNone(line["header"]["v5"])
+        names = {0: "calibrated", 0x57696E20: "windows", 0x4C494E4B: "linked", 7: "unknown"}
+        for value, name in names.items():
+            struct.pack_into("<I", fields, 56 - 40, value)
+            data = bmpwrite.bitmap(1, 1, 24, bytes(fields), bytes(4), size=108)
+            (line,) = json_of([write("v4-space.bmp", data)])
+            self.assertEqual(line["header"]["v4"]["color_space"], name, hex(value))
 
     def test_headers_only_decodes_nothing(self):
         palette = b"".join(bytes((i, i, i, 0)) for i in range(2))
@@ -315,6 +498,7 @@ class Declared(unittest.TestCase):
         # Alpha bit fields in a v5 header: masks and color space lie past the 40 bytes read.
         fields = bytearray(124 - 40)
         struct.pack_into("<IIII", fields, 0, 0xFF0000, 0xFF00, 0xFF, 0xFF000000)
+        profile = icc_profile(ascii_description(b"P3"))
         # 24 bits from byte 50, inside the headers: the decoder reads bytes the report read.
         inside = bmpwrite.bitmap(2, 1, 24, b"", b"\x00" * 8, offset=50)
         inside = inside[:50] + b"\x10\x20\x30\x40\x50\x60\x00\x00" + inside[58:]
@@ -328,6 +512,8 @@ class Declared(unittest.TestCase):
                                                  b"\x02\x01\x00\x00\x00\x02\x01\x00\x01\x03\x00\x01",
                                                  compression=1, colors_used=4),
             "offset-inside.bmp": inside,
+            # The profile after the pixels, where the pipe still reaches it.
+            "v5-profile.bmp": v5_bitmap(128, len(profile), profile, EMBEDDED),
             # The last row cut short: truncated as a file, only partial as a pipe.
             "rgb24-cut.bmp": bmpwrite.bitmap(2, 2, 24, b"", b"\x00\x00\xff" * 2 + b"\x00\x00"
                                              b"\xff\x00"),
@@ -380,6 +566,102 @@ class Declared(unittest.TestCase):
                                  (127.5, 127.5, 127.5, 255.0))
                 self.assertRegex(decoded["rgba_xxh128"], "^[0-9a-f]{32}$")
         self.assertEqual(len({line["decoded"]["rgba_xxh128"] for line in lines}), 1)
+
+    def test_tiny_os2_bitmaps_are_judged_by_their_declared_header(self):
+        black_white = b"\x00\x00\x00\xff\xff\xff"
+        cases = [
+            # 1 x 1 and 3 x 5 of 1 bit, 1 x 1 of 24 bits: 26 to 53 bytes, fewer than the 54 read.
+            ("os2-1x1.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00"), "ok",
+             "1 x 1, 1 bits"),
+            ("os2-3x5.bmp", core_bitmap(3, 5, 1, black_white, b"\xa0\x00\x00\x00" * 5), "ok",
+             "3 x 5, 1 bits"),
+            ("os2-24.bmp", core_bitmap(1, 1, 24, b"", b"\x10\x20\x30\x00"), "ok", "1 x 1, 24 bits"),
+            ("os2-empty.bmp", core_bitmap(0, 0, 24, b"", b""), "warning: zero_dimension",
+             "0 x 0, 24 bits"),
+            # Cut inside the palette's second entry: before the pixels and the stated size too.
+            ("os2-cut.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00")[:30],
+             "error: file_size_mismatch, pixel_data_beyond_eof, palette_truncated", "1 x 1, 1 bits"),
+        ]
+        paths = [write(name, data) for name, data, _, _ in cases]
+        lines = json_of(paths)
+        for (name, data, verdict, declared), path, line in zip(cases, paths, lines):
+            with self.subTest(name):
+                self.assertLess(len(data), 54)
+                # The report's error line stays, the text output says what the header declares
+                # after it, and the record and the check line judge the header.
+                self.assertEqual(text_report(path),
+                                 (1, "Error: Cannot read BMP info header\n"
+                                     "Declared header: core (12 bytes), %s, none\n" % declared))
+                self.assertEqual(run(["--check", path]),
+                                 (1 if verdict.startswith("error") else 0,
+                                  "%s: %s\n" % (path, verdict)))
+                self.assertEqual((line["status"], line["error"]["kind"]),
+                                 ("error", "cannot_read_info_header"))
+                self.assertEqual(line["header"]["version"], "core")
+                self.assertEqual(line["severity"], verdict.split(":")[0])
+                if Image is not None and verdict == "ok":
+                    with Image.open(path) as picture:
+                        size = picture.size
+                        pixels = list(picture.convert("RGB").getdata())
+                    self.assertEqual((line["header"]["width"], line["header"]["height"]), size)
+                    self.assertEqual(line["decoded"]["pixels_set"], len(pixels))
+                    self.assertEqual(line["decoded"]["average_red"],
+                                     sum(p[0] for p in pixels) / len(pixels))
+        _, out = run(["--format", "csv", paths[1]])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual([row[c] for c in ("status", "width", "header_width", "header_height",
+                                           "pixels_set", "severity")],
+                         ["error", "", "3", "5", "15", "ok"])
+        # A 40-byte header that the file cuts short is no header read whole.
+        short = write("info-53.bmp", bmpwrite.bitmap(1, 1, 24, b"", bytes(4))[:53])
+        (line,) = json_of([short])
+        self.assertEqual((line["header"], line["decoded"], line["severity"]), (None, None, None))
+        self.assertEqual(run(["--check", short]),
+                         (1, "%s: failed: Cannot read BMP info header\n" % short))
+
+    def test_an_os2_array_is_judged_by_the_bitmaps_it_holds(self):
+        black_white = b"\x00\x00\x00\xff\xff\xff"
+        two = [(2, 2, 1, black_white, b"\x40\x00\x00\x00\x80\x00\x00\x00"),
+               (1, 1, 24, b"", b"\x10\x20\x30\x00")]
+        data, starts = bitmap_array(two)
+        path = write("array.bmp", data)
+        # The text report keeps its one line; the check line judges the members.
+        self.assertEqual(text_report(path),
+                         (1, "Error: File is not a valid BMP file (magic number: 0x4142)\n"))
+        self.assertEqual(run(["--check", path]), (0, "%s: ok\n" % path))
+        (line,) = json_of([path])
+        self.assertEqual((line["status"], line["error"]["kind"], line["header"], line["decoded"],
+                          line["anomalies"], line["severity"]),
+                         ("error", "not_a_bitmap", None, None, [], "ok"))
+        members = line["members"]
+        self.assertEqual([m["offset"] for m in members], [start + 14 for start in starts])
+        self.assertEqual([(m["header"]["version"], m["header"]["width"], m["header"]["height"],
+                           m["header"]["bits_per_pixel"]) for m in members],
+                         [("core", 2, 2, 1), ("core", 1, 1, 24)])
+        self.assertEqual([(m["decoded"]["status"], m["decoded"]["pixels_set"]) for m in members],
+                         [("complete", 4), ("complete", 1)])
+        self.assertEqual([m["header"]["palette"] and m["header"]["palette"]["offset"]
+                          for m in members], [starts[0] + 40, None])
+        self.assertEqual([(m["anomalies"], m["severity"]) for m in members], [([], "ok")] * 2)
+        _, out = run(["--format", "csv", path])
+        (row,) = csv.DictReader(io.StringIO(out, newline=""))
+        self.assertEqual((row["members"], row["severity"]), ("2", "ok"))
+
+        # The second bitmap's pixels are not in the file; the third header is an icon's.
+        cut = bitmap_array(two)[0][:-4]
+        icon = bitmap_array(two + [two[0]], [b"BM", b"BM", b"IC"])[0]
+        cases = [("array-cut.bmp", cut, "error: pixel_data_beyond_eof", 2),
+                 ("array-icon.bmp", icon, "ok", 2),
+                 ("array-of-icons.bmp", bitmap_array(two, [b"CI", b"PT"])[0],
+                  "failed: File is not a valid BMP file (magic number: 0x4142)", 0)]
+        for name, data, verdict, count in cases:
+            path = write(name, data)
+            with self.subTest(name):
+                self.assertEqual(run(["--check", path])[1], "%s: %s\n" % (path, verdict))
+                (line,) = json_of([path])
+                self.assertEqual(len(line["members"]), count)
+        (line,) = json_of([write("not-an-array.bmp", b"MB" + data[2:])])
+        self.assertIsNone(line["members"])
 
     def test_a_failed_bitmap_has_no_decoded_picture(self):
         path = write("not-a-bitmap.bmp", b"MB" + bytes(60))

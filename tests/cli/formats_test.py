@@ -426,6 +426,10 @@ class Formats(unittest.TestCase):
              lambda line: line["anomalies"].append("size_wraps")),
             ("a failure to open with a file header", failed,
              lambda line: line.update(file_header=ok["file_header"])),
+            ("a full report with members", ok, lambda line: line.update(members=[])),
+            ("a failure judged without a header or members", failed,
+             lambda line: line.update(severity="ok")),
+            ("members of a file that opened not", failed, lambda line: line.update(members=[])),
         ]
         for name, line, change in changes:
             with self.subTest(name):
@@ -609,9 +613,15 @@ class Formats(unittest.TestCase):
         missing = named[os.path.join(table_dir, "missing.bmp")]
         self.assertEqual(missing["status"], "error")
         self.assertEqual([c for c in header[3:] if missing[c] != ""], [])
-        not_bitmap = named[os.path.join(table_dir, "magic-BA.bmp")]
+        not_bitmap = named[os.path.join(table_dir, "magic-zero.bmp")]
         self.assertEqual([c for c in header[3:] if not_bitmap[c] != ""],
                          ["file_size", "magic", "reserved1", "reserved2", "pixel_data_offset"])
+        # BA starts an OS/2 bitmap array: this one holds no bitmap.
+        array = named[os.path.join(table_dir, "magic-BA.bmp")]
+        self.assertEqual([c for c in header[3:] if array[c] != ""],
+                         ["file_size", "magic", "reserved1", "reserved2", "pixel_data_offset",
+                          "members"])
+        self.assertEqual((array["members"], array["severity"]), ("0", ""))
         paletted = named[os.path.join(table_dir, "pal8.bmp")]
         self.assertEqual([c for c in CSV_FIRST_COLUMNS[9:17] if paletted[c] != ""], [])
         self.assertEqual(paletted["palette_entries"], "256")
