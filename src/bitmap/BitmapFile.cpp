@@ -270,27 +270,53 @@ std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted)
     return done;
 }
 
-// Positional reads where the file allows them: one system call for each of the report's reads.
+std::size_t BitmapStream::ReadSpan(unsigned char* out, std::size_t wanted, uint64_t offset,
+                                   bool* pipe) {
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ReadAt(fd_, out + done, wanted - done, static_cast<off_t>(offset + done));
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno == ESPIPE) {
+            *pipe = true;
+            break;
+        } else if (got == 0 || !ReadAgain(fd_)) {
+            break;
+        }
+    }
+    bytesRead_ += done;
+    return done;
+}
+
+// Positional reads where the file allows them: one system call for each read past the file's
+// first bytes, which the first read from the start takes.
 std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
     if (source_ != nullptr) {
         const std::size_t done = ReadOn(out, wanted);
         bytesRead_ += done;
         return done;
     }
+    bool pipe = false;
+    if (!frontTaken_ && position_ == 0 && wanted < kFrontBytes) {
+        frontTaken_ = true;
+        frontCount_ = ReadSpan(front_, kFrontBytes, 0, &pipe);
+    }
     std::size_t done = 0;
-    while (seekable_ && done < wanted) {
-        const ssize_t got = ReadAt(fd_, out + done, wanted - done,
-                                   static_cast<off_t>(position_ + done));
-        if (got > 0) {
-            done += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno == ESPIPE) {
-            StartForward();  // a pipe after all: read forward from here on
-        } else if (got == 0 || !ReadAgain(fd_)) {
-            break;
-        }
+    if (position_ < frontCount_) {
+        const std::size_t kept = frontCount_ - static_cast<std::size_t>(position_);
+        done = kept < wanted ? kept : wanted;
+        std::memcpy(out, front_ + position_, done);
+    }
+    // Where the front is all the file has, its end was seen.
+    const bool ended = frontTaken_ && frontCount_ < kFrontBytes && position_ + done >= frontCount_;
+    if (done < wanted && !ended && !pipe) {
+        done += ReadSpan(out + done, wanted - done, position_ + done, &pipe);
+    }
+    if (pipe) {
+        StartForward();  // a pipe after all: read forward from here on
+        return 0;
     }
     position_ += done;
-    bytesRead_ += done;
     return done;
 }
 
@@ -363,6 +389,8 @@ std::size_t BitmapStream::ReadOn(unsigned char* out, std::size_t wanted) {
 void BitmapStream::Forget() {
 #if !defined(_WIN32)
     owned_ = true;
+    frontTaken_ = false;
+    frontCount_ = 0;
 #endif
     seekable_ = true;
     position_ = 0;
