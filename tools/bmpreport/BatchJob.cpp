@@ -24,7 +24,7 @@ unsigned RenderingOf(const Arguments& arguments) {
         case Format::kJson: return QBS_RENDER_JSON;
         case Format::kCsv: return QBS_RENDER_CSV;
     }
-    return QBS_RENDER_TEXT;
+    return QBS_RENDER_TEXT_VIEW;
 }
 
 Outcome OutcomeOf(const RunSettings& run, const Analysis& analysis) {
