@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "bitmap/ByteSource.h"
+#include "TestSupport.h"
 #include "report/ReportSections.h"
 
 namespace {
@@ -79,16 +79,15 @@ TEST(TextView, TheReportThenWhatAHeaderOfAnotherVersionDeclares) {
         {{40, 3, 5, 8, 1}, ""},
         {{124, 3, 5, 24, 0}, ""},
     };
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("x.bmp");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        const std::vector<uint8_t> bytes = BitmapWith(c.header);
-        qbs::MemorySource source(bytes.data(), bytes.size());
-        qbs::BitmapStream bitmap;
-        bitmap.OpenSource(source);
+        qbs_test::WriteFile(path, BitmapWith(c.header));
         qbs::AnalysisOptions options;
         options.measureLength = options.readDeclaredHeader = true;
         qbs::BitmapAnalysis analysis;
-        qbs::AnalyzeOpenBitmap(bitmap, "x.bmp", options, analysis);
+        qbs::AnalyzeBitmapFile(path.c_str(), options, analysis);
         qbs::ReportText view, report;
         qbs::WriteTextView(view, analysis);
         qbs::WriteTextReport(report, analysis);
