@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -45,11 +46,10 @@ std::vector<uint8_t> BitmapWith(const Header& header) {
         // What lies past a short OS/2 header's size belongs to no field.
         for (std::size_t i = header.size; header.size >= 16 && i < 20; ++i) info[i] = 0xEE;
     }
-    std::vector<uint8_t> bytes(14, 0);
+    std::vector<uint8_t> bytes(14 + info.size() + 1024, 0);
     bytes[0] = 'B';
     bytes[1] = 'M';
-    bytes.insert(bytes.end(), info.begin(), info.end());
-    bytes.resize(bytes.size() + 1024, 0);
+    std::copy(info.begin(), info.end(), bytes.begin() + 14);
     PutLittle(bytes, 2, static_cast<uint32_t>(bytes.size()), 4);
     PutLittle(bytes, 10, 14 + header.size, 4);
     return bytes;
