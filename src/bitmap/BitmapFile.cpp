@@ -77,12 +77,24 @@ bool BitmapStream::Adopt(NativeFile file, int* error) {
 }
 
 // The C runtime's stream closes the handle it is given, so it is given a duplicate, which reads
-// the same file and moves the same file pointer.
+// the same file and moves the same file pointer. The runtime takes a folder's handle for a file,
+// so what it is comes from the handle itself.
 bool BitmapStream::Borrow(NativeFile file, int* error) {
+    Forget();
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        *error = EBADF;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = kNotRegularFile;
+        return false;
+    }
     HANDLE duplicate = nullptr;
     if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
                          DUPLICATE_SAME_ACCESS)) {
-        Forget();
         *error = EBADF;
         return false;
     }
