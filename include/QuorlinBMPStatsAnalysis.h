@@ -226,10 +226,10 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_standard_input(
     const char* name, const qbs_options* options, qbs_analysis** analysis);
 /* A file the caller opened for reading and keeps, say one it opened relative to a folder it
    holds (openat): it is read by position from its start, and never closed; where it stands
-   afterwards is not said (on Windows the reads move its file pointer). It must be a regular file:
-   anything else gets the analysis of a path that names no regular file, whatever the options say
-   of paths, and a descriptor that is not open that of a path that does not open (EBADF). A
-   negative descriptor (a null or invalid HANDLE) is QBS_ERROR_INVALID_ARGUMENT. */
+   afterwards is not said (on Windows and in WebAssembly the reads move it). It must be a regular
+   file: anything else gets the analysis of a path that names no regular file, whatever the
+   options say of paths, and a descriptor that is not open that of a path that does not open
+   (EBADF). A negative descriptor (a null or invalid HANDLE) is QBS_ERROR_INVALID_ARGUMENT. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_descriptor(const char* name,
                                                                     qbs_descriptor file,
                                                                     const qbs_options* options,

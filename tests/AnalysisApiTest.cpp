@@ -203,8 +203,8 @@ bool CloseFile(qbs_descriptor file) {
 #endif
 }
 
-// A file the caller opened is read as the file at its path, and stays the caller's: open, and
-// where a descriptor's reads take it on from its start.
+// A file the caller opened is read as the file at its path, from its start, and stays the
+// caller's to close.
 TEST(AnalysisSources, ADescriptorIsReadAsItsPathAndStaysTheCallers) {
     qbs_test::TempDir folder;
     for (const Kind& kind : Kinds()) {
@@ -215,11 +215,9 @@ TEST(AnalysisSources, ADescriptorIsReadAsItsPathAndStaysTheCallers) {
         const Analysis byDescriptor = Analysis::OfDescriptor(path, file, Options());
         ASSERT_TRUE(byDescriptor) << byDescriptor.message();
         EXPECT_EQ(AllRenderings(byDescriptor), AllRenderings(Analysis::OfPath(path)));
-#if !defined(_WIN32)
-        char first[2] = {};
-        EXPECT_EQ(read(file, first, 2), kind.bytes.size() < 2 ? static_cast<ssize_t>(kind.bytes.size()) : 2);
-        if (kind.bytes.size() >= 2) EXPECT_EQ(std::memcmp(first, kind.bytes.data(), 2), 0);
-#endif
+        // Read again, from its start wherever the first reading left it.
+        EXPECT_EQ(AllRenderings(Analysis::OfDescriptor(path, file, Options())),
+                  AllRenderings(byDescriptor));
         EXPECT_TRUE(CloseFile(file)) << "still the caller's to close";
     }
 }
