@@ -98,7 +98,10 @@ bool BitmapStream::Borrow(NativeFile file, int* error) {
         *error = EBADF;
         return false;
     }
-    return Adopt(duplicate, error);
+    if (!Adopt(duplicate, error)) return false;
+    // The stream reads on from the file pointer, which the caller's reads may have moved.
+    (void)_fseeki64(file_, 0, SEEK_SET);
+    return true;
 }
 
 bool BitmapStream::OpenStandardInput(int* error) {
