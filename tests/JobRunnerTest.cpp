@@ -36,14 +36,17 @@ struct RunOfJobs {
     bool wrongSlot = false;
     bool threaded = false;
 
+    // slow: every job takes a while, so that jobs wait for workers and more are wanted.
     RunOfJobs(unsigned jobs, std::chrono::steady_clock::duration switchAfter, uint64_t count,
-        std::size_t window = 64) {
+        std::size_t window = 64, bool slow = false) {
         JobRunner::Stages stages;
-        stages.newWorker = [this] {
-            return [this](std::size_t index) {
+        stages.newWorker = [this, slow] {
+            return [this, slow](std::size_t index) {
                 Slot& slot = slots[index];
                 // Uneven work, so that workers finish out of order.
-                if (slot.sequence % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (slow || slot.sequence % 7 == 3) {
+                    std::this_thread::sleep_for(std::chrono::microseconds(50));
+                }
                 slot.result = slot.sequence * 3 + 1;
                 slot.processedOn = std::this_thread::get_id();
                 slot.processed.fetch_add(1);
@@ -134,7 +137,7 @@ TEST(JobRunner, AStartRefusedMakesTheRunSmaller) {
     for (const int starts : {0, 1, 2, 3}) {
         SCOPED_TRACE(starts);
         bmpreport::LimitThreadStarts(starts);
-        const RunOfJobs run(4, milliseconds(0), 3000);
+        const RunOfJobs run(4, milliseconds(0), 3000, 64, true);
         EXPECT_EQ(bmpreport::LimitThreadStarts(-1), 0) << "every start allowed was taken";
         EXPECT_TRUE(run.InOrder(3000));
         EXPECT_EQ(run.threaded, starts >= 2);
