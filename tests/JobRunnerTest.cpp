@@ -36,17 +36,17 @@ struct RunOfJobs {
     bool wrongSlot = false;
     bool threaded = false;
 
-    // slow: every job takes a while, so that jobs wait for workers and more are wanted.
+    // stall: one early job takes 100 ms, long enough on any system for the jobs after it to wait
+    // for a worker, so that more are wanted.
     RunOfJobs(unsigned jobs, std::chrono::steady_clock::duration switchAfter, uint64_t count,
-        std::size_t window = 64, bool slow = false) {
+        std::size_t window = 64, bool stall = false) {
         JobRunner::Stages stages;
-        stages.newWorker = [this, slow] {
-            return [this, slow](std::size_t index) {
+        stages.newWorker = [this, stall] {
+            return [this, stall](std::size_t index) {
                 Slot& slot = slots[index];
                 // Uneven work, so that workers finish out of order.
-                if (slow || slot.sequence % 7 == 3) {
-                    std::this_thread::sleep_for(std::chrono::microseconds(50));
-                }
+                if (slot.sequence % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(50));
+                if (stall && slot.sequence == 10) std::this_thread::sleep_for(milliseconds(100));
                 slot.result = slot.sequence * 3 + 1;
                 slot.processedOn = std::this_thread::get_id();
                 slot.processed.fetch_add(1);
