@@ -8,9 +8,11 @@
 // In each round the cases come in an order that turns with the round and the three sides of a
 // case in a random order, so that a burst of load on the shared machine falls on all of them.
 //
-// Usage: qbs_decode_bench [--rounds N] [--filter TEXT] [--level LEVEL] [--smoke]
+// Usage: qbs_decode_bench [--rounds N] [--filter TEXT] [--level LEVEL] [--threads N] [--smoke]
 //   --filter TEXT  only the cases whose name contains TEXT
 //   --level LEVEL  time the floors at LEVEL (portable, ssse3, avx2) rather than the widest here
+//   --threads N    also time the decoder with N threads lent (a pool made once), in the same
+//                  rounds, in a second table: the cases it decodes in bands
 //   --smoke        one round of each side once: that every case runs and every floor agrees
 // Prints a Markdown table on standard output, progress on standard error.
 #include <algorithm>
@@ -22,9 +24,11 @@
 #include <string>
 #include <vector>
 
+#include "BenchThreads.h"
 #include "DecodeCases.h"
 #include "Timing.h"
 #include "bitmap/BitmapFile.h"
+#include "decode/Bands.h"
 #include "decode/PixelDecoder.h"
 #include "floor/Floor.h"
 #include "floor/FloorHash.h"
@@ -38,6 +42,7 @@ struct Options {
     std::string filter;
     bool smoke = false;
     bool levelGiven = false;
+    uint32_t threads = 0;
     qbs_floor::Level level = qbs_floor::Level::kPortable;
 };
 
@@ -59,6 +64,9 @@ Options ParseOptions(int argc, char** argv) {
         if (option == "--rounds") {
             options.rounds = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
             if (options.rounds == 0) Fail("not a count of rounds: " + value);
+        } else if (option == "--threads") {
+            options.threads = static_cast<uint32_t>(std::strtoul(value.c_str(), nullptr, 10));
+            if (options.threads < 2) Fail("bands take at least 2 threads: " + value);
         } else if (option == "--filter") {
             options.filter = value;
         } else if (option == "--level") {
@@ -80,10 +88,17 @@ Options ParseOptions(int argc, char** argv) {
     return options;
 }
 
-qbs::DecodedFacts Decode(const DecodeCase& c) {
+qbs::DecodedFacts Decode(const DecodeCase& c, qbs::DecodeThreads* threads = nullptr) {
     qbs::BitmapStream bitmap;
     if (!bitmap.Open(c.path.c_str())) Fail("cannot open " + c.path);
-    return qbs::DecodePixels(bitmap, c.format, nullptr);
+    return qbs::DecodePixels(bitmap, c.format, nullptr, threads);
+}
+
+bool Banded(const DecodeCase& c, const qbs::DecodeThreads* threads) {
+    qbs::BitmapStream bitmap;
+    if (threads == nullptr || !bitmap.Open(c.path.c_str())) return false;
+    const uint32_t height = static_cast<uint32_t>(c.format.height < 0 ? -int64_t{c.format.height} : c.format.height);
+    return qbs::DecodesInBands(bitmap, c.format, static_cast<uint32_t>(c.format.width), height, threads);
 }
 
 // What differs between the decoder's facts and the floor's, or an empty text.
@@ -141,11 +156,11 @@ uint32_t RunsFor(double seconds, bool smoke) {
     return runs < 1 ? 1 : runs > 10000 ? 10000 : static_cast<uint32_t>(runs);
 }
 
-enum Side { kDecode, kFloor, kCat, kSides };
+enum Side { kDecode, kFloor, kCat, kBands, kSides };
 
 struct Samples {
     std::vector<double> seconds[kSides];
-    std::vector<double> decodeOverFloor, decodeOverCat, floorOverCat;
+    std::vector<double> decodeOverFloor, decodeOverCat, floorOverCat, bandsOverCat, bandsOverDecode;
 };
 
 std::string Milliseconds(const std::vector<double>& seconds) {
@@ -161,6 +176,26 @@ std::string Ratio(const std::vector<double>& ratios) {
     std::snprintf(text, sizeof text, "%.2f (%.2f-%.2f)", qbs_bench::Median(ratios), qbs_bench::Quantile(ratios, 0.25),
                   qbs_bench::Quantile(ratios, 0.75));
     return text;
+}
+
+// The pool of --threads, or none.
+class BenchThreadsOrNone {
+public:
+    explicit BenchThreadsOrNone(uint32_t threads) : pool_(threads >= 2 ? new qbs_bench::BenchThreads(threads) : nullptr) {}
+    ~BenchThreadsOrNone() { delete pool_; }
+    BenchThreadsOrNone(const BenchThreadsOrNone&) = delete;
+    BenchThreadsOrNone& operator=(const BenchThreadsOrNone&) = delete;
+    qbs::DecodeThreads* get() const { return pool_; }
+
+private:
+    qbs_bench::BenchThreads* pool_;
+};
+
+bool SameFacts(const qbs::DecodedFacts& a, const qbs::DecodedFacts& b) {
+    return a.status == b.status && a.pixelsSet == b.pixelsSet && a.distinctColors == b.distinctColors &&
+           a.hashed == b.hashed && a.hashHigh == b.hashHigh && a.hashLow == b.hashLow &&
+           a.averageRed == b.averageRed && a.averageGreen == b.averageGreen && a.averageBlue == b.averageBlue &&
+           a.averageAlpha == b.averageAlpha && a.alphaUsed == b.alphaUsed;
 }
 
 }  // namespace
@@ -185,6 +220,14 @@ int main(int argc, char** argv) {
         decodeRuns.push_back(RunsFor(firstDecode[i], options.smoke));
         floorRuns.push_back(RunsFor(firstFloor[i], options.smoke));
     }
+    BenchThreadsOrNone lent(options.threads);
+    std::vector<bool> banded;
+    for (const DecodeCase& c : all) {
+        banded.push_back(Banded(c, lent.get()));
+        if (banded.back() && !SameFacts(Decode(c), Decode(c, lent.get()))) {
+            Fail("the bands of " + c.name + " differ from one thread");
+        }
+    }
     qbs_bench::Spawner spawner;
     std::mt19937 random(27);
     std::vector<Samples> samples(all.size());
@@ -193,24 +236,26 @@ int main(int argc, char** argv) {
         for (size_t k = 0; k < all.size(); ++k) {
             const size_t i = (k + round) % all.size();
             const DecodeCase& c = all[i];
-            int sides[kSides] = {kDecode, kFloor, kCat};
+            int sides[kSides] = {kDecode, kFloor, kCat, kBands};
             std::shuffle(sides, sides + kSides, random);
-            double seconds[kSides] = {0, 0, 0};
+            double seconds[kSides] = {0, 0, 0, 0};
             for (const int side : sides) {
                 if (side == kFloor && !c.hasFloor) continue;
+                if (side == kBands && !banded[i]) continue;
                 const double start = qbs_bench::Now();
                 if (side == kCat) {
                     int status = 0;
                     spawner.Run(cats[i], &status);
                     if (status != 0) Fail("cat " + c.path + " ended with " + std::to_string(status));
-                } else if (side == kDecode) {
+                } else if (side == kDecode || side == kBands) {
+                    qbs::DecodeThreads* threads = side == kBands ? lent.get() : nullptr;
                     for (uint32_t run = 0; run < decodeRuns[i]; ++run) {
-                        if (Decode(c).status != qbs::DecodeStatus::kComplete) Fail("the decoder did not complete");
+                        if (Decode(c, threads).status != qbs::DecodeStatus::kComplete) Fail("the decoder did not complete");
                     }
                 } else {
                     for (uint32_t run = 0; run < floorRuns[i]; ++run) (void)qbs_floor::RunFloor(c.floor, options.level);
                 }
-                const double runs = side == kDecode ? decodeRuns[i] : side == kFloor ? floorRuns[i] : 1;
+                const double runs = side == kDecode || side == kBands ? decodeRuns[i] : side == kFloor ? floorRuns[i] : 1;
                 seconds[side] = (qbs_bench::Now() - start) / runs;
             }
             Samples& s = samples[i];
@@ -222,6 +267,10 @@ int main(int argc, char** argv) {
                 s.floorOverCat.push_back(seconds[kFloor] / seconds[kCat]);
             }
             s.decodeOverCat.push_back(seconds[kDecode] / seconds[kCat]);
+            if (banded[i]) {
+                s.bandsOverCat.push_back(seconds[kBands] / seconds[kCat]);
+                s.bandsOverDecode.push_back(seconds[kBands] / seconds[kDecode]);
+            }
         }
         std::fprintf(stderr, ".");
     }
@@ -236,6 +285,19 @@ int main(int argc, char** argv) {
                     all[i].hasFloor ? Milliseconds(s.seconds[kFloor]).c_str() : "no floor",
                     Milliseconds(s.seconds[kDecode]).c_str(), Ratio(s.decodeOverFloor).c_str(),
                     Ratio(s.decodeOverCat).c_str(), Ratio(s.floorOverCat).c_str());
+    }
+    if (options.threads > 0) {
+        std::printf("\nThe cases decoded in bands with %u threads lent, in the same rounds:\n\n", options.threads);
+        std::printf("| Case | cat (ms) | Decode, one thread (ms) | Decode, %u threads (ms) | Bands / cat | Bands / one thread |\n",
+                    options.threads);
+        std::printf("|---|---:|---:|---:|---:|---:|\n");
+        for (size_t i = 0; i < all.size(); ++i) {
+            if (!banded[i]) continue;
+            const Samples& s = samples[i];
+            std::printf("| %s | %s | %s | %s | %s | %s |\n", all[i].name.c_str(), Milliseconds(s.seconds[kCat]).c_str(),
+                        Milliseconds(s.seconds[kDecode]).c_str(), Milliseconds(s.seconds[kBands]).c_str(),
+                        Ratio(s.bandsOverCat).c_str(), Ratio(s.bandsOverDecode).c_str());
+        }
     }
     std::printf("\nFloors at the %s level, XXH3's update at %s; %u rounds. Times are medians (the minimum in\n"
                 "brackets), an in-process one the mean of as many runs as take about 20 ms; ratios are the\n"

@@ -41,25 +41,44 @@ if(TARGET bmpreport)
   # The command carries the library's core itself and needs no run path.
   install(TARGETS bmpreport RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
-  # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package
-  # is reproducible); a system without gzip gets the plain page.
-  # The page lists the anomaly codes from docs/formats.md and names the folder it is installed in.
+  # The page lists the anomaly codes from docs/formats.md and names the folder its documents are
+  # installed in. That folder is known only when the page is installed (cmake --install --prefix,
+  # or /usr for the Debian package), so the build keeps the page with the folder left open, and the
+  # install fills it in; the build's own bmpreport.1 names the configured folder.
   set(qbs_manpage ${PROJECT_BINARY_DIR}/bmpreport.1)
+  set(qbs_manpage_template ${PROJECT_BINARY_DIR}/bmpreport.1.install.in)
   include(${CMAKE_CURRENT_LIST_DIR}/AnomalyTable.cmake)
   qbs_anomaly_table_roff(${PROJECT_SOURCE_DIR}/docs/formats.md QBS_MAN_ANOMALIES)
   set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/formats.md)
   set(QBS_MAN_DOCDIR ${CMAKE_INSTALL_FULL_DOCDIR})
   configure_file(${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1.in ${qbs_manpage} @ONLY)
+  set(QBS_MAN_DOCDIR "@QBS_MAN_DOCDIR@")
+  configure_file(${PROJECT_SOURCE_DIR}/tools/bmpreport/bmpreport.1.in ${qbs_manpage_template} @ONLY)
+  # Debian wants manual pages compressed with gzip -9n (no name or time stamp, so the package
+  # is reproducible); a system without gzip gets the plain page.
   find_program(QBS_GZIP gzip)
-  if(QBS_GZIP)
-    add_custom_command(OUTPUT ${PROJECT_BINARY_DIR}/bmpreport.1.gz
-      COMMAND ${QBS_GZIP} -9nc ${qbs_manpage} > ${PROJECT_BINARY_DIR}/bmpreport.1.gz
-      DEPENDS ${qbs_manpage} VERBATIM)
-    add_custom_target(bmpreport_manpage ALL DEPENDS ${PROJECT_BINARY_DIR}/bmpreport.1.gz)
-    install(FILES ${PROJECT_BINARY_DIR}/bmpreport.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  else()
-    install(FILES ${qbs_manpage} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  endif()
+  install(CODE "
+    set(QBS_MAN_DOCDIR \"${CMAKE_INSTALL_DOCDIR}\")
+    if(NOT IS_ABSOLUTE \"\${QBS_MAN_DOCDIR}\")
+      set(QBS_MAN_DOCDIR \"\${CMAKE_INSTALL_PREFIX}/\${QBS_MAN_DOCDIR}\")
+    endif()
+    set(qbs_man_destination \"${CMAKE_INSTALL_MANDIR}/man1\")
+    if(NOT IS_ABSOLUTE \"\${qbs_man_destination}\")
+      set(qbs_man_destination \"\${CMAKE_INSTALL_PREFIX}/\${qbs_man_destination}\")
+    endif()
+    string(MD5 qbs_man_stage \"\${CMAKE_INSTALL_PREFIX}\")
+    set(qbs_man_stage \"${PROJECT_BINARY_DIR}/man/\${qbs_man_stage}\")
+    configure_file(\"${qbs_manpage_template}\" \"\${qbs_man_stage}/bmpreport.1\" @ONLY)
+    set(qbs_man_page \"\${qbs_man_stage}/bmpreport.1\")
+    if(NOT \"${QBS_GZIP}\" STREQUAL \"\" AND NOT \"${QBS_GZIP}\" MATCHES \"NOTFOUND\")
+      execute_process(COMMAND \"${QBS_GZIP}\" -9nf \"\${qbs_man_page}\" RESULT_VARIABLE qbs_gzipped)
+      if(NOT qbs_gzipped EQUAL 0)
+        message(FATAL_ERROR \"gzip of the manual page failed\")
+      endif()
+      set(qbs_man_page \"\${qbs_man_page}.gz\")
+    endif()
+    file(INSTALL \"\${qbs_man_page}\" DESTINATION \"\${qbs_man_destination}\")
+  ")
 endif()
 
 # What the manual page points to: the output formats with every anomaly code, and the JSON schema.

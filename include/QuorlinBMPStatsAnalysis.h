@@ -70,7 +70,8 @@ typedef enum qbs_status {
     QBS_ERROR_NOT_ANALYZED = 4,
     /* The bitmap has no picture: it got an error line instead of a report, or its pixels are not
        decoded (the record's "decoded" tells why), or the decoder counts them without handing them
-       over (a top-down RLE picture of more than 16 million pixels). */
+       over (a top-down picture read from a stream that cannot seek, past the 32 MiB of pixel
+       data such a stream holds). */
     QBS_ERROR_NO_PICTURE = 5,
     /* The picture has more pixels than the options' pixel limit. */
     QBS_ERROR_PICTURE_TOO_LARGE = 6,

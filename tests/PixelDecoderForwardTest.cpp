@@ -95,23 +95,7 @@ TEST_P(ForwardBitmaps, GiveTheFilesPictureHashAndFaults) {
     const qbs::PixelFormat format = FormatOf(bitmap, GetParam().encoding);
     const Picture file = Decode(bitmap, format);
     const Picture forward = DecodeForward(bitmap, format);
-    const qbs::DecodedFacts& a = file.facts;
-    const qbs::DecodedFacts& b = forward.facts;
-    EXPECT_EQ(b.status, a.status);
-    EXPECT_STREQ(b.reason, a.reason);
-    EXPECT_EQ(b.pixelsSet, a.pixelsSet);
-    EXPECT_EQ(b.pixelsUnset, a.pixelsUnset);
-    EXPECT_EQ(b.distinctColors, a.distinctColors);
-    EXPECT_EQ(b.averageRed, a.averageRed);
-    EXPECT_EQ(b.averageBlue, a.averageBlue);
-    ASSERT_TRUE(a.hashed);
-    EXPECT_TRUE(b.hashed);
-    EXPECT_TRUE(HashOf(b) == HashOf(a));
-    EXPECT_EQ(b.paletteIndexOutOfRange, a.paletteIndexOutOfRange);
-    EXPECT_EQ(b.rleRunPastRow, a.rleRunPastRow);
-    EXPECT_EQ(b.rlePastLastRow, a.rlePastLastRow);
-    EXPECT_EQ(b.rleStreamTruncated, a.rleStreamTruncated);
-    EXPECT_EQ(b.rlePixelsUnset, a.rlePixelsUnset);
+    ExpectSameFacts(forward.facts, file.facts);
     EXPECT_TRUE(forward.inOrder);
     EXPECT_TRUE(forward.rgba == file.rgba);
 }

@@ -1,5 +1,7 @@
 #include "PixelDecoderSupport.h"
 
+#include <gtest/gtest.h>
+
 #include "TestSupport.h"
 #include "bitmap/BitmapFile.h"
 #include "decode/RgbaHash.h"
@@ -27,13 +29,14 @@ private:
     Picture& picture_;
 };
 
-Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format) {
+Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format,
+                     qbs::DecodeThreads* threads = nullptr) {
     Picture picture;
     const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
                                               : static_cast<uint32_t>(format.height);
     CollectingSink sink(width, height, picture);
-    picture.facts = qbs::DecodePixels(stream, format, &sink);
+    picture.facts = qbs::DecodePixels(stream, format, &sink, threads);
     picture.bytesRead = stream.BytesRead();
     return picture;
 }
@@ -58,7 +61,7 @@ qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     return format;
 }
 
-Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
@@ -68,7 +71,7 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format) {
         none.inOrder = false;
         return none;
     }
-    return DecodeOpened(stream, format);
+    return DecodeOpened(stream, format, threads);
 }
 
 Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
@@ -79,13 +82,36 @@ Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
     return DecodeOpened(stream, format);
 }
 
-qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format) {
+qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
+                              qbs::DecodeThreads* threads) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
-    return qbs::DecodePixels(stream, format, nullptr);
+    return qbs::DecodePixels(stream, format, nullptr, threads);
+}
+
+void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+    EXPECT_EQ(actual.status, expected.status);
+    EXPECT_STREQ(actual.reason, expected.reason);
+    EXPECT_EQ(actual.pixelsSet, expected.pixelsSet);
+    EXPECT_EQ(actual.pixelsUnset, expected.pixelsUnset);
+    EXPECT_EQ(actual.distinctColors, expected.distinctColors);
+    EXPECT_EQ(actual.alphaUsed, expected.alphaUsed);
+    EXPECT_EQ(actual.averageRed, expected.averageRed);
+    EXPECT_EQ(actual.averageGreen, expected.averageGreen);
+    EXPECT_EQ(actual.averageBlue, expected.averageBlue);
+    EXPECT_EQ(actual.averageAlpha, expected.averageAlpha);
+    ASSERT_TRUE(expected.hashed);
+    EXPECT_TRUE(actual.hashed);
+    EXPECT_EQ(actual.hashHigh, expected.hashHigh);
+    EXPECT_EQ(actual.hashLow, expected.hashLow);
+    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
+    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
+    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
+    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
+    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
 }
 
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {

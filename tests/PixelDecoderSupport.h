@@ -24,11 +24,18 @@ struct Picture {
     uint64_t bytesRead = 0;     // of the file, by the decoder
 };
 
-Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format);
+// With threads, a picture large enough is decoded in bands.
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format,
+               qbs::DecodeThreads* threads = nullptr);
 // The facts alone, with no sink: what a picture too large to collect costs.
-qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format);
+qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
+                              qbs::DecodeThreads* threads = nullptr);
 // The bitmap read once forward from a source that cannot tell its length, as a pipe is.
 Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
+
+// Every fact of actual is expected's: two ways of decoding one picture (a file and a pipe, one
+// thread and bands). Both must be hashed.
+void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected);
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.

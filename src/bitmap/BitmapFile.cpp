@@ -161,6 +161,12 @@ bool BitmapStream::RegularFileLength(uint64_t* length) const {
     return true;
 }
 
+
+// The C stream's reads move it, and sharing one between threads would need its lock.
+bool BitmapStream::ReadsShared() const { return false; }
+
+std::size_t BitmapStream::ReadShared(void*, std::size_t, uint64_t) const { return 0; }
+
 #else
 
 static_assert(sizeof(off_t) >= 8, "build with _FILE_OFFSET_BITS=64");
@@ -361,6 +367,30 @@ bool BitmapStream::RegularFileLength(uint64_t* length) const {
     if (fstat(fd_, &status) != 0 || !S_ISREG(status.st_mode)) return false;
     *length = static_cast<uint64_t>(status.st_size);
     return true;
+}
+
+
+bool BitmapStream::ReadsShared() const {
+#if defined(__EMSCRIPTEN__)
+    return false;  // its positional read is a seek and a read (see ReadAt)
+#else
+    return source_ == nullptr && fd_ >= 0 && seekable_;
+#endif
+}
+
+std::size_t BitmapStream::ReadShared(void* buffer, std::size_t length, uint64_t offset) const {
+    if (!ReadsShared()) return 0;
+    unsigned char* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = 0;
+    while (done < length) {
+        const ssize_t got = pread(fd_, out + done, length - done, static_cast<off_t>(offset + done));
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got == 0 || errno != EINTR) {
+            break;
+        }
+    }
+    return done;
 }
 
 #endif

@@ -91,6 +91,15 @@ public:
     // cannot be told before it is read.
     bool RegularFileLength(uint64_t* length) const;
 
+    // Whether ReadShared reads: a file that can seek, opened by path or from standard input, on a
+    // system with positional reads (not on Windows, nor under emscripten, whose reads move the
+    // stream); never a source.
+    bool ReadsShared() const;
+    // Reads up to length bytes at offset, with pread, and returns how many it read (fewer at the
+    // file's end). It moves nothing and changes nothing of the stream, so several threads may
+    // read at once: the decoder's bands do. Not counted in BytesRead.
+    std::size_t ReadShared(void* buffer, std::size_t length, uint64_t offset) const;
+
 private:
     // Reads up to wanted bytes of a stream that can seek, from its position.
     std::size_t ReadAtPosition(unsigned char* out, std::size_t wanted);

@@ -11,22 +11,24 @@ constexpr uint32_t kBlockBytes = 4 * kMaxSpanBytes;
 
 // A small bitmap gets a block of its own size: a quarter megabyte taken and given back for each of
 // thousands of small files would cost more than reading them.
-uint32_t BlockBytesFor(uint32_t start, uint64_t fileLength) {
+uint32_t BlockBytesFor(uint64_t start, uint64_t fileLength) {
     const uint64_t data = fileLength > start ? fileLength - start : 0;
     return data < kBlockBytes ? static_cast<uint32_t>(data < 16 ? 16 : data) : kBlockBytes;
 }
 
 }  // namespace
 
-BlockReader::BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength)
+// Zeroed: a byte read past a span's end (kReadablePastSpan) is never one that nothing wrote.
+BlockReader::BlockReader(BitmapStream& stream, uint64_t start, uint64_t fileLength, bool shared)
     : stream_(stream),
       start_(start),
       fileEnd_(fileLength),
       readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
-      block_(static_cast<uint8_t*>(std::malloc(blockBytes_))),
+      block_(static_cast<uint8_t*>(std::calloc(blockBytes_ + kReadablePastSpan, 1))),
       blockStart_(start),
-      blockEnd_(start) {}
+      blockEnd_(start),
+      shared_(shared) {}
 
 BlockReader::~BlockReader() { std::free(block_); }
 
@@ -49,7 +51,8 @@ void BlockReader::Fill(uint32_t kept) {
     const uint64_t left = ReadEnd() - blockEnd_;
     const uint32_t room = blockBytes_ - kept;
     const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
-    const std::size_t got = stream_.Read(block_ + kept, 1, wanted);
+    const std::size_t got = shared_ ? stream_.ReadShared(block_ + kept, wanted, blockEnd_)
+                                    : stream_.Read(block_ + kept, 1, wanted);
     blockEnd_ += got;
     if (got < wanted) fileEnd_ = blockEnd_;
 }
@@ -64,11 +67,15 @@ bool BlockReader::HoldTo(uint64_t end) {
             const uint64_t doubled = 2 * uint64_t{blockBytes_};
             const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
             // grown is at most holdLimit_, which the decoder sets to 32 MiB: any size_t holds it.
-            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, static_cast<std::size_t>(grown)));
+            uint8_t* larger = static_cast<uint8_t*>(
+                std::realloc(block_, static_cast<std::size_t>(grown + kReadablePastSpan)));
             if (larger == nullptr) {
                 lost_ = true;  // what the block would have held will be wanted again
                 return false;
             }
+            // Every byte a loop may read past a span's end is one that was written.
+            std::memset(larger + blockBytes_, 0,
+                        static_cast<std::size_t>(grown + kReadablePastSpan - blockBytes_));
             block_ = larger;
             blockBytes_ = static_cast<uint32_t>(grown);
         }
@@ -80,6 +87,11 @@ bool BlockReader::HoldTo(uint64_t end) {
 const uint8_t* BlockReader::Forward(uint64_t offset, uint32_t length, uint32_t* available) {
     const bool beyond = offset + length > blockEnd_ && blockEnd_ < ReadEnd();
     if (beyond && !(holdLimit_ > 0 && HoldTo(offset + length))) {
+        // A shared reader reads where it is asked: what it skips is not read.
+        if (shared_ && offset > blockEnd_) {
+            blockStart_ = offset;
+            blockEnd_ = offset;
+        }
         // Bytes skipped between spans (row padding) are read and dropped, never sought over.
         while (blockEnd_ < offset && blockEnd_ < ReadEnd()) {
             blockStart_ = blockEnd_;
@@ -112,7 +124,7 @@ const uint8_t* BlockReader::Backward(uint64_t offset, uint32_t length, uint64_t 
         if (start > offset) start = offset;
         blockStart_ = start;
         blockEnd_ = start;
-        if (stream_.MoveTo(start)) {
+        if (shared_ || stream_.MoveTo(start)) {
             Fill(0);
         } else {
             lost_ = true;

@@ -14,11 +14,17 @@ namespace qbs {
 
 // The most bytes asked for at once; a block holds several such spans, or all the file has.
 constexpr uint32_t kMaxSpanBytes = 64 * 1024;
+// Past the end of what Forward and Backward hand out, this many bytes more can be read, of no
+// meaning: a loop over a few pixels may load whole groups across the end of its bytes.
+constexpr uint32_t kReadablePastSpan = 64;
 
 class BlockReader {
 public:
-    // Starts at the start of the pixel data; the stream must have been moved there.
-    BlockReader(BitmapStream& stream, uint32_t start, uint64_t fileLength);
+    // Starts at the start of the pixel data; the stream must have been moved there. A shared
+    // reader reads with the stream's ReadShared at the offsets it needs, and never moves the
+    // stream: several of them read one stream side by side (the decoder's bands), and start
+    // wherever their bytes do.
+    BlockReader(BitmapStream& stream, uint64_t start, uint64_t fileLength, bool shared = false);
     ~BlockReader();
     BlockReader(const BlockReader&) = delete;
     BlockReader& operator=(const BlockReader&) = delete;
@@ -62,6 +68,7 @@ private:
     uint64_t blockStart_;  // the file offset of block_[0]
     uint64_t blockEnd_;    // one past the last byte held
     uint64_t holdLimit_ = 0;
+    bool shared_;
     bool lost_ = false;
 };
 

@@ -1,6 +1,7 @@
 #include "decode/PixelDecoder.h"
 
 #include "bitmap/BitmapHeaders.h"
+#include "decode/Bands.h"
 #include "decode/BlockReader.h"
 #include "decode/PictureTally.h"
 #include "decode/RleStream.h"
@@ -52,7 +53,8 @@ DecodedFacts OutOfMemory() {
 
 }  // namespace
 
-DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink) {
+DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
+                          DecodeThreads* threads) {
     DecodedFacts facts{};
     facts.reason = NotDecodedReason(format);
     if (facts.reason == nullptr && !bitmap.MoveTo(format.pixelDataOffset)) {
@@ -76,6 +78,10 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return facts;
     }
 
+    if (DecodesInBands(bitmap, format, width, height, threads)) {
+        return DecodeInBands(bitmap, format, width, height, *threads, sink, facts) ? facts
+                                                                                    : OutOfMemory();
+    }
     BlockReader reader(bitmap, format.pixelDataOffset, format.fileLength);
     const bool topDown = format.height < 0;
     const bool hashable = uint64_t{width} * height <= kMaxHashedPixels;

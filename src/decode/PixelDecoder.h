@@ -3,10 +3,13 @@
 // many pixels are set, their colors, a hash of the whole picture) and the faults a decoder meets on
 // the way (an index past the palette, RLE codes that leave the picture).
 //
-// Memory: a 256 KiB read block and some 40 KiB of chunk buffers, whatever the width (rows are read
-// in chunks of 4096 pixels, RLE's unset stretches are counted, not stored), and a 2 MiB color
-// bitset for a picture of more than 16,384 distinct colors. A top-down RLE picture adds a 1 MiB
-// block of RGBA and a table of at most 80 KiB (see TopDownRle.h).
+// Memory: a 256 KiB read block and some 45 KiB of chunk buffers, whatever the width (rows are read
+// in chunks of 4096 pixels, RLE's unset stretches are counted, not stored); for the colors a table
+// sized for a picture of at most 65,536 pixels (512 KiB at most), or a 2 MiB bitset for a larger
+// one of more than 16,384 distinct colors; at 16 bits 64 KiB of flags. A top-down RLE picture adds
+// a 1 MiB block of RGBA and a table of at most 80 KiB (see TopDownRle.h). Decoded in bands on
+// lent threads, a picture takes at most about 3.5 MiB a thread and 16 threads (about 60 MiB; see
+// Bands.h), whatever its size.
 //
 // A stream that cannot seek (a pipe) is read forward once, with the same memory; the stream keeps
 // its first 64 KiB (kKeptHeadBytes) for the headers, the palette and pixel data that starts
@@ -19,6 +22,7 @@
 #include <cstdint>
 
 #include "bitmap/BitmapFile.h"
+#include "decode/DecodeThreads.h"
 
 namespace qbs {
 
@@ -125,7 +129,11 @@ protected:
 // long as the pixel data starts in its kept head or ahead of what was read (otherwise not
 // decoded) and within the bound above for a top-down picture. The reasons are short fixed texts;
 // out of memory (a buffer of the decoder's few hundred kilobytes not had) is not decoded too.
-DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink);
+// With threads lent (src/decode/DecodeThreads.h), an uncompressed picture of 8 bits a pixel or
+// more and more than 4 MiB of pixel data in a file is decoded in bands side by side
+// (src/decode/Bands.h), with the same facts and the same rows for the sink, in the same order.
+DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
+                          DecodeThreads* threads = nullptr);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".
 const char* DecodeStatusName(DecodeStatus status);

@@ -73,27 +73,41 @@ public:
         RleRead read{true, false, false};
         for (;;) {
             marks_.AtCode(RleCursor{position_, x_, row_, placed_});
-            uint8_t count = 0;
-            uint8_t code = 0;
-            if (!Next(count)) break;
-            if (count > 0) {
-                if (!RunOf(count)) break;
-                continue;
+            // While the block holds the longest code, a code is read with no check per byte;
+            // fewer bytes are the file's last, and each code is checked against them.
+            if (static_cast<std::size_t>(end_ - next_) < kLongestCode) Refill();
+            const uint8_t* code = next_;
+            const std::size_t left = static_cast<std::size_t>(end_ - next_);
+            if (left < 2) {
+                Consume(left);
+                break;
             }
-            if (!Next(code)) break;
-            if (code == 0) {
+            if (code[0] > 0) {
+                const std::size_t bytes = encoding_ == PixelEncoding::kRle24 ? 4 : 2;
+                if (left < bytes) {
+                    Consume(left);
+                    break;
+                }
+                RunOf(code[0], code + 1);
+                Consume(bytes);
+            } else if (code[1] == 0) {
                 x_ = 0;
                 ++row_;
-            } else if (code == 1) {
+                Consume(2);
+            } else if (code[1] == 1) {
+                Consume(2);
                 read.truncated = false;
                 break;
-            } else if (code == 2) {
-                uint8_t dx = 0;
-                uint8_t dy = 0;
-                if (!Next(dx) || !Next(dy)) break;
-                x_ += dx;
-                row_ += dy;
-            } else if (!LiteralOf(code)) {
+            } else if (code[1] == 2) {
+                if (left < 4) {
+                    Consume(left);
+                    break;
+                }
+                x_ += code[2];
+                row_ += code[3];
+                Consume(4);
+            } else if (!LiteralOf(code[1], code + 2, left - 2)) {
+                Consume(left);
                 break;
             }
         }
@@ -105,16 +119,18 @@ public:
     }
 
 private:
-    bool Next(uint8_t& byte) {
-        if (next_ == end_) {
-            uint32_t available = 0;
-            next_ = reader_.Forward(position_, kMaxSpanBytes, &available);
-            end_ = next_ + available;
-            if (available == 0) return false;
-        }
-        byte = *next_++;
-        ++position_;
-        return true;
+    // The longest code: a literal of 255 RLE24 pixels, 2 + 765 bytes and a byte of padding.
+    static constexpr std::size_t kLongestCode = 768;
+
+    void Refill() {
+        uint32_t available = 0;
+        next_ = reader_.Forward(position_, kMaxSpanBytes, &available);
+        end_ = next_ + available;
+    }
+
+    void Consume(std::size_t bytes) {
+        next_ += bytes;
+        position_ += bytes;
     }
 
     // How many of count pixels from the cursor land in the picture; the rest are dropped, those
@@ -135,78 +151,46 @@ private:
         return landed;
     }
 
-    bool RunOf(uint8_t count) {
-        uint8_t value[3] = {0, 0, 0};
-        if (!Next(value[0])) return false;
-        if (encoding_ == PixelEncoding::kRle24 && (!Next(value[1]) || !Next(value[2]))) return false;
+    // value: the run's index byte (RLE8), its two indices (RLE4, the high one first) or B, G, R.
+    void RunOf(uint32_t count, const uint8_t* value) {
         const uint32_t landed = Land(count);
         if (encoding_ == PixelEncoding::kRle8) {
             tally_.IndexedRun(value[0], landed);
         } else if (encoding_ == PixelEncoding::kRle4) {
-            // The two nibbles alternate, the high one first.
-            for (uint32_t i = 0; i < landed; ++i) {
-                indices_[i] = static_cast<uint8_t>(i % 2 == 0 ? value[0] >> 4 : value[0] & 0x0F);
-            }
-            tally_.IndexedPixels(indices_, landed);
+            tally_.PairRun(value[0], landed);
         } else {
             const uint8_t rgba[4] = {value[2], value[1], value[0], 255};
             tally_.Run(rgba, landed);
         }
         x_ += count;
-        return true;
     }
 
-    // A literal cut short by the end of the stream sets the pixels whose bytes are there.
-    bool LiteralOf(uint8_t count) {
-        if (encoding_ == PixelEncoding::kRle8 && end_ - next_ >= count) {
-            // The whole literal is in the block: its indices are counted where they are.
-            const uint8_t* indices = next_;
-            next_ += count;
-            position_ += count;
-            tally_.IndexedPixels(indices, Land(count));
-            x_ += count;
-            uint8_t padding = 0;
-            return count % 2 == 0 || Next(padding);
+    // The literal's bytes are taken where they lie, left of them in the block. One cut short by
+    // the end of the stream sets the pixels whose bytes are there (both of an RLE4 byte's) and
+    // ends the stream; so does one whose padding is missing.
+    bool LiteralOf(uint32_t count, const uint8_t* bytes, std::size_t left) {
+        const std::size_t stored = encoding_ == PixelEncoding::kRle8   ? count
+                                   : encoding_ == PixelEncoding::kRle4 ? (count + 1) / 2
+                                                                       : 3 * std::size_t{count};
+        uint32_t whole = count;
+        if (left < stored) {
+            whole = static_cast<uint32_t>(encoding_ == PixelEncoding::kRle8   ? left
+                                          : encoding_ == PixelEncoding::kRle4 ? 2 * left
+                                                                              : left / 3);
         }
-        uint32_t got = 0;
-        uint32_t bytes = 0;
-        bool whole = true;
-        while (got < count && whole) {
-            uint8_t byte = 0;
-            if (encoding_ == PixelEncoding::kRle8) {
-                whole = Next(byte);
-                if (whole) indices_[got++] = byte;
-                ++bytes;
-            } else if (encoding_ == PixelEncoding::kRle4) {
-                whole = Next(byte);
-                if (whole) {
-                    indices_[got++] = static_cast<uint8_t>(byte >> 4);
-                    if (got < count) indices_[got++] = static_cast<uint8_t>(byte & 0x0F);
-                }
-                ++bytes;
-            } else {
-                uint8_t bgr[3] = {0, 0, 0};
-                whole = Next(bgr[0]) && Next(bgr[1]) && Next(bgr[2]);
-                if (whole) {
-                    uint8_t* out = rgba_ + 4 * std::size_t{got++};
-                    out[0] = bgr[2];
-                    out[1] = bgr[1];
-                    out[2] = bgr[0];
-                    out[3] = 255;
-                }
-                bytes += 3;
-            }
-        }
-        const uint32_t landed = Land(got);
-        if (encoding_ == PixelEncoding::kRle24) {
-            tally_.Pixels(rgba_, landed);
+        const uint32_t landed = Land(whole);
+        if (encoding_ == PixelEncoding::kRle8) {
+            tally_.IndexedPixels(bytes, landed);
+        } else if (encoding_ == PixelEncoding::kRle4) {
+            tally_.PackedPixels(bytes, landed);
         } else {
-            tally_.IndexedPixels(indices_, landed);
+            tally_.BgrPixels(bytes, landed);
         }
-        x_ += got;
-        if (!whole) return false;
-        uint8_t padding = 0;
-        return bytes % 2 == 0 || Next(padding);
+        x_ += whole;
+        const std::size_t padded = stored + stored % 2;
+        if (left < padded) return false;
+        Consume(2 + padded);
+        return true;
     }
 
     BlockReader& reader_;
@@ -225,8 +209,6 @@ private:
     uint64_t placed_ = 0;  // pixels of the picture behind the cursor, set or counted unset
     bool runPastRow_ = false;
     bool pastLastRow_ = false;
-    uint8_t indices_[255];
-    uint8_t rgba_[255 * 4];
 };
 
 }  // namespace qbs

@@ -135,11 +135,22 @@ public:
     void IndexedPixels(const uint8_t* indices, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) Put(lut_[indices[i]]);
     }
+    void PairRun(uint8_t indices, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(lut_[i % 2 == 0 ? indices >> 4 : indices & 0x0F]);
+    }
+    // 4-bit indices two a byte, the high one first.
+    void PackedPixels(const uint8_t* bytes, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) Put(lut_[i % 2 == 0 ? bytes[i / 2] >> 4 : bytes[i / 2] & 0x0F]);
+    }
     void Run(const uint8_t rgba[4], uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) Put(rgba);
     }
-    void Pixels(const uint8_t* rgba, uint32_t count) {
-        for (uint32_t i = 0; i < count; ++i) Put(rgba + 4 * std::size_t{i});
+    void BgrPixels(const uint8_t* bgr, uint32_t count) {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint8_t* pixel = bgr + 3 * std::size_t{i};
+            const uint8_t rgba[4] = {pixel[2], pixel[1], pixel[0], 255};
+            Put(rgba);
+        }
     }
 
 private:

@@ -4,63 +4,64 @@
 #include <new>
 
 #include "bitmap/BitmapHeaders.h"
+#include "decode/Kernels.h"
 #include "decode/MaskChannel.h"
 
 namespace qbs {
 
 namespace {
 
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
-constexpr bool kLittleEndian = true;
-#else
-constexpr bool kLittleEndian = false;
-#endif
-
-// Turns the bytes of up to kChunkPixels pixels into what the tally takes; one loop per depth.
+// Turns the bytes of up to kChunkPixels pixels into what the tally takes; one route per depth, and
+// at 16 and 32 bits the fastest the masks allow.
 class ChunkConverter {
 public:
     explicit ChunkConverter(const PixelFormat& format)
-        : bits_(format.bitsPerPixel),
-          red_(format.redMask, 0),
-          green_(format.greenMask, 0),
-          blue_(format.blueMask, 0),
-          alpha_(format.alphaMask, 255),
-          tabled_(red_.tabled() && green_.tabled() && blue_.tabled() && alpha_.tabled()) {}
+        : kernels_(ActiveKernels()),
+          bits_(format.bitsPerPixel),
+          channels_{{format.redMask, 0}, {format.greenMask, 0}, {format.blueMask, 0}, {format.alphaMask, 255}} {
+        tabled_ = true;
+        shuffled_ = bits_ == 32;
+        lanes_ = bits_ == 16;
+        for (uint32_t c = 0; c < 4; ++c) {
+            const MaskChannel& channel = channels_[c];
+            tabled_ = tabled_ && channel.tabled();
+            lanes_ = lanes_ && channel.FindLanes16(&lanes16_[c]);
+            // A channel without a mask takes no byte: the fill gives it.
+            const int byte = channel.WholeByte();
+            shuffled_ = shuffled_ && (channel.absent() || byte >= 0);
+            shuffle_.fill[c] = channel.absent() ? channel.absentValue() : 0;
+            for (uint32_t pixel = 0; pixel < 4; ++pixel) {
+                shuffle_.control[4 * pixel + c] =
+                    byte < 0 ? 0x80 : static_cast<uint8_t>(4 * pixel + static_cast<uint32_t>(byte));
+            }
+        }
+    }
 
     void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) {
         switch (bits_) {
             case 8: tally.IndexedPixels(bytes, count); return;
             case 1: case 2: case 4: tally.PackedPixels(bytes, count); return;
-            case 24: FromBgr(bytes, count); break;
-            case 16: tabled_ ? FromMasked<2, true>(bytes, count) : FromMasked<2, false>(bytes, count); break;
-            default: tabled_ ? FromMasked<4, true>(bytes, count) : FromMasked<4, false>(bytes, count); break;
+            case 24: kernels_.expandBgr(bytes, count, rgba_); break;
+            case 16:
+                if (lanes_) {
+                    kernels_.scaleMasked16(bytes, count, lanes16_, rgba_);
+                } else {
+                    tabled_ ? FromMasked<2, true>(bytes, count) : FromMasked<2, false>(bytes, count);
+                }
+                tally.Pixels16(bytes, rgba_, count);
+                return;
+            default:
+                if (shuffled_) {
+                    kernels_.shuffleWords(bytes, count, shuffle_, rgba_);
+                } else {
+                    tabled_ ? FromMasked<4, true>(bytes, count) : FromMasked<4, false>(bytes, count);
+                }
+                break;
         }
         tally.Pixels(rgba_, count);
     }
 
 private:
-    // On a little-endian machine a pixel is one 4-byte load and one store: its fourth byte, the
-    // next pixel's blue, is replaced by the alpha. The last pixel's fourth byte may be past the
-    // bytes given, so it goes byte by byte, as every pixel does elsewhere.
-    void FromBgr(const uint8_t* bytes, uint32_t count) {
-        const uint32_t whole = kLittleEndian && count > 0 ? count - 1 : 0;
-        for (uint32_t i = 0; i < whole; ++i) {
-            uint32_t v;
-            std::memcpy(&v, bytes + 3 * std::size_t{i}, 4);
-            const uint32_t rgba =
-                (v >> 16 & 0xFFu) | (v & 0xFF00u) | (v & 0xFFu) << 16 | 0xFF000000u;
-            std::memcpy(rgba_ + 4 * std::size_t{i}, &rgba, 4);
-        }
-        for (uint32_t i = whole; i < count; ++i) {
-            const uint8_t* bgr = bytes + 3 * std::size_t{i};
-            uint8_t* out = rgba_ + 4 * std::size_t{i};
-            out[0] = bgr[2];
-            out[1] = bgr[1];
-            out[2] = bgr[0];
-            out[3] = 255;
-        }
-    }
-
     template <uint32_t kBytes, bool kTabled>
     void FromMasked(const uint8_t* bytes, uint32_t count) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -68,24 +69,24 @@ private:
             uint32_t pixel = uint32_t{in[0]} | uint32_t{in[1]} << 8;
             if (kBytes == 4) pixel |= uint32_t{in[2]} << 16 | uint32_t{in[3]} << 24;
             uint8_t* out = rgba_ + 4 * std::size_t{i};
-            if (kTabled) {
-                out[0] = red_.FromTable(pixel);
-                out[1] = green_.FromTable(pixel);
-                out[2] = blue_.FromTable(pixel);
-                out[3] = alpha_.FromTable(pixel);
-            } else {
-                out[0] = red_.Scaled(pixel);
-                out[1] = green_.Scaled(pixel);
-                out[2] = blue_.Scaled(pixel);
-                out[3] = alpha_.Scaled(pixel);
+            for (uint32_t c = 0; c < 4; ++c) {
+                out[c] = kTabled ? channels_[c].FromTable(pixel) : channels_[c].Scaled(pixel);
             }
         }
     }
 
+    const Kernels& kernels_;
     uint32_t bits_;
-    MaskChannel red_, green_, blue_, alpha_;
+    MaskChannel channels_[4];  // R, G, B, A
     bool tabled_;
-    uint8_t rgba_[kChunkPixels * 4];
+    bool shuffled_;  // 32 bits whose masks take whole bytes: a byte shuffle
+    bool lanes_;     // 16 bits whose channels scale in 16-bit lanes
+    WordShuffle shuffle_;
+    Channel16 lanes16_[4];
+    // On a cache line's start: a 4-byte pixel never straddles two lines, and the color set's
+    // loads of it do not wait on split ones (it took a 24-bit noise decoding from 1.35 to 1.05
+    // times its floor).
+    alignas(64) uint8_t rgba_[kChunkPixels * 4];
 };
 
 class RowReader {
@@ -133,6 +134,24 @@ private:
 };
 
 }  // namespace
+
+RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t width,
+                       uint32_t height, uint64_t first, uint64_t count, PictureTally& tally) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
+    const bool topDown = format.height < 0;
+    RowReader rows(reader, format, width, topDown, tally);
+    ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
+    if (converter == nullptr) return {false, false};
+    uint64_t row = first;
+    while (row < first + count && !rows.cutShort()) {
+        const uint64_t fileRow = topDown ? height - 1 - row : row;
+        rows.Row(format.pixelDataOffset + fileRow * stride, *converter);
+        ++row;
+    }
+    tally.Unset((first + count - row) * width);
+    delete converter;
+    return {!reader.lost(), rows.cutShort()};
+}
 
 RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
                                 uint32_t height, bool backward, PictureTally& tally) {

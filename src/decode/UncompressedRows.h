@@ -22,6 +22,12 @@ struct RowsRead {
 RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
                                 uint32_t height, bool backward, PictureTally& tally);
 
+// Rows [first, first + count) of the picture, counted in the hash's order (bottom row first),
+// into a band's tally; the reader is the band's own. A row cut short leaves the rest of the band
+// unset.
+RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t width,
+                       uint32_t height, uint64_t first, uint64_t count, PictureTally& tally);
+
 }  // namespace qbs
 
 #endif

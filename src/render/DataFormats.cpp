@@ -106,10 +106,10 @@ public:
         if (open_ == 0 && group == Group::kRecord) return true;
         if (open_ > 0 && levels_[open_ - 1].group == group) return levels_[open_ - 1].written;
         Group chain[kMaxDepth];
-        int depth = 0;
+        unsigned depth = 0;
         for (Group g = group; g != Group::kRecord; g = GroupOf(g).parent) chain[depth++] = g;
         // chain holds group and its parents, innermost first; levels_ holds them outermost first.
-        int kept = 0;
+        unsigned kept = 0;
         while (kept < open_ && kept < depth && levels_[kept].group == chain[depth - 1 - kept]) {
             ++kept;
         }
@@ -130,7 +130,7 @@ public:
     }
 
 private:
-    static constexpr int kMaxDepth = kMaxGroupDepth;
+    static constexpr unsigned kMaxDepth = kMaxGroupDepth;
     struct Level {
         Group group;
         bool written;
@@ -138,7 +138,8 @@ private:
     JsonWriter& json_;
     const BitmapAnalysis& analysis_;
     Level levels_[kMaxDepth] = {};
-    int open_ = 0;
+    // Unsigned, so that the compiler sees no index below the array in the loops above.
+    unsigned open_ = 0;
 };
 
 // Whether a field has its value in a CSV cell: it and every group around it are there.

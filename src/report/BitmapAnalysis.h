@@ -176,6 +176,8 @@ struct AnalysisOptions {
     // (a sink is handed every pixel, unset ones too).
     RowSink* pixelSink = nullptr;
     uint64_t pixelSinkLimit = 0;
+    // With decodePixels: threads the caller lends the decoder for a large picture's bands.
+    DecodeThreads* decodeThreads = nullptr;
 };
 
 // Reads the bitmap at path (which may be null) and fills analysis. The bitmap is opened, read and

@@ -143,7 +143,8 @@ void ReadDeclared(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t
     if (options.decodePixels) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
         const PixelFormat format = DecoderFormatOf(bitmap, analysis);
-        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
+        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr,
+                                        options.decodeThreads);
         analysis.hasDecoded = true;
         analysis.decoderPaletteColors = format.paletteColors;
         std::copy(format.palette, format.palette + format.paletteColors, analysis.decoderPalette);

@@ -2,7 +2,7 @@
 #
 #   cmake -DMODE=cmake|pkg-config|subdirectory -DBUILD_DIR=... -DSOURCE_DIR=... -DVERSION=...
 #         -DSOVERSION=... -DWORK_DIR=... -DCONFIG=... -DGENERATOR=... -DC_COMPILER=... -DCXX_COMPILER=...
-#         -DLIBDIR=... -DINCLUDEDIR=... -DBINDIR=... -DMANDIR=... -P InstallAndConsume.cmake
+#         -DLIBDIR=... -DINCLUDEDIR=... -DBINDIR=... -DMANDIR=... -DDOCDIR=... -P InstallAndConsume.cmake
 #
 # cmake:        find_package(QuorlinBMPStats CONFIG) in examples/c, examples/cpp and (the component
 #               Analysis) examples/analysis
@@ -14,7 +14,7 @@
 # a program that links the sanitizer runtime. The analysis example is held to the installed
 # bmpreport over the sample and, when CORPUS_DIR holds it, every corpus file, by PYTHON.
 foreach(var MODE BUILD_DIR SOURCE_DIR VERSION SOVERSION WORK_DIR CONFIG GENERATOR C_COMPILER CXX_COMPILER
-            LIBDIR INCLUDEDIR BINDIR MANDIR PYTHON)
+            LIBDIR INCLUDEDIR BINDIR MANDIR DOCDIR PYTHON)
   if(NOT DEFINED ${var})
     message(FATAL_ERROR "${var} is not set")
   endif()
@@ -126,9 +126,21 @@ foreach(file "${lib}/libQuorlinBMPStats.so.${VERSION}" "${prefix}/${INCLUDEDIR}/
     message(FATAL_ERROR "not installed: ${file}")
   endif()
 endforeach()
-if(NOT EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1.gz" AND
-   NOT EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1")
+# The manual page names the documents' folder of the prefix it went into, not the configured one.
+if(EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1.gz")
+  execute_process(COMMAND gzip -dc "${prefix}/${MANDIR}/man1/bmpreport.1.gz"
+                  OUTPUT_VARIABLE manpage RESULT_VARIABLE status)
+  if(NOT status EQUAL 0)
+    message(FATAL_ERROR "cannot read ${prefix}/${MANDIR}/man1/bmpreport.1.gz")
+  endif()
+elseif(EXISTS "${prefix}/${MANDIR}/man1/bmpreport.1")
+  file(READ "${prefix}/${MANDIR}/man1/bmpreport.1" manpage)
+else()
   message(FATAL_ERROR "not installed: ${prefix}/${MANDIR}/man1/bmpreport.1")
+endif()
+string(FIND "${manpage}" "\n.IR ${prefix}/${DOCDIR} .\n" named)
+if(named EQUAL -1)
+  message(FATAL_ERROR "the installed manual page does not name ${prefix}/${DOCDIR}")
 endif()
 foreach(link "libQuorlinBMPStats.so.${SOVERSION}=libQuorlinBMPStats.so.${VERSION}"
              "libQuorlinBMPStats.so=libQuorlinBMPStats.so.${SOVERSION}"

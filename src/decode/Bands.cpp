@@ -1,0 +1,231 @@
+#include "decode/Bands.h"
+
+#include <condition_variable>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+#include "bitmap/BitmapHeaders.h"
+#include "decode/BlockReader.h"
+#include "decode/PictureTally.h"
+#include "decode/RgbaHash.h"
+#include "decode/UncompressedRows.h"
+
+namespace qbs {
+
+namespace {
+
+constexpr uint64_t kBandPixels = uint64_t{1} << 18;  // 1 MiB of RGBA
+constexpr uint64_t kLeastBandedBytes = uint64_t{4} << 20;
+
+// Where a band's tally hands its rows: the band's block, rows in the hash's order.
+class BandBlock : public RowSink {
+public:
+    BandBlock(uint32_t width, uint32_t height) : width_(width), height_(height) {}
+
+    void Start(uint8_t* rgba, uint64_t firstRow) {
+        rgba_ = rgba;
+        firstRow_ = firstRow;
+    }
+    void Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) override {
+        const uint64_t row = uint64_t{height_} - 1 - y - firstRow_;
+        std::memcpy(rgba_ + 4 * (row * width_ + x), rgba, 4 * std::size_t{count});
+    }
+
+private:
+    uint64_t width_;
+    uint64_t height_;
+    uint8_t* rgba_ = nullptr;
+    uint64_t firstRow_ = 0;
+};
+
+// One thread's part: it decodes the bands it takes, one after the other, into their blocks.
+struct Worker {
+    Worker(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height)
+        : block(width, height),
+          tally(format, width, height, &block),
+          reader(bitmap, format.pixelDataOffset, format.fileLength, true) {}
+
+    bool ready() const { return tally.ready() && reader.ready(); }
+
+    BandBlock block;
+    PictureTally tally;
+    BlockReader reader;
+    bool cutShort = false;
+    bool lost = false;
+};
+
+// The bands, the threads' shared state and the hash. A thread takes the next band only while its
+// block is free (the band that block held has been hashed), and bands are taken in order, so the
+// lowest band not yet hashed is always being decoded by a thread that waits for nothing: no
+// thread waits for ever, however the caller runs the tasks. Whichever thread finishes the band
+// the hash waits for hashes it and every finished one after it.
+class BandPlan {
+public:
+    BandPlan(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height,
+             uint32_t threads, RowSink* sink)
+        : format_(format),
+          width_(width),
+          height_(height),
+          rowsEach_(static_cast<uint32_t>(kBandPixels / width)),
+          bands_((height - 1) / rowsEach_ + 1),
+          blocks_(threads + 2 < bands_ ? threads + 2 : bands_),
+          // A band holds at most kBandPixels (a row is never wider, see DecodesInBands), so its
+          // block's 1 MiB, and the 18 blocks at most, fit a 32-bit size_t.
+          blockBytes_(4 * std::size_t{width} * rowsEach_),
+          sink_(sink),
+          done_(bands_, 0) {
+        rgba_ = static_cast<uint8_t*>(std::malloc(blockBytes_ * blocks_));
+        for (uint32_t i = 0; i < threads && rgba_ != nullptr; ++i) {
+            Worker* worker = new (std::nothrow) Worker(bitmap, format, width, height);
+            if (worker == nullptr || !worker->ready()) {
+                delete worker;
+                break;
+            }
+            workers_.push_back(worker);
+        }
+    }
+    ~BandPlan() {
+        for (Worker* worker : workers_) delete worker;
+        std::free(rgba_);
+    }
+    BandPlan(const BandPlan&) = delete;
+    BandPlan& operator=(const BandPlan&) = delete;
+
+    uint32_t threads() const { return static_cast<uint32_t>(workers_.size()); }
+
+    static void Run(void* plan, uint32_t index) {
+        static_cast<BandPlan*>(plan)->RunWorker(*static_cast<BandPlan*>(plan)->workers_[index]);
+    }
+
+    // The workers' counts merged into the first one's, its facts and the hash.
+    void Finish(DecodedFacts& facts) {
+        PictureTally& whole = workers_[0]->tally;
+        bool cutShort = false;
+        for (Worker* worker : workers_) {
+            if (worker != workers_[0]) whole.Merge(worker->tally);
+            cutShort = cutShort || worker->cutShort;
+        }
+        whole.Finish(facts);
+        facts.hashed = true;
+        hash_.Digest(&facts.hashHigh, &facts.hashLow);
+        if (cutShort) {
+            facts.status = DecodeStatus::kPartial;
+            facts.reason = "the pixel data ends before the last row";
+        }
+    }
+
+    bool lost() const {
+        bool lost = false;
+        for (Worker* worker : workers_) lost = lost || worker->lost || !worker->tally.colorsExact();
+        return lost;
+    }
+
+private:
+    uint8_t* BlockOf(uint32_t band) const { return rgba_ + blockBytes_ * (band % blocks_); }
+    uint32_t RowsOf(uint32_t band) const {
+        const uint64_t left = height_ - uint64_t{band} * rowsEach_;
+        return left < rowsEach_ ? static_cast<uint32_t>(left) : rowsEach_;
+    }
+
+    void RunWorker(Worker& worker) {
+        for (;;) {
+            uint32_t band = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                free_.wait(lock, [this] { return next_ == bands_ || next_ < hashed_ + blocks_; });
+                if (next_ == bands_) return;
+                band = next_++;
+            }
+            const uint64_t first = uint64_t{band} * rowsEach_;
+            worker.block.Start(BlockOf(band), first);
+            worker.tally.MoveToRow(first);
+            const RowsRead read =
+                DecodeRowBand(worker.reader, format_, width_, height_, first, RowsOf(band), worker.tally);
+            worker.cutShort = worker.cutShort || read.cutShort;
+            worker.lost = worker.lost || !read.ready;
+            HashInOrder(band);
+        }
+    }
+
+    void HashInOrder(uint32_t band) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        done_[band] = 1;
+        if (hashing_) return;
+        hashing_ = true;
+        while (hashed_ < bands_ && done_[hashed_] != 0) {
+            const uint32_t next = hashed_;
+            lock.unlock();
+            Hash(next);
+            lock.lock();
+            ++hashed_;
+            free_.notify_all();
+        }
+        hashing_ = false;
+    }
+
+    void Hash(uint32_t band) {
+        const uint8_t* rgba = BlockOf(band);
+        const uint32_t rows = RowsOf(band);
+        hash_.Add(rgba, 4 * std::size_t{width_} * rows);
+        for (uint32_t row = 0; row < rows && sink_ != nullptr; ++row) {
+            const uint64_t y = height_ - 1 - (uint64_t{band} * rowsEach_ + row);
+            sink_->Row(static_cast<uint32_t>(y), 0, rgba + 4 * std::size_t{row} * width_, width_);
+        }
+    }
+
+    const PixelFormat& format_;
+    uint32_t width_;
+    uint32_t height_;
+    uint32_t rowsEach_;
+    uint32_t bands_;
+    uint32_t blocks_;
+    std::size_t blockBytes_;
+    RowSink* sink_;
+    uint8_t* rgba_ = nullptr;
+    std::vector<Worker*> workers_;
+    RgbaHash hash_;
+    std::mutex mutex_;
+    std::condition_variable free_;
+    uint32_t next_ = 0;    // the next band to take
+    uint32_t hashed_ = 0;  // bands hashed, from the first
+    bool hashing_ = false;
+    std::vector<uint8_t> done_;
+};
+
+}  // namespace
+
+bool DecodesInBands(const BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
+                    uint32_t height, const DecodeThreads* threads) {
+    if (threads == nullptr || threads->Width() < 2) return false;
+    if (format.encoding != PixelEncoding::kUncompressed && format.encoding != PixelEncoding::kBitFields) {
+        return false;
+    }
+    // At 1, 2 and 4 bits the RGBA is 8 to 32 times the file, and hashing it, which no band can do
+    // beside another, is most of the work: measured, bands took longer than one thread.
+    if (format.bitsPerPixel < 8) return false;
+    if (!bitmap.ReadsShared() || uint64_t{width} * height > kMaxHashedPixels || width > kBandPixels) {
+        return false;
+    }
+    const uint64_t bytes = RowStride(width, format.bitsPerPixel) * height;
+    return bytes > kLeastBandedBytes && format.pixelDataOffset + bytes <= format.fileLength;
+}
+
+bool DecodeInBands(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
+                   uint32_t height, DecodeThreads& threads, RowSink* sink, DecodedFacts& facts) {
+    const uint32_t lent = threads.Width() < kMaxBandThreads ? threads.Width() : kMaxBandThreads;
+    BandPlan* plan = new (std::nothrow) BandPlan(bitmap, format, width, height, lent, sink);
+    if (plan == nullptr || plan->threads() == 0) {
+        delete plan;
+        return false;
+    }
+    threads.RunAll(plan->threads(), BandPlan::Run, plan);
+    const bool lost = plan->lost();
+    if (!lost) plan->Finish(facts);
+    delete plan;
+    return !lost;
+}
+
+}  // namespace qbs
