@@ -25,6 +25,14 @@ Input BitmapInput(const std::string& path, const std::string& reportName) {
     return input;
 }
 
+// A path that is no bitmap, and what is told of it.
+Input ProblemInput(const std::string& problem) {
+    Input input;
+    input.isBitmap = false;
+    input.problem = problem;
+    return input;
+}
+
 TEST(BatchJob, EachReportGoesBelowTheReportFolderAsItsNameSays) {
     const std::string below = JoinPath(JoinPath("scans", "2024"), "a.bmp");
     const struct {
@@ -61,10 +69,7 @@ TEST(BatchJob, EachReportGoesBelowTheReportFolderAsItsNameSays) {
     arguments.outputFolder = "out";
     const RunSettings run(arguments);
     Job job;
-    Input problem;
-    problem.isBitmap = false;
-    problem.problem = "folder: Is a directory (use -r to walk it)";
-    bmpreport::PrepareJob(run, job, std::move(problem));
+    bmpreport::PrepareJob(run, job, ProblemInput("folder: Is a directory (use -r to walk it)"));
     EXPECT_EQ(job.reportPath, "");
 }
 
@@ -117,10 +122,7 @@ TEST(BatchJob, AWorkerRendersAndJudgesEachBitmap) {
     Arguments arguments;
     const RunSettings run(arguments);
     Job job;
-    Input problem;
-    problem.isBitmap = false;
-    problem.problem = "list:3: contains a NUL byte";
-    bmpreport::PrepareJob(run, job, std::move(problem));
+    bmpreport::PrepareJob(run, job, ProblemInput("list:3: contains a NUL byte"));
     bmpreport::FolderCache folders(nullptr, "");
     bmpreport::ProcessJob(run, job, &folders);
     EXPECT_EQ(job.outcome, Outcome::kFailed);
