@@ -1,7 +1,7 @@
-// Times the analysis library's C interface against the command's own analysis, per bitmap, over a
+// Times the analysis library's C interface against the core's own analysis, per bitmap, over a
 // folder of small bitmaps of every depth and encoding that this program writes:
-//   - bmpreport's work for one bitmap with --format json (AnalyzeBitmapFile with the command's
-//     options, then WriteJsonLine): the floor, which does the same necessary work;
+//   - the core's work for one bitmap with --format json (AnalyzeBitmapFile with the options the
+//     library takes for it, then WriteJsonLine): the floor, which does the same necessary work;
 //   - qbs_analyze_bytes on the bitmap's bytes, read into a buffer first (open, read, close), and
 //     its JSON line;
 //   - qbs_analyze_path and its JSON line;
@@ -95,7 +95,7 @@ std::vector<uint8_t> ReadWhole(const std::string& path) {
     return bytes;
 }
 
-// What bmpreport asks of the core for --format json (tools/bmpreport/Batch.cpp).
+// What the analysis library asks of the core for --format json (src/analysis/Options.cpp).
 qbs::AnalysisOptions CommandOptions() {
     qbs::AnalysisOptions options;
     options.measureLength = true;

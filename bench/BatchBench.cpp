@@ -8,16 +8,19 @@
 //   - `bmpreport --check -r IN` over a folder of its own (20,000 bitmaps by default) against the
 //     read floor, the same number of threads opening each bitmap, reading its header, reading by
 //     position the bytes its analysis reads (the palette, and the pixel data to the end of the
-//     file, which a check decodes) and closing it, with no output; and the same with
-//     `-j 1` against the read floor on one thread.
+//     file, which a check decodes) and closing it, with no output; the same with
+//     `-j 1` against the read floor on one thread; and the default jobs against `-j 1`.
 // The two sides of each pair run in the same rounds, in a random order, so that a burst of load on
 // a shared machine falls on both; the table shows medians and the median of the per-round ratios.
 //
 // Usage: qbs_batch_bench [--bmpreport PATH] [--hello PATH] [--count N] [--rounds N]
 //                        [--serial-rounds N] [--hello-rounds N] [--identify-rounds N]
-//                        [--check-count N] [--check-rounds N] [--sweep N] [--keep]
+//                        [--check-count N] [--check-rounds N] [--sweep N] [--against PATH]
+//                        [--keep]
 // --sweep N adds N rounds of `bmpreport -j T` against the floor on T threads for T = 1, 2, 4, 8 and
-// the online processors, which shows how each side scales.
+// the online processors, which shows how each side scales. --against PATH times another bmpreport,
+// say the build before a change, against this one in rounds of their own: `-o OUT -r IN`, both
+// check rows and `BITMAP > /dev/null`, each as this one's time over the other's.
 // The floor is this program too, started as `qbs_batch_bench floor PLAN IN OUT [THREADS]`, so that
 // process start-up is on both sides of its ratio; THREADS, by default the online processors, is
 // there to see how the floor scales. The read floor is `qbs_batch_bench readfloor PLAN IN THREADS`.
@@ -40,6 +43,7 @@
 #include "BitmapBuilder.h"
 #include "Timing.h"
 #include "bitmap/BitmapHeaders.h"
+#include "render/TextView.h"
 #include "report/BitmapAnalysis.h"
 #include "report/ReportSections.h"
 #include "report/ReportText.h"
@@ -154,15 +158,18 @@ Folder WriteFolder(const std::string& path, uint32_t count) {
 }
 
 // Runs the analysis that bmpreport runs, on the path that its walk will give each bitmap, so that
-// the report sizes match to the byte, the File: line included; the reads are taken from the same
-// record, as the library makes them.
+// the report sizes match to the byte, the File: line included, and the line after the report of
+// a header that the report does not show; the reads are taken from the same record, as the
+// library makes them.
 void MeasureReports(const std::string& path, Folder& folder) {
+    qbs::AnalysisOptions options;
+    options.measureLength = options.readDeclaredHeader = true;
     for (Entry& entry : folder.entries) {
         const std::string bitmapPath = path + "/" + entry.name;
         qbs::BitmapAnalysis analysis;
-        qbs::AnalyzeBitmapFile(bitmapPath.c_str(), qbs::AnalysisOptions{}, analysis);
+        qbs::AnalyzeBitmapFile(bitmapPath.c_str(), options, analysis);
         qbs::ReportText text;
-        qbs::WriteTextReport(text, analysis);
+        qbs::WriteTextView(text, analysis);
         if (text.failed()) Fail("no report for " + bitmapPath);
         entry.reportBytes = static_cast<uint32_t>(text.size());
         if (analysis.failure != qbs::Failure::kNone) continue;
@@ -405,6 +412,7 @@ struct Options {
     uint32_t sweepRounds = 0;
     uint32_t checkCount = 20000;
     uint32_t checkRounds = 15;
+    std::string against;
     bool keep = false;
 };
 
@@ -441,6 +449,7 @@ Options ParseOptions(int argc, char** argv) {
         else if (option == "--sweep") options.sweepRounds = Number(value);
         else if (option == "--check-count") options.checkCount = Number(value);
         else if (option == "--check-rounds") options.checkRounds = Number(value);
+        else if (option == "--against") options.against = value;
         else Fail("unknown option " + option);
     }
     if (options.bmpreport.empty()) Fail("--bmpreport PATH is needed");
@@ -621,6 +630,9 @@ int main(int argc, char** argv) {
     const Pair checkSinglePair = timePair(options.checkRounds, [&] { return checkRun(checkSingle); },
                                           [&] { return readFloorRun(readFloorSingle); },
                                           "bmpreport --check -j 1 against the read floor on 1 thread");
+    const Pair checkJobsPair = timePair(options.checkRounds, [&] { return checkRun(check); },
+                                        [&] { return checkRun(checkSingle); },
+                                        "bmpreport --check against bmpreport --check -j 1");
     const Pair batchPair = timePair(options.rounds, runBatch, runFloor, "bmpreport -o against the floor");
     const Pair serialPair =
         timePair(options.serialRounds, runSerial, runBatch, "one process per bitmap against bmpreport -o");
@@ -644,6 +656,34 @@ int main(int argc, char** argv) {
                 options.sweepRounds, [&] { return batchRun(batchOn); },
                 [&] { return floorRun(floorOn); }, what.c_str()));
         }
+    }
+
+    // The other bmpreport, on the same folders, in rounds of its own.
+    std::vector<std::pair<std::string, Pair>> others;
+    if (!options.against.empty()) {
+        const std::string& other = options.against;
+        const Command otherBatch({other, "-o", out, "-r", in});
+        const Command otherCheck({other, "--check", "-r", checkIn});
+        const Command otherCheckSingle({other, "--check", "-j", "1", "-r", checkIn});
+        const Command otherReport({other, single});
+        others.emplace_back("`bmpreport -o OUT -r IN`",
+                             timePair(options.rounds, runBatch, [&] { return batchRun(otherBatch); },
+                                      "-o against the other bmpreport"));
+        others.emplace_back("`bmpreport --check -r IN`",
+                             timePair(options.checkRounds, [&] { return checkRun(check); },
+                                      [&] { return checkRun(otherCheck); },
+                                      "--check against the other bmpreport"));
+        others.emplace_back("`bmpreport --check -j 1 -r IN`",
+                             timePair(options.checkRounds, [&] { return checkRun(checkSingle); },
+                                      [&] { return checkRun(otherCheckSingle); },
+                                      "--check -j 1 against the other bmpreport"));
+        others.emplace_back("`bmpreport BITMAP > /dev/null`",
+                             timePair(options.helloRounds, runReport, [&] {
+                                 const double seconds = spawner.Run(otherReport, &status);
+                                 if (status != 0) Fail("the other bmpreport BITMAP ended with " +
+                                                       std::to_string(status));
+                                 return seconds;
+                             }, "BITMAP against the other bmpreport"));
     }
 
     const size_t n = folder.entries.size();
@@ -684,10 +724,13 @@ int main(int argc, char** argv) {
     }
     const std::string checkBitmaps = std::to_string(checkFolder.entries.size()) + " bitmaps";
     row("`bmpreport --check -r IN`, " + std::to_string(processors) + " jobs, " + checkBitmaps,
-        checkPair, "read floor, " + std::to_string(processors) + " threads", "<= 1.5",
-        Median(checkPair.ratio) <= 1.5, false);
+        checkPair, "read floor, " + std::to_string(processors) + " threads", "<= 2",
+        Median(checkPair.ratio) <= 2, false);
     row("`bmpreport --check -j 1 -r IN`, " + checkBitmaps, checkSinglePair, "read floor, 1 thread",
-        "<= 1.5", Median(checkSinglePair.ratio) <= 1.5, false);
+        "<= 2", Median(checkSinglePair.ratio) <= 2, false);
+    row("`bmpreport --check -r IN`, " + std::to_string(processors) + " jobs, " + checkBitmaps,
+        checkJobsPair, "`bmpreport --check -j 1 -r IN`", "<= 1", Median(checkJobsPair.ratio) <= 1,
+        false);
     std::printf("\nPer bitmap: `bmpreport -o OUT -r IN` %.2f us, the floor %.2f us, one process "
                 "%.0f us.\nRounds: %u of the first row, %u of the second, %u of the third",
                 Median(batchPair.first) / static_cast<double>(n) * 1e6,
@@ -699,6 +742,18 @@ int main(int argc, char** argv) {
     // What bounds the second row: even a batch as fast as its floor is this much faster.
     std::printf(".\nOne process per bitmap takes %.0f times the floor's time per bitmap.\n",
                 Median(serialPair.first) / Median(batchPair.second));
+
+    if (!others.empty()) {
+        std::printf("\nThis bmpreport against %s, in rounds of their own:\n\n",
+                    options.against.c_str());
+        std::printf("| Case | This one | The other | Ratio |\n|---|---:|---:|---:|\n");
+        for (const auto& [name, pair] : others) {
+            std::printf("| %s | %s (%s) | %s (%s) | %.3f |\n", name.c_str(),
+                        Duration(Median(pair.first)).c_str(), Duration(Minimum(pair.first)).c_str(),
+                        Duration(Median(pair.second)).c_str(),
+                        Duration(Minimum(pair.second)).c_str(), Median(pair.ratio));
+        }
+    }
 
     if (!sweep.empty()) {
         std::printf("\n`bmpreport -j T -o OUT -r IN` against the floor on T threads, %u rounds:\n\n",

@@ -88,8 +88,10 @@ typedef enum qbs_verdict {
     QBS_VERDICT_FAILED = 3
 } qbs_verdict;
 
-/* The renderings, as bmpreport writes them: --format text (the same bytes as BMPReport's report),
-   --format json, --format csv (the header row and one row, each ending in CR LF) and --check. */
+/* The renderings, as bmpreport writes them: the text report (the same bytes as BMPReport's
+   report), --format json, --format csv (the header row and one row, each ending in CR LF) and
+   --check; QBS_RENDER_ALL is these four. The text view and the check line of --check -Z are
+   chosen by their own names. */
 enum {
     QBS_RENDER_TEXT = 1,
     QBS_RENDER_JSON = 2,
@@ -97,7 +99,15 @@ enum {
     QBS_RENDER_CHECK = 8,
     QBS_RENDER_ALL = 15,
     /* Only for qbs_analysis_render: the CSV header row, with any rendering chosen. */
-    QBS_RENDER_CSV_HEADER = 16
+    QBS_RENDER_CSV_HEADER = 16,
+    /* The check line with the path as stored and a NUL byte after it, in place of the shown path
+       and ": " (PATH\0ok\n, as bmpreport --check -Z writes it). */
+    QBS_RENDER_CHECK_NUL = 32,
+    /* bmpreport's text output (--format text): the text report and, for a header that the
+       report's 40 bytes do not show (a core, OS/2 or unknown one), one line after it that says
+       what it declares: "Declared header: core (12 bytes), 127 x 64, 8 bits, none". It reads the
+       header as declared, as headers only do, so the verdict is known. */
+    QBS_RENDER_TEXT_VIEW = 64
 };
 
 /* Where the decoded picture goes: nowhere, a buffer the library allocates and the analysis owns,
@@ -113,6 +123,17 @@ typedef enum qbs_picture_mode {
 
 typedef struct qbs_options qbs_options;
 typedef struct qbs_analysis qbs_analysis;
+
+/* A file the caller opened: a file descriptor, or a HANDLE on Windows. */
+#if defined(_WIN32)
+typedef void* qbs_descriptor;
+#else
+typedef int qbs_descriptor;
+#endif
+
+/* The open error of a file that is no regular file (a FIFO, a device, a folder): its reason is
+   "not a regular file". */
+#define QBS_NOT_A_REGULAR_FILE (-1)
 
 /*
  * A stream the caller reads for the library, with its context. read is required; seek and
@@ -204,6 +225,22 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_reader(const char* nam
    else once forward, waiting for its bytes as bmpreport does with the path "-". */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_standard_input(
     const char* name, const qbs_options* options, qbs_analysis** analysis);
+/* A file the caller opened for reading and keeps, say one it opened relative to a folder it
+   holds (openat): it is read by position from its start, and never closed; where it stands
+   afterwards is not said (on Windows and in WebAssembly the reads move it). It must be a regular
+   file: anything else gets the analysis of a path that names no regular file, whatever the
+   options say of paths, and a descriptor that is not open that of a path that does not open
+   (EBADF). A negative descriptor (a null or invalid HANDLE) is QBS_ERROR_INVALID_ARGUMENT. */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_descriptor(const char* name,
+                                                                    qbs_descriptor file,
+                                                                    const qbs_options* options,
+                                                                    qbs_analysis** analysis);
+/* The analysis of a file that the caller could not open itself: what the library gives for a
+   path that does not open, with error as the errno value of the open (QBS_NOT_A_REGULAR_FILE for
+   one the caller refused to read, 0 when not known). */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analyze_open_error(const char* name, int error,
+                                                                    const qbs_options* options,
+                                                                    qbs_analysis** analysis);
 QBS_ANALYSIS_API void QBS_ANALYSIS_CALL qbs_analysis_free(qbs_analysis* analysis);
 
 /* The verdict; QBS_ERROR_NOT_ANALYZED when only the text report was chosen for a bitmap that got
@@ -225,8 +262,8 @@ QBS_ANALYSIS_API const char* QBS_ANALYSIS_CALL qbs_analysis_failure_reason(
 /* The errno value of an open that failed; 0 for any other analysis, or when no error is known. */
 QBS_ANALYSIS_API int QBS_ANALYSIS_CALL qbs_analysis_open_error(const qbs_analysis* analysis);
 
-/* One rendering (QBS_RENDER_TEXT, _JSON, _CSV, _CHECK or _CSV_HEADER), with its length, NUL
-   after it. */
+/* One rendering (QBS_RENDER_TEXT, _TEXT_VIEW, _JSON, _CSV, _CHECK, _CHECK_NUL or _CSV_HEADER),
+   with its length, NUL after it. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_render(const qbs_analysis* analysis,
                                                                  unsigned rendering,
                                                                  const char** text,

@@ -105,6 +105,27 @@ public:
                              const Options& options) {
         return OfReader(name, reader, &options);
     }
+    static Analysis OfStandardInput(std::string_view name, const Options& options) {
+        return Make(name, &options, [](const char* shown, const qbs_options* handle,
+                                       qbs_analysis** made) {
+            return qbs_analyze_standard_input(shown, handle, made);
+        });
+    }
+    // A file the caller opened and keeps (qbs_analyze_descriptor).
+    static Analysis OfDescriptor(std::string_view name, qbs_descriptor file,
+                                 const Options& options) {
+        return Make(name, &options, [file](const char* shown, const qbs_options* handle,
+                                           qbs_analysis** made) {
+            return qbs_analyze_descriptor(shown, file, handle, made);
+        });
+    }
+    // A file the caller could not open (qbs_analyze_open_error).
+    static Analysis OfOpenError(std::string_view name, int error, const Options& options) {
+        return Make(name, &options, [error](const char* shown, const qbs_options* handle,
+                                            qbs_analysis** made) {
+            return qbs_analyze_open_error(shown, error, handle, made);
+        });
+    }
 
     Analysis() = default;
     ~Analysis() { qbs_analysis_free(handle_); }
@@ -131,10 +152,12 @@ public:
         return std::string_view(text, length);
     }
     std::string_view Text() const { return Render(QBS_RENDER_TEXT); }
+    std::string_view TextView() const { return Render(QBS_RENDER_TEXT_VIEW); }
     std::string_view Json() const { return Render(QBS_RENDER_JSON); }
     std::string_view CsvHeader() const { return Render(QBS_RENDER_CSV_HEADER); }
     std::string_view CsvRow() const { return Render(QBS_RENDER_CSV); }
     std::string_view Check() const { return Render(QBS_RENDER_CHECK); }
+    std::string_view CheckNul() const { return Render(QBS_RENDER_CHECK_NUL); }
 
     // Empty when the anomalies were not looked for (the text report alone).
     std::optional<qbs_verdict> Verdict() const {
@@ -173,36 +196,49 @@ private:
         analysis.status_ = options->status();
         return false;
     }
-    static Analysis OfPath(std::string_view path, const Options* options) {
+    // analyze(name, options, &handle), the name NUL-terminated, with options that are usable.
+    template <typename Analyze>
+    static Analysis Make(std::string_view name, const Options* options, Analyze analyze) {
         Analysis analysis;
         if (Usable(options, analysis)) {
-            analysis.status_ =
-                qbs_analyze_path(std::string(path).c_str(), Handle(options), &analysis.handle_);
+            analysis.status_ = analyze(std::string(name).c_str(), Handle(options), &analysis.handle_);
         }
         return analysis;
+    }
+    static Analysis OfPath(std::string_view path, const Options* options) {
+        return Make(path, options, [](const char* name, const qbs_options* handle,
+                                      qbs_analysis** made) {
+            return qbs_analyze_path(name, handle, made);
+        });
     }
     static Analysis OfBytes(std::string_view name, const void* bytes, std::size_t size,
                             const Options* options) {
-        Analysis analysis;
-        if (Usable(options, analysis)) {
-            analysis.status_ = qbs_analyze_bytes(std::string(name).c_str(), bytes, size,
-                                                 Handle(options), &analysis.handle_);
-        }
-        return analysis;
+        return Make(name, options, [bytes, size](const char* shown, const qbs_options* handle,
+                                                 qbs_analysis** made) {
+            return qbs_analyze_bytes(shown, bytes, size, handle, made);
+        });
     }
     static Analysis OfReader(std::string_view name, const qbs_reader& reader,
                              const Options* options) {
-        Analysis analysis;
-        if (Usable(options, analysis)) {
-            analysis.status_ = qbs_analyze_reader(std::string(name).c_str(), &reader,
-                                                  Handle(options), &analysis.handle_);
-        }
-        return analysis;
+        return Make(name, options, [&reader](const char* shown, const qbs_options* handle,
+                                             qbs_analysis** made) {
+            return qbs_analyze_reader(shown, &reader, handle, made);
+        });
     }
 
     qbs_analysis* handle_ = nullptr;
     qbs_status status_ = QBS_ERROR_INVALID_ARGUMENT;
 };
+
+// The CSV header row (qbs_csv_header); empty when memory ran out.
+inline std::string CsvHeader() {
+    std::size_t length = 0;
+    if (qbs_csv_header(nullptr, 0, &length) != QBS_ERROR_BUFFER_TOO_SMALL) return std::string();
+    std::string header(length + 1, '\0');
+    if (qbs_csv_header(&header[0], header.size(), &length) != QBS_OK) return std::string();
+    header.resize(length);
+    return header;
+}
 
 }  // namespace quorlinbmpstats
 

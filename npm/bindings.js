@@ -11,8 +11,9 @@ function QuorlinBMPStatsBindings(module, hooks) {
   "use strict";
   const pictureBuffer = (hooks && hooks.pictureBuffer) || ((size) => new Uint8Array(size));
 
-  // From QuorlinBMPStatsAnalysis.h.
-  const RENDER = { text: 1, json: 2, csv: 4, check: 8, all: 15, csvHeader: 16 };
+  // From QuorlinBMPStatsAnalysis.h; text is bmpreport's text output, the text view.
+  const RENDER = { text: 64, json: 2, csv: 4, check: 8, csvHeader: 16 };
+  const EVERY_RENDERING = RENDER.text | RENDER.json | RENDER.csv | RENDER.check;
   const PICTURE_ALLOCATE = 1;
   const OK = 0;
   const NOT_ANALYZED = 4;
@@ -200,7 +201,7 @@ function QuorlinBMPStatsBindings(module, hooks) {
 
   // Everything, as inspect() gives it, of a whole inspection made by analyze(placed).
   function inspection(name, placed, picture) {
-    return analyzePlaced(name, placed, RENDER.all, picture, (analysis, allocate) => {
+    return analyzePlaced(name, placed, EVERY_RENDERING, picture, (analysis, allocate) => {
       const json = rendering(analysis, allocate, RENDER.json);
       const shown = picture ? pictureOf(analysis, allocate, json) : { problem: "not asked for" };
       return {

@@ -9,6 +9,14 @@
 #include <thread>
 #include <vector>
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #define XXH_INLINE_ALL
 #include "xxhash.h"
 
@@ -50,6 +58,16 @@ Bitmap RleWithJump() {
     }
     bitmap.pixels = {2, 1, 0, 0, 0, 2, 1, 0, 1, 2, 1, 3, 0, 1};
     return bitmap;
+}
+
+// 16 x 16 at 1 bit with an OS/2 1.x header: 12 bytes of 16-bit fields, two 3-byte palette
+// entries; long enough for the 40 bytes the text report reads as the header.
+std::vector<uint8_t> CoreHeaderPicture() {
+    std::vector<uint8_t> bytes = {'B', 'M', 96, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0,
+                                  12, 0, 0, 0, 16, 0, 16, 0, 1, 0, 1, 0,
+                                  0, 0, 0, 255, 255, 255};
+    for (int row = 0; row < 16; ++row) bytes.insert(bytes.end(), {0xF0, 0x0F, 0, 0});
+    return bytes;
 }
 
 struct Bytes {
@@ -112,6 +130,7 @@ std::vector<Kind> Kinds() {
     std::vector<uint8_t> shortFile = SmallPicture().Bytes();
     shortFile.resize(30);
     return {{"24-bit", SmallPicture().Bytes()},
+            {"an OS/2 1.x header", CoreHeaderPicture()},
             {"RLE8 with a jump", RleWithJump().Bytes()},
             {"pixel data cut short", truncated.Bytes()},
             {"not a bitmap", notABitmap.Bytes()},
@@ -161,6 +180,84 @@ TEST(AnalysisSources, ForwardOnlyReaderIsReadAsAPipe) {
     ASSERT_TRUE(forward);
     EXPECT_EQ(forward.Text(), whole.Text());
     EXPECT_NE(forward.Json().find("\"file_length\":null"), std::string_view::npos);
+}
+
+// A file opened for reading, as a caller opens it; closed by CloseFile.
+qbs_descriptor OpenFile(const std::string& path) {
+#if defined(_WIN32)
+    const std::u16string wide = qbs_test::ToUtf16(path);
+    HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(wide.c_str()), GENERIC_READ,
+                              FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS,
+                              nullptr);
+    return file;
+#else
+    return open(path.c_str(), O_RDONLY | O_CLOEXEC);
+#endif
+}
+
+bool CloseFile(qbs_descriptor file) {
+#if defined(_WIN32)
+    return CloseHandle(file) != 0;
+#else
+    return close(file) == 0;
+#endif
+}
+
+// A file the caller opened is read as the file at its path, from its start, and stays the
+// caller's to close.
+TEST(AnalysisSources, ADescriptorIsReadAsItsPathAndStaysTheCallers) {
+    qbs_test::TempDir folder;
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const std::string path = folder.File("kind.bmp");
+        qbs_test::WriteFile(path, kind.bytes);
+        const qbs_descriptor file = OpenFile(path);
+        const Analysis byDescriptor = Analysis::OfDescriptor(path, file, Options());
+        ASSERT_TRUE(byDescriptor) << byDescriptor.message();
+        EXPECT_EQ(AllRenderings(byDescriptor), AllRenderings(Analysis::OfPath(path)));
+        // Read again, from its start wherever the first reading left it.
+        EXPECT_EQ(AllRenderings(Analysis::OfDescriptor(path, file, Options())),
+                  AllRenderings(byDescriptor));
+        EXPECT_TRUE(CloseFile(file)) << "still the caller's to close";
+    }
+}
+
+TEST(AnalysisSources, ADescriptorOfNoRegularFileIsRefusedUnread) {
+    qbs_test::TempDir folder;
+    const qbs_descriptor opened = OpenFile(folder.path().string());
+    const Analysis refused = Analysis::OfDescriptor("folder", opened, Options());
+    EXPECT_EQ(refused.FailureKind(), "cannot_open");
+    EXPECT_EQ(refused.FailureReason(), "not a regular file");
+    EXPECT_EQ(refused.Check(), "folder: failed: not a regular file\n");
+    EXPECT_TRUE(CloseFile(opened)) << "still the caller's to close";
+#if !defined(_WIN32)
+    // One that is not open any more; its number may not be taken again meanwhile.
+    const int closed = open(qbs_test::TempDir().path().string().c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(closed, 0);
+    close(closed);
+    EXPECT_EQ(Analysis::OfDescriptor("closed.bmp", closed, Options()).FailureReason(),
+              std::strerror(EBADF));
+    const qbs_descriptor invalid = -1;
+#else
+    const qbs_descriptor invalid = INVALID_HANDLE_VALUE;
+#endif
+    qbs_analysis* analysis = nullptr;
+    EXPECT_EQ(qbs_analyze_descriptor("x.bmp", invalid, nullptr, &analysis), QBS_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(analysis, nullptr);
+}
+
+// What a caller that opens files itself gets for one that did not open: the library's own
+// analysis of that path, in every rendering.
+TEST(AnalysisSources, AnOpenErrorIsTheAnalysisOfAPathThatDoesNotOpen) {
+    qbs_test::TempDir folder;
+    const std::string missing = folder.File("missing.bmp");
+    const Analysis told = Analysis::OfOpenError(missing, ENOENT, Options());
+    ASSERT_TRUE(told);
+    EXPECT_EQ(AllRenderings(told), AllRenderings(Analysis::OfPath(missing)));
+    EXPECT_EQ(qbs_analysis_open_error(told.get()), ENOENT);
+    const Analysis refused = Analysis::OfOpenError("fifo.bmp", QBS_NOT_A_REGULAR_FILE, Options());
+    EXPECT_EQ(refused.FailureReason(), "not a regular file");
+    EXPECT_EQ(refused.Verdict(), QBS_VERDICT_FAILED);
 }
 
 TEST(AnalysisRecords, FailuresTellTheirKindAndReason) {
@@ -259,6 +356,36 @@ TEST(AnalysisRenderings, ChosenAloneAsWithAll) {
     EXPECT_EQ(std::string(header, length), all.CsvHeader());
     EXPECT_EQ(qbs_csv_header(header, length, &length), QBS_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ(length, all.CsvHeader().size());
+}
+
+// --check -Z: the path as stored, whatever it holds, a NUL byte, then the verdict.
+TEST(AnalysisRenderings, TheCheckLineWithANulAfterThePathAsStored) {
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    const std::string name = "a: b\n.bmp";
+    Options options;
+    options.Renderings(QBS_RENDER_CHECK | QBS_RENDER_CHECK_NUL);
+    const Analysis analysis = Analysis::OfBytes(name, bytes.data(), bytes.size(), options);
+    EXPECT_EQ(analysis.CheckNul(), std::string("a: b\n.bmp\0ok\n", 13));
+    EXPECT_EQ(analysis.Check(), "a:\\x20b\\n.bmp: ok\n");
+    const Analysis gone = Analysis::OfOpenError("gone.bmp", ENOENT, options);
+    EXPECT_EQ(gone.CheckNul(), std::string("gone.bmp\0failed: ", 17) + std::strerror(ENOENT) + "\n");
+}
+
+// bmpreport's text output: the report as BMPReport writes it and, for a header whose version the
+// report's 40 bytes do not show, what it declares; from the header read as declared, whose
+// verdict is then known.
+TEST(AnalysisRenderings, TheTextViewSaysWhatAnOs2HeaderDeclares) {
+    Options options;
+    options.Renderings(QBS_RENDER_TEXT | QBS_RENDER_TEXT_VIEW);
+    const std::vector<uint8_t> core = CoreHeaderPicture();
+    const Analysis os2 = Analysis::OfBytes("os2.bmp", core.data(), core.size(), options);
+    ASSERT_TRUE(os2);
+    EXPECT_EQ(os2.TextView(),
+              std::string(os2.Text()) + "Declared header: core (12 bytes), 16 x 16, 1 bits, none\n");
+    EXPECT_EQ(os2.Verdict(), QBS_VERDICT_OK);
+    const std::vector<uint8_t> plain = SmallPicture().Bytes();
+    const Analysis info = Analysis::OfBytes("info.bmp", plain.data(), plain.size(), options);
+    EXPECT_EQ(info.TextView(), info.Text());
 }
 
 TEST(AnalysisRenderings, HeadersOnlyDecodesNothing) {
@@ -534,7 +661,7 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
         qbs_analyze_bytes("x.bmp", nullptr, 2, nullptr, &analysis),
         qbs_analyze_reader("x.bmp", &noRead, nullptr, &analysis),
         qbs_analyze_reader("x.bmp", nullptr, nullptr, &analysis),
-        qbs_options_set_renderings(options, 32),
+        qbs_options_set_renderings(options, 256),
         qbs_options_set_picture(options, QBS_PICTURE_BUFFER),
         qbs_options_set_picture(options, static_cast<qbs_picture_mode>(7)),
         qbs_options_set_picture_buffer(options, nullptr, 4),

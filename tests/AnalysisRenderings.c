@@ -82,7 +82,8 @@ static void WritePicture(const char* path, const qbs_analysis* analysis) {
 
 int main(int argc, char** argv) {
     static const char* const kFormats[] = {"text", "json", "csv", "check", "pictures", "stream"};
-    static const unsigned kRenderings[] = {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV,
+    /* bmpreport's text output is the text view. */
+    static const unsigned kRenderings[] = {QBS_RENDER_TEXT_VIEW, QBS_RENDER_JSON, QBS_RENDER_CSV,
                                            QBS_RENDER_CHECK, 0, QBS_RENDER_JSON};
     size_t format = 0, capacity = 256;
     char* path = malloc(capacity);

@@ -1,12 +1,15 @@
 // The bitmap stream on a pipe and on a source without a length: read forward once, its first
 // bytes kept so that the reads after the report's can go back into them, offsets ahead reached by
-// reading on, and what has gone by past the kept head refused.
+// reading on, and what has gone by past the kept head refused; and on a file, whose first bytes
+// are read once.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "ForwardBytes.h"
+#include "TestSupport.h"
 #include "bitmap/BitmapFile.h"
 
 namespace {
@@ -82,6 +85,52 @@ TEST(BitmapStream, ASourceWithoutALengthIsReadForwardWithItsHeadKept) {
     qbs::BitmapStream stream;
     stream.OpenSource(source);
     ReadForwardWithTheHeadKept(stream);
+}
+
+// A file read by position: its first bytes are taken once, with the first read from its start,
+// and read again from memory; a read that goes on past them reads on in the file, and a file
+// shorter than them ends where they end.
+TEST(BitmapStream, AFilesFirstBytesAreReadOnce) {
+    qbs_test::TempDir folder;
+    const std::vector<uint8_t> whole = Bytes();
+    const std::string longPath = folder.File("long.bmp"), shortPath = folder.File("short.bmp");
+    qbs_test::WriteFile(longPath, whole);
+    qbs_test::WriteFile(shortPath, std::vector<uint8_t>(whole.begin(), whole.begin() + 100));
+    const struct {
+        const std::string* path;
+        uint64_t offset;
+        uint32_t count;
+        uint32_t got;
+        uint64_t bytesRead;  // taken from the file so far
+    } reads[] = {
+        // The report's headers, the header as declared, the masks after it and a palette.
+        {&longPath, 0, 54, 54, qbs::kFrontBytes},
+        {&longPath, 14, 124, 124, qbs::kFrontBytes},
+        {&longPath, 54, 16, 16, qbs::kFrontBytes},
+        {&longPath, 54, 1024, 1024, qbs::kFrontBytes},
+        // Pixel data that starts among them and goes on.
+        {&longPath, 1000, 3000, 3000, qbs::kFrontBytes + 3000 - (qbs::kFrontBytes - 1000)},
+        {&longPath, 150000, 100, 100, qbs::kFrontBytes + 1952 + 100},
+        {&shortPath, 0, 54, 54, 100},
+        {&shortPath, 90, 50, 10, 100},
+        {&shortPath, 200, 10, 0, 100},
+    };
+    qbs::BitmapStream stream;
+    const std::string* opened = nullptr;
+    for (const auto& read : reads) {
+        SCOPED_TRACE(*read.path + " at " + std::to_string(read.offset));
+        int error = 0;
+        if (opened != read.path) ASSERT_TRUE(stream.OpenRegularFile(read.path->c_str(), &error));
+        opened = read.path;
+        ASSERT_TRUE(stream.MoveTo(read.offset));
+        std::vector<uint8_t> got(read.count);
+        ASSERT_EQ(stream.Read(got.data(), 1, got.size()), read.got);
+        for (uint32_t i = 0; i < read.got; ++i) ASSERT_EQ(got[i], ByteAt(read.offset + i)) << i;
+#if !defined(_WIN32)
+        // Windows reads through the C runtime's stream, which keeps a buffer of its own.
+        EXPECT_EQ(stream.BytesRead(), read.bytesRead);
+#endif
+    }
 }
 
 #if defined(QBS_TEST_PIPES)

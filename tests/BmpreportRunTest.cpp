@@ -74,12 +74,16 @@ TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
         {{"-r", "ok1.bmp", "folder"}, 0, "", false, ""},
         {{"-r", "ok1.bmp", "no-such-folder/"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
         {{"--check", "ok1.bmp", "ok2.bmp"}, 0, "", false, ""},
-        {{"--check", "ok1.bmp", "odd.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps are not ok\n"},
+        {{"--check", "ok1.bmp", "odd.bmp"}, 1, "", true,
+         "bmpreport: 2 bitmaps: 1 ok, 0 warnings, 1 error, 0 failed\n"},
         {{"--check", "-q", "ok1.bmp", "odd.bmp"}, 1, "", false, ""},
-        {{"--check", "ok1.bmp", "warned.bmp"}, 0, "", false, ""},
+        // Warnings that pass are counted too.
+        {{"--check", "ok1.bmp", "warned.bmp"}, 0, "", true,
+         "bmpreport: 2 bitmaps: 1 ok, 1 warning, 0 errors, 0 failed\n"},
         {{"--check", "--fail-on", "warning", "ok1.bmp", "warned.bmp"}, 1, "", true,
-         "bmpreport: 1 of 2 bitmaps are not ok\n"},
-        {{"--check", "ok1.bmp", "text.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps are not ok\n"},
+         "bmpreport: 2 bitmaps: 1 ok, 1 warning, 0 errors, 0 failed\n"},
+        {{"--check", "ok1.bmp", "text.bmp"}, 1, "", true,
+         "bmpreport: 2 bitmaps: 1 ok, 0 warnings, 0 errors, 1 failed\n"},
         {{"--format", "json", "ok1.bmp", "odd.bmp"}, 0, "", false, ""},
         {{"--format", "csv", "ok1.bmp", "missing.bmp"}, 1, "", true, "bmpreport: 1 of 2 bitmaps failed\n"},
         {{"-o", "blocked", "ok1.bmp", "ok2.bmp"}, 1, "ok2.bmp.txt: ", true,
@@ -99,7 +103,7 @@ TEST_F(Outcomes, EachKindOfFailureHasItsStatusAndSummary) {
         if (c.summary) EXPECT_TRUE(endsWithSummary) << shown << "\n" << run.err;
         if (!c.summary) {
             EXPECT_EQ(run.err.find(" bitmaps failed"), std::string::npos) << shown << "\n" << run.err;
-            EXPECT_EQ(run.err.find(" are not ok"), std::string::npos) << shown << "\n" << run.err;
+            EXPECT_EQ(run.err.find(" bitmaps: "), std::string::npos) << shown << "\n" << run.err;
         }
     }
 }

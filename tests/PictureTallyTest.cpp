@@ -190,6 +190,18 @@ INSTANTIATE_TEST_SUITE_P(
                       const uint8_t rgba[] = {0, 0, 0, 255, 0, 0, 0, 255};
                       t.Pixels16(stored, rgba, 2);
                   },
-                  {}, {{0, 0, 0, 255}, {0, 0, 0, 255}}, 0, {0xFFFF, 0, 0}}));
+                  {}, {{0, 0, 0, 255}, {0, 0, 0, 255}}, 0, {0xFFFF, 0, 0}},
+        // Masks that leave the low bits out: the keys are looked for among all 65,536, eight at
+        // a time.
+        TallyCase{"16 bits 4-4-4 above the lowest four, keys far apart", 16, 0, 5, 1,
+                  [](qbs::PictureTally& t) {
+                      const uint8_t stored[] = {0x30, 0x12, 0x30, 0x12, 0xC0, 0xAB, 0x10, 0x00,
+                                                0x20, 0x00};
+                      const uint8_t rgba[] = {17, 34, 51, 255, 17, 34, 51, 255, 170, 187, 204, 255,
+                                              0, 0, 17, 255, 0, 0, 34, 255};
+                      t.Pixels16(stored, rgba, 5);
+                  },
+                  {}, {{17, 34, 51, 255}, {17, 34, 51, 255}, {170, 187, 204, 255}, {0, 0, 17, 255},
+                       {0, 0, 34, 255}}, 0, {0xF000, 0x0F00, 0x00F0}}));
 
 }  // namespace

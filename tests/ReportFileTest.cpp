@@ -65,6 +65,8 @@ TEST(ReportRecognition, OneWholeReportOfAFormatAndNothingElse) {
     const std::string csvHeader = r.csv.substr(0, r.csv.find("\r\n") + 2);
     const std::string csvRow = r.csv.substr(csvHeader.size());
     const std::string body = "\n--- FILE HEADER INFORMATION ---\n";
+    const std::string declared = "Declared header: core (12 bytes), 127 x 64, 8 bits, none\n";
+    const std::string shortHeader = "Error: Cannot read BMP info header\n";
     const struct {
         const char* what;
         std::string bytes;
@@ -85,6 +87,9 @@ TEST(ReportRecognition, OneWholeReportOfAFormatAndNothingElse) {
         {"a JSON line", r.json, true},
         {"the JSON line of a bitmap that did not open", r.failedJson, true},
         {"a CSV report file", r.csv, true},
+        {"a text view: a report and what its header declares", r.text + declared, true},
+        {"the same as a Windows text file", Crlf(r.text + declared), true},
+        {"a short header's error line and what it declares", shortHeader + declared, true},
 
         {"nothing", "", false},
         {"a bitmap", "BM\x36\x01\0\0", false},
@@ -117,6 +122,15 @@ TEST(ReportRecognition, OneWholeReportOfAFormatAndNothingElse) {
         {"a row one field short", csvHeader + csvRow.substr(csvRow.find(',') + 1), false},
         {"a row ending in LF", csvHeader + csvRow.substr(0, csvRow.size() - 2) + "\n", false},
         {"a header of the first columns", "path,status,error\r\na.bmp,ok,\r\n", false},
+        {"what a header declares alone", declared, false},
+        {"what a header declares, twice", r.text + declared + declared, false},
+        {"what a header declares, and notes", r.text + declared + "my notes\n", false},
+        {"what a header declares, without its newline", r.text + declared.substr(0, declared.size() - 1),
+         false},
+        {"notes that begin as that line does", r.text + "Declared header: and\nmy notes\n", false},
+        {"mixed line ends with that line", r.text + Crlf(declared), false},
+        {"a cannot-open line and what a header declares", "Error: Cannot open file 'x'\n" + declared,
+         false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(bmpreport::IsWholeReport(c.bytes), c.report) << c.what;
@@ -223,7 +237,7 @@ TEST(ReplaceReport, WhatCameBackDecides) {
                   bmpreport::NameHolds::kReport);
         bmpreport::TemporaryFile temporary;
         const std::string fresh = TitleBlock("a.bmp") + kClosing;
-        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, fresh.data(), fresh.size(), true, &temporary), 0);
+        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, {fresh}, true, &temporary), 0);
         c.change(dir, another, notes);
         const bmpreport::Replacement replacement =
             bmpreport::ReplaceReport(*folder, temporary, "r.txt", lookedAt);

@@ -27,9 +27,10 @@ def analyze(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
 def report(source: Optional[PathLike] = None, *, data: Optional[Data] = None,
            name: Optional[PathLike] = None) -> str:
     """The text report, as `bmpreport --format text` writes it (its one error line for a file
-    that does not open or is no bitmap). A name that is not UTF-8 is in it surrogate-escaped:
+    that does not open or is no bitmap), with the line after it that says what a core, OS/2 or
+    unknown header declares. A name that is not UTF-8 is in it surrogate-escaped:
     .encode("utf-8", "surrogateescape") gives the report's bytes."""
-    text = render(source, data, name, _native.RENDER_TEXT, False)
+    text = render(source, data, name, _native.RENDER_TEXT_VIEW, False)
     return text.decode("utf-8", "surrogateescape")
 
 

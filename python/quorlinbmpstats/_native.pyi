@@ -1,6 +1,7 @@
 from typing import Any, Optional, Tuple, Union
 
 RENDER_TEXT: int
+RENDER_TEXT_VIEW: int
 RENDER_JSON: int
 DEFAULT_PIXEL_LIMIT: int
 

@@ -201,6 +201,7 @@ PyMODINIT_FUNC PyInit__native(void) {
     if (module == NULL) return NULL;
     limit = PyLong_FromUnsignedLongLong(QBS_DEFAULT_PIXEL_LIMIT);
     if (limit == NULL || PyModule_AddIntConstant(module, "RENDER_TEXT", QBS_RENDER_TEXT) < 0 ||
+        PyModule_AddIntConstant(module, "RENDER_TEXT_VIEW", QBS_RENDER_TEXT_VIEW) < 0 ||
         PyModule_AddIntConstant(module, "RENDER_JSON", QBS_RENDER_JSON) < 0 ||
         PyModule_AddObjectRef(module, "DEFAULT_PIXEL_LIMIT", limit) < 0 ||
         PyModule_AddType(module, batch) < 0) {

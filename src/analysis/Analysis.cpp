@@ -6,6 +6,7 @@
 
 #include "analysis/Options.h"
 #include "render/DataFormats.h"
+#include "render/TextView.h"
 #include "report/FailureReason.h"
 #include "report/ReportSections.h"
 #include "report/Verdict.h"
@@ -59,6 +60,9 @@ qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     if (chosen & QBS_RENDER_TEXT) {
         MakeText(analysis, kText, [&](ReportText& out) { WriteTextReport(out, record); });
     }
+    if (chosen & QBS_RENDER_TEXT_VIEW) {
+        MakeText(analysis, kTextView, [&](ReportText& out) { WriteTextView(out, record); });
+    }
     if (chosen & QBS_RENDER_JSON) {
         MakeText(analysis, kJson, [&](ReportText& out) { WriteJsonLine(out, record); });
     }
@@ -68,6 +72,11 @@ qbs_status FinishAnalysis(qbs_analysis& analysis, const qbs_options& options) {
     }
     if (chosen & QBS_RENDER_CHECK) {
         MakeText(analysis, kCheck, [&](ReportText& out) { WriteCheckLine(out, record); });
+    }
+    if (chosen & QBS_RENDER_CHECK_NUL) {
+        MakeText(analysis, kCheckNul, [&](ReportText& out) {
+            WriteCheckLine(out, record, CheckPath::kNulTerminated);
+        });
     }
     if (record.failure != Failure::kNone) {
         MakeText(analysis, kFailureReason,
@@ -145,9 +154,11 @@ qbs_status qbs_analysis_render(const qbs_analysis* analysis, unsigned rendering,
     TextIndex index;
     switch (rendering) {
         case QBS_RENDER_TEXT: index = qbs::kText; break;
+        case QBS_RENDER_TEXT_VIEW: index = qbs::kTextView; break;
         case QBS_RENDER_JSON: index = qbs::kJson; break;
         case QBS_RENDER_CSV: index = qbs::kCsvRow; break;
         case QBS_RENDER_CHECK: index = qbs::kCheck; break;
+        case QBS_RENDER_CHECK_NUL: index = qbs::kCheckNul; break;
         case QBS_RENDER_CSV_HEADER: index = qbs::kCsvHeader; break;
         default: return QBS_ERROR_INVALID_ARGUMENT;
     }

@@ -13,7 +13,17 @@
 namespace qbs {
 
 // The texts an analysis holds, each with a NUL after it, one after the other.
-enum TextIndex { kText, kJson, kCsvRow, kCheck, kCsvHeader, kFailureReason, kTextCount };
+enum TextIndex {
+    kText,
+    kTextView,
+    kJson,
+    kCsvRow,
+    kCheck,
+    kCheckNul,
+    kCsvHeader,
+    kFailureReason,
+    kTextCount
+};
 
 }  // namespace qbs
 

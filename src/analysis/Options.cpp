@@ -9,20 +9,24 @@ const qbs_options& DefaultOptions() {
     return defaults;
 }
 
-bool FindsAnomalies(const qbs_options& options) {
-    return (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV | QBS_RENDER_CHECK)) != 0 ||
+bool DecodesPixels(const qbs_options& options) {
+    return (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV | QBS_RENDER_CHECK |
+                                  QBS_RENDER_CHECK_NUL)) != 0 ||
            options.picture != QBS_PICTURE_NONE;
 }
 
 AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink) {
     AnalysisOptions core;
-    core.measureLength = FindsAnomalies(options);
-    core.readDeclaredHeader = core.measureLength;
-    core.decodePixels = core.readDeclaredHeader && !options.headersOnly;
+    // The anomalies, and so the verdict, need the header as declared and the file's length; the
+    // text view needs the header as declared to say what it declares.
+    core.readDeclaredHeader =
+        DecodesPixels(options) || (options.renderings & QBS_RENDER_TEXT_VIEW) != 0;
+    core.measureLength = core.readDeclaredHeader;
+    core.decodePixels = DecodesPixels(options) && !options.headersOnly;
     core.regularFilesOnly = !options.anyFile;
     // A check line shows none of the color statistics, nor does a picture.
-    core.sampleStatistics =
-        (options.renderings & (QBS_RENDER_TEXT | QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
+    core.sampleStatistics = (options.renderings & (QBS_RENDER_TEXT | QBS_RENDER_TEXT_VIEW |
+                                                   QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
     if (options.picture != QBS_PICTURE_NONE) {
         core.pixelSink = sink;
         core.pixelSinkLimit = options.pixelLimit;
@@ -49,7 +53,7 @@ qbs_status qbs_options_set_headers_only(qbs_options* options, int headers_only) 
 }
 
 qbs_status qbs_options_set_renderings(qbs_options* options, unsigned renderings) {
-    if (options == nullptr || (renderings & ~unsigned{QBS_RENDER_ALL}) != 0) {
+    if (options == nullptr || (renderings & ~qbs::kChosenRenderings) != 0) {
         return QBS_ERROR_INVALID_ARGUMENT;
     }
     options->renderings = renderings;

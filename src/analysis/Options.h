@@ -22,9 +22,12 @@ namespace qbs {
 // What a null options pointer stands for.
 const qbs_options& DefaultOptions();
 
-// The anomalies are looked for (and so the verdict is known) for every rendering but the text
-// report, and wherever a picture is wanted: both need the header as declared.
-bool FindsAnomalies(const qbs_options& options);
+// Every rendering qbs_options_set_renderings takes.
+constexpr unsigned kChosenRenderings = QBS_RENDER_ALL | QBS_RENDER_CHECK_NUL | QBS_RENDER_TEXT_VIEW;
+
+// The pixels are decoded (unless headers only) for every rendering but the text report and the
+// text view, and wherever a picture is wanted.
+bool DecodesPixels(const qbs_options& options);
 
 // The core's reading for the renderings and the picture chosen: no more than they need, as
 // bmpreport reads for each of its formats. sink receives the picture, if one is wanted.

@@ -1,6 +1,8 @@
-// The analyses, one for each kind of source: a path, bytes in memory, a caller's stream and
-// standard input. Each reads the bitmap once into a new analysis and makes its renderings.
+// The analyses, one for each kind of source: a path, bytes in memory, a caller's stream, standard
+// input and a file the caller opened (or could not open). Each reads the bitmap once into a new
+// analysis and makes its renderings.
 #include <cerrno>
+#include <type_traits>
 
 #include "analysis/Analysis.h"
 #include "analysis/Options.h"
@@ -10,8 +12,15 @@
 #include "bitmap/ByteSource.h"
 
 #if defined(_WIN32)
+#include <windows.h>
+
 #include "analysis/WidePath.h"
 #endif
+
+static_assert(std::is_same<qbs_descriptor, qbs::NativeFile>::value,
+              "a caller's descriptor is what the bitmap stream borrows");
+static_assert(QBS_NOT_A_REGULAR_FILE == qbs::kNotRegularFile,
+              "the open error of a file that is no regular file is the core's");
 
 namespace qbs {
 namespace {
@@ -146,6 +155,39 @@ qbs_status qbs_analyze_reader(const char* name, const qbs_reader* reader,
             const qbs_status status = qbs::MarkSource(source, made, chosen);
             return source.failed() ? QBS_ERROR_READ_FAILED : status;
         });
+}
+
+qbs_status qbs_analyze_descriptor(const char* name, qbs_descriptor file,
+                                  const qbs_options* options, qbs_analysis** analysis) {
+#if defined(_WIN32)
+    const bool invalid = file == nullptr || file == INVALID_HANDLE_VALUE;
+#else
+    const bool invalid = file < 0;
+#endif
+    if (invalid) {
+        if (analysis != nullptr) *analysis = nullptr;
+        return QBS_ERROR_INVALID_ARGUMENT;
+    }
+    return qbs::Analyze(name, options, analysis,
+                        [file](const AnalysisOptions& core, BitmapAnalysis& record, const char* shown) {
+        qbs::BitmapStream bitmap;
+        int error = 0;
+        if (!bitmap.Borrow(file, &error)) {
+            qbs::NoteOpenFailure(shown, error, record);
+        } else {
+            qbs::AnalyzeOpenBitmap(bitmap, shown, core, record);
+        }
+        return QBS_OK;
+    });
+}
+
+qbs_status qbs_analyze_open_error(const char* name, int error, const qbs_options* options,
+                                  qbs_analysis** analysis) {
+    return qbs::Analyze(name, options, analysis,
+                        [error](const AnalysisOptions&, BitmapAnalysis& record, const char* shown) {
+        qbs::NoteOpenFailure(shown, error, record);
+        return QBS_OK;
+    });
 }
 
 qbs_status qbs_analyze_standard_input(const char* name, const qbs_options* options,

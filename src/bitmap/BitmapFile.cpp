@@ -76,6 +76,34 @@ bool BitmapStream::Adopt(NativeFile file, int* error) {
     return KeepIfRegular(error);
 }
 
+// The C runtime's stream closes the handle it is given, so it is given a duplicate, which reads
+// the same file and moves the same file pointer. The runtime takes a folder's handle for a file,
+// so what it is comes from the handle itself.
+bool BitmapStream::Borrow(NativeFile file, int* error) {
+    Forget();
+    const DWORD type = GetFileType(file);
+    if (type == FILE_TYPE_UNKNOWN && GetLastError() != NO_ERROR) {
+        *error = EBADF;
+        return false;
+    }
+    BY_HANDLE_FILE_INFORMATION information;
+    if (type != FILE_TYPE_DISK || !GetFileInformationByHandle(file, &information) ||
+        (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        *error = kNotRegularFile;
+        return false;
+    }
+    HANDLE duplicate = nullptr;
+    if (!DuplicateHandle(GetCurrentProcess(), file, GetCurrentProcess(), &duplicate, 0, FALSE,
+                         DUPLICATE_SAME_ACCESS)) {
+        *error = EBADF;
+        return false;
+    }
+    if (!Adopt(duplicate, error)) return false;
+    // The stream reads on from the file pointer, which the caller's reads may have moved.
+    (void)_fseeki64(file_, 0, SEEK_SET);
+    return true;
+}
+
 bool BitmapStream::OpenStandardInput(int* error) {
     Forget();
     const int fd = _dup(0);
@@ -182,6 +210,24 @@ bool BitmapStream::Adopt(NativeFile file, int* error) {
     return true;
 }
 
+bool BitmapStream::Borrow(NativeFile file, int* error) {
+    Forget();
+    struct stat status;
+    if (fstat(file, &status) != 0) {
+        *error = errno;
+        return false;
+    }
+    if (!S_ISREG(status.st_mode)) {
+        *error = kNotRegularFile;
+        return false;
+    }
+    fd_ = file;
+    owned_ = false;
+    lengthKnown_ = true;
+    length_ = static_cast<uint64_t>(status.st_size);
+    return true;
+}
+
 // A descriptor of its own, so that closing the stream leaves standard input open. Its reads wait,
 // as the reads of a pipe the user named must.
 bool BitmapStream::OpenStandardInput(int* error) {
@@ -227,7 +273,7 @@ bool ReadAgain(int fd) {
 
 void BitmapStream::Close() {
     source_ = nullptr;
-    if (fd_ >= 0) close(fd_);
+    if (fd_ >= 0 && owned_) close(fd_);
     fd_ = -1;
     Forget();
 }
@@ -245,27 +291,53 @@ std::size_t BitmapStream::ReadFileOrPipe(unsigned char* out, std::size_t wanted)
     return done;
 }
 
-// Positional reads where the file allows them: one system call for each of the report's reads.
+std::size_t BitmapStream::ReadSpan(unsigned char* out, std::size_t wanted, uint64_t offset,
+                                   bool* pipe) {
+    std::size_t done = 0;
+    while (done < wanted) {
+        const ssize_t got = ReadAt(fd_, out + done, wanted - done, static_cast<off_t>(offset + done));
+        if (got > 0) {
+            done += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno == ESPIPE) {
+            *pipe = true;
+            break;
+        } else if (got == 0 || !ReadAgain(fd_)) {
+            break;
+        }
+    }
+    bytesRead_ += done;
+    return done;
+}
+
+// Positional reads where the file allows them: one system call for each read past the file's
+// first bytes, which the first read from the start takes.
 std::size_t BitmapStream::ReadAtPosition(unsigned char* out, std::size_t wanted) {
     if (source_ != nullptr) {
         const std::size_t done = ReadOn(out, wanted);
         bytesRead_ += done;
         return done;
     }
+    bool pipe = false;
+    if (!frontTaken_ && position_ == 0 && wanted < kFrontBytes) {
+        frontTaken_ = true;
+        frontCount_ = ReadSpan(front_, kFrontBytes, 0, &pipe);
+    }
     std::size_t done = 0;
-    while (seekable_ && done < wanted) {
-        const ssize_t got = ReadAt(fd_, out + done, wanted - done,
-                                   static_cast<off_t>(position_ + done));
-        if (got > 0) {
-            done += static_cast<std::size_t>(got);
-        } else if (got < 0 && errno == ESPIPE) {
-            StartForward();  // a pipe after all: read forward from here on
-        } else if (got == 0 || !ReadAgain(fd_)) {
-            break;
-        }
+    if (position_ < frontCount_) {
+        const std::size_t kept = frontCount_ - static_cast<std::size_t>(position_);
+        done = kept < wanted ? kept : wanted;
+        std::memcpy(out, front_ + position_, done);
+    }
+    // Where the front is all the file has, its end was seen.
+    const bool ended = frontTaken_ && frontCount_ < kFrontBytes && position_ + done >= frontCount_;
+    if (done < wanted && !ended && !pipe) {
+        done += ReadSpan(out + done, wanted - done, position_ + done, &pipe);
+    }
+    if (pipe) {
+        StartForward();  // a pipe after all: read forward from here on
+        return 0;
     }
     position_ += done;
-    bytesRead_ += done;
     return done;
 }
 
@@ -360,6 +432,11 @@ std::size_t BitmapStream::ReadOn(unsigned char* out, std::size_t wanted) {
 }
 
 void BitmapStream::Forget() {
+#if !defined(_WIN32)
+    owned_ = true;
+    frontTaken_ = false;
+    frontCount_ = 0;
+#endif
     seekable_ = true;
     position_ = 0;
     bytesRead_ = 0;

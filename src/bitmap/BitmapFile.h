@@ -28,6 +28,12 @@ using NativeFile = int;
 // they passed is still there for the reads that come after.
 constexpr uint32_t kKeptHeadBytes = 64 * 1024;
 
+// The first bytes of a file read by position, taken with its first read from the start: the file
+// header, any info header, masks and a palette of 256 entries, read again from memory. Each of the
+// analysis's reads of them (the report's, the header as declared, the decoder's palette) would
+// otherwise be a system call of its own, as dear as a small bitmap's whole pixel data.
+constexpr std::size_t kFrontBytes = 2048;
+
 class BitmapStream {
 public:
     BitmapStream() = default;
@@ -48,6 +54,10 @@ public:
     // stream closes it. It must be a regular file: anything else is closed and refused, with
     // kNotRegularFile in *error.
     bool Adopt(NativeFile file, int* error);
+    // Reads a file the caller opened and keeps: the stream reads it by position and never closes
+    // it. It must be a regular file, as for Adopt; an error of the look at it (say, a descriptor
+    // that is not open) comes back errno-style.
+    bool Borrow(NativeFile file, int* error);
     // Reads a source that is no file (bytes in memory, a caller's stream), which must outlive the
     // reading; the stream does not own it. One whose length is not known is read as a pipe.
     void OpenSource(ByteSource& source);
@@ -112,11 +122,20 @@ private:
     char buffer_[64];
 #else
     void FindForwardOnly();
+    // Reads up to wanted bytes at offset, as a file that may turn out to be a pipe; *pipe when it
+    // did, and nothing was read.
+    std::size_t ReadSpan(unsigned char* out, std::size_t wanted, uint64_t offset, bool* pipe);
 
     int fd_ = -1;
+    bool owned_ = true;  // false for a file borrowed from the caller, which closes it
     // The length the open's own check found, so that asking for it costs no second call.
     bool lengthKnown_ = false;
     uint64_t length_ = 0;
+    // The file's first bytes, once its first read from the start took them: frontCount_ of them,
+    // fewer than kFrontBytes only where the file ended.
+    bool frontTaken_ = false;
+    std::size_t frontCount_ = 0;
+    unsigned char front_[kFrontBytes];
 #endif
     // A seek on a pipe fails, or (on Windows) can drop what the stream had buffered.
     bool seekable_ = true;

@@ -52,9 +52,15 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
     keys_ = new (std::nothrow) SeenValues<65536>;
     if (keys_ == nullptr) return;
     // Keys with bits outside the color masks never occur: flagged from the start, so that the
-    // flags are full, and no longer marked, once every key that can occur has been seen.
+    // flags are full, and no longer marked, once every key that can occur has been seen. Masks
+    // that fill the low bits (5-5-5, 4-4-4) leave one range above them, flagged at once: a key at
+    // a time took as long as a small picture's pixels.
     const uint32_t colorBits = ColorBits16(format);
-    for (uint32_t key = 0; key < 65536 && colorBits != 0xFFFFu; ++key) {
+    if ((colorBits & (colorBits + 1)) == 0) {
+        keys_->MarkRange(colorBits + 1, 65536);
+        return;
+    }
+    for (uint32_t key = 0; key < 65536; ++key) {
         if ((key & ~colorBits) != 0) keys_->Mark(key);
     }
 }
@@ -233,17 +239,25 @@ void PictureTally::Finish(DecodedFacts& facts) {
 
 // Where every color channel is one to one, each key is a color of its own; else the keys' colors
 // go into the set.
+// Looked at once a picture, whatever its size: eight flags at a time, and for masks that fill the
+// low bits (5-5-5) a sum of the flags below them, since a key at a time cost a small picture as
+// much as its pixels.
 uint64_t PictureTally::CountKeyColors() {
     const MaskChannel red(masks_[0], 0), green(masks_[1], 0), blue(masks_[2], 0);
     const bool oneToOne = red.tabled() && green.tabled() && blue.tabled();
     const uint32_t colorBits = (masks_[0] | masks_[1] | masks_[2]) & 0xFFFFu;
+    const bool lowBits = (colorBits & (colorBits + 1)) == 0 && colorBits >= 7;
+    if (oneToOne && lowBits) return keys_->CountBelow(colorBits + 1);
     uint64_t keys = 0;
-    for (uint32_t key = 0; key < 65536; ++key) {
-        if ((key & ~colorBits) != 0 || !keys_->seen(key)) continue;
-        ++keys;
-        if (oneToOne) continue;
-        const uint8_t rgba[4] = {red.Of(key), green.Of(key), blue.Of(key), 255};
-        colors_.Insert(ColorSet::KeyOf(rgba));
+    for (uint32_t first = 0; first < 65536; first += 8) {
+        if (!keys_->AnyOfEight(first)) continue;
+        for (uint32_t key = first; key < first + 8; ++key) {
+            if ((key & ~colorBits) != 0 || !keys_->seen(key)) continue;
+            ++keys;
+            if (oneToOne) continue;
+            const uint8_t rgba[4] = {red.Of(key), green.Of(key), blue.Of(key), 255};
+            colors_.Insert(ColorSet::KeyOf(rgba));
+        }
     }
     return oneToOne ? keys : colors_.Count();
 }

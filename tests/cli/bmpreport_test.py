@@ -9,6 +9,7 @@ the two-path form (one call of the library) writes for the same bitmap.
 """
 import itertools
 import os
+import select
 import signal
 import subprocess
 import sys
@@ -263,6 +264,8 @@ class PathLists(unittest.TestCase):
                     process.stdin.flush()
                     first = b""
                     while not first.endswith(RULE + b"\n\n"):
+                        ready, _, _ = select.select([process.stdout], [], [], 30)
+                        self.assertTrue(ready, "no report within 30 s: %r" % first[-200:])
                         chunk = os.read(process.stdout.fileno(), 65536)
                         self.assertTrue(chunk, "the report ended early")
                         first += chunk

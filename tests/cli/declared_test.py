@@ -571,21 +571,27 @@ class Declared(unittest.TestCase):
         black_white = b"\x00\x00\x00\xff\xff\xff"
         cases = [
             # 1 x 1 and 3 x 5 of 1 bit, 1 x 1 of 24 bits: 26 to 53 bytes, fewer than the 54 read.
-            ("os2-1x1.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00"), "ok"),
-            ("os2-3x5.bmp", core_bitmap(3, 5, 1, black_white, b"\xa0\x00\x00\x00" * 5), "ok"),
-            ("os2-24.bmp", core_bitmap(1, 1, 24, b"", b"\x10\x20\x30\x00"), "ok"),
-            ("os2-empty.bmp", core_bitmap(0, 0, 24, b"", b""), "warning: zero_dimension"),
+            ("os2-1x1.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00"), "ok",
+             "1 x 1, 1 bits"),
+            ("os2-3x5.bmp", core_bitmap(3, 5, 1, black_white, b"\xa0\x00\x00\x00" * 5), "ok",
+             "3 x 5, 1 bits"),
+            ("os2-24.bmp", core_bitmap(1, 1, 24, b"", b"\x10\x20\x30\x00"), "ok", "1 x 1, 24 bits"),
+            ("os2-empty.bmp", core_bitmap(0, 0, 24, b"", b""), "warning: zero_dimension",
+             "0 x 0, 24 bits"),
             # Cut inside the palette's second entry: before the pixels and the stated size too.
             ("os2-cut.bmp", core_bitmap(1, 1, 1, black_white, b"\x80\x00\x00\x00")[:30],
-             "error: file_size_mismatch, pixel_data_beyond_eof, palette_truncated"),
+             "error: file_size_mismatch, pixel_data_beyond_eof, palette_truncated", "1 x 1, 1 bits"),
         ]
-        paths = [write(name, data) for name, data, _ in cases]
+        paths = [write(name, data) for name, data, _, _ in cases]
         lines = json_of(paths)
-        for (name, data, verdict), path, line in zip(cases, paths, lines):
+        for (name, data, verdict, declared), path, line in zip(cases, paths, lines):
             with self.subTest(name):
                 self.assertLess(len(data), 54)
-                # The report's error line stays; the record and the check line judge the header.
-                self.assertEqual(text_report(path), (1, "Error: Cannot read BMP info header\n"))
+                # The report's error line stays, the text output says what the header declares
+                # after it, and the record and the check line judge the header.
+                self.assertEqual(text_report(path),
+                                 (1, "Error: Cannot read BMP info header\n"
+                                     "Declared header: core (12 bytes), %s, none\n" % declared))
                 self.assertEqual(run(["--check", path]),
                                  (1 if verdict.startswith("error") else 0,
                                   "%s: %s\n" % (path, verdict)))
@@ -670,6 +676,47 @@ class Declared(unittest.TestCase):
         status, out = run(["--check", path])
         shown = path.replace("\n", "\\n")
         self.assertEqual((status, out), (1, "%s: failed: No such file or directory\n" % shown))
+
+
+class TextView(unittest.TestCase):
+    """The text output: the report as the library writes it, and the line that says what a header
+    of another version declares."""
+
+    def text_of(self, args):
+        status, out = run(args)
+        return status, out.replace("\r\n", "\n")
+
+    def test_the_report_and_what_an_os2_header_declares(self):
+        palette = b"".join(bytes((i, 255 - i, i // 2)) for i in range(256))
+        path = write("os2-text.bmp", core_bitmap(127, 64, 8, palette, bytes(128 * 64)))
+        library = os.path.join(WORK, "os2-text.txt")
+        status, banner = run([path, library])  # the two-path form: the library's own report
+        self.assertEqual(status, 0, banner)
+        with open(library, "rb") as f:
+            report = f.read().decode().replace("\r\n", "\n")
+        self.assertTrue(report.endswith("=" * 80 + "\n\n"), report[-200:])
+        line = "Declared header: core (12 bytes), 127 x 64, 8 bits, none\n"
+        self.assertEqual(self.text_of([path]), (0, report + line))
+        # A report file holds the same, and a run over it replaces it as a report of its own.
+        folder = os.path.join(WORK, "os2-reports")
+        shutil.rmtree(folder, ignore_errors=True)
+        for attempt in range(2):
+            self.assertEqual(run(["-o", folder, path]), (0, ""))
+        with open(os.path.join(folder, "os2-text.bmp.txt"), "rb") as f:
+            self.assertEqual(f.read().decode().replace("\r\n", "\n"), report + line)
+
+    def test_a_header_the_report_shows_as_read_adds_nothing(self):
+        path = write("info-text.bmp", bmpwrite.bitmap(2, 2, 24, b"", bytes(16)))
+        status, out = self.text_of([path])
+        self.assertEqual(status, 0)
+        self.assertTrue(out.endswith("=" * 80 + "\n\n"), out[-200:])
+
+    def test_the_corpus_os2_palette_file(self):
+        folder = corpus_folder("g")[0].rsplit(os.sep, 1)[0]
+        status, out = self.text_of([os.path.join(folder, "pal8os2.bmp")])
+        self.assertEqual(status, 0)
+        self.assertEqual(out.splitlines()[-1],
+                         "Declared header: core (12 bytes), 127 x 64, 8 bits, none")
 
 
 def main():

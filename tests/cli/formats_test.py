@@ -182,11 +182,38 @@ def f4(value):
     return "%.4f" % value
 
 
+# The names of the compressions as the line after a report says them, by what each version calls
+# its codes.
+COMPRESSION_NAMES = {0: "none", 1: "RLE8", 2: "RLE4"}
+OS2_COMPRESSION_NAMES = {**COMPRESSION_NAMES, 3: "Huffman 1D", 4: "RLE24"}
+OTHER_COMPRESSION_NAMES = {**COMPRESSION_NAMES, 3: "bit fields", 4: "JPEG", 5: "PNG",
+                           6: "alpha bit fields"}
+
+
+def declared_line(line):
+    """The line the text output adds after the report of a header that the report's 40 bytes do
+    not show: "Declared header: VERSION (N bytes), W x H, B bits, COMPRESSION"."""
+    header = line.get("header")  # a line of the failure shape has none
+    if header is None or header["version"] not in ("core", "os2", "unknown"):
+        return []
+    names = OTHER_COMPRESSION_NAMES if header["version"] == "unknown" else OS2_COMPRESSION_NAMES
+    compression = names.get(header["compression"], "unknown (%d)" % header["compression"])
+    return ["Declared header: %s (%d bytes), %d x %d, %d bits, %s"
+            % (header["version"], header["size"], header["width"], header["height"],
+               header["bits_per_pixel"], compression)]
+
+
 def expected_report(line):
-    """The text report's lines, each formatted from the JSON values with the report's formats.
+    """The text output's lines: the report's, each formatted from the JSON values with the
+    report's formats, and what the header declares where the output says it.
 
     A report line that JSON leaves as null (a non-finite aspect ratio) is a regular expression.
     """
+    report = report_lines(line)
+    return report[:-1] + declared_line(line) + report[-1:]
+
+
+def report_lines(line):
     if line["status"] == "error":
         return [line["error"]["message"], ""]
     fh, ih, gl = line["file_header"], line["info_header"], line["glosses"]
@@ -431,14 +458,14 @@ class Formats(unittest.TestCase):
                     self.assertRegex(report, "^" + whole + r"\Z")
             with self.subTest(path=path, rendering="csv"):
                 self.assertEqual(row["path"], path)
-                report_lines = report.split("\n")
+                shown = report.split("\n")
                 if row["status"] == "error":
-                    self.assertEqual(report_lines, [row["error"], ""])
+                    self.assertEqual(shown[0], row["error"])
                     continue
                 for start, columns in CSV_LINES:
                     cells = [row[column] for column in columns.split()]
                     label = start[:start.index("%")]
-                    present = [l for l in report_lines if l.startswith(label)]
+                    present = [l for l in shown if l.startswith(label)]
                     if row[columns.split()[0]] == "" and columns == "aspect_ratio":
                         # Not finite: the C library's digits, which CSV leaves out.
                         self.assertNotRegex(present[0], r"^Aspect Ratio: +[-\d.]+ \(")

@@ -148,7 +148,7 @@ class PathLists(unittest.TestCase):
                 self.assertEqual(got[1], b"".join(path + b": ok\n" for path in reported))
                 err = got[2].splitlines(keepends=True)
                 if told and len(err) > len(told):
-                    self.assertRegex(err[-1], b"^bmpreport: [0-9]+ of [0-9]+ bitmaps are not ok; ")
+                    self.assertRegex(err[-1], b"^bmpreport: [0-9]+ bitmaps?: [0-9]+ ok, .*; ")
                     err = err[:-1]
                 self.assertEqual(len(err), len(told), got[2])
                 for line, start in zip(err, told):
@@ -166,7 +166,7 @@ class PathLists(unittest.TestCase):
         self.folder.write("two", b"a.bmp\0")
         self.assertEqual(self.folder.run("--check", "--files-from", "one", "--files-from", "two"),
                          (1, b"b.bmp: ok\n", b"bmpreport: two:1: " + NUL_MESSAGE +
-                          b"bmpreport: 0 of 1 bitmaps are not ok; 1 other problem\n"))
+                          b"bmpreport: 1 bitmap: 1 ok, 0 warnings, 0 errors, 0 failed; 1 other problem\n"))
         self.assertEqual(self.folder.run("--check", "a.bmp", "--files-from", "one",
                                          "--files-from", "one"),
                          (0, b"a.bmp: ok\nb.bmp: ok\nb.bmp: ok\n", b""))
@@ -267,7 +267,7 @@ class ShownNames(unittest.TestCase):
                          (1, b"d/evil.bmp: failed: Cannot read BMP file header\n"
                              b"d/evil.bmp:\\x20z.bmp: ok\n"
                              b"d/\\xe2\\x80\\xaegnp.bmp: ok\n",
-                          b"bmpreport: 1 of 3 bitmaps are not ok\n"))
+                          b"bmpreport: 3 bitmaps: 2 ok, 0 warnings, 0 errors, 1 failed\n"))
         # Read as a check line is read, each name ending at its line's first ": ", the broken one
         # never passes.
         passed = [line.split(b": ", 1)[0] for line in out.splitlines() if line.endswith(b": ok")]

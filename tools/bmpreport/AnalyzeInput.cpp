@@ -2,24 +2,31 @@
 
 #include "WalkedFolder.h"
 
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
 namespace bmpreport {
 
-void AnalyzeInput(const Input& input, const qbs::AnalysisOptions& options,
-                  qbs::BitmapAnalysis& analysis) {
-    const char* path = input.path.c_str();
-    if (!input.folder) {
-        qbs::AnalysisOptions named = options;
-        named.dashIsStandardInput = input.standardInput;
-        return qbs::AnalyzeBitmapFile(path, named, analysis);
-    }
-    qbs::NativeFile file;
+using quorlinbmpstats::Analysis;
+
+Analysis AnalyzeInput(const Input& input, const quorlinbmpstats::Options& options) {
+    if (input.standardInput) return Analysis::OfStandardInput(input.path, options);
+    if (!input.folder) return Analysis::OfPath(input.path, options);
+    qbs_descriptor file;
     int error = 0;
     if (!OpenBitmapIn(*input.folder, input.name, input.followLink, &file, &error)) {
-        return qbs::NoteOpenFailure(path, error, analysis);
+        return Analysis::OfOpenError(input.path, error, options);
     }
-    qbs::BitmapStream bitmap;
-    if (!bitmap.Adopt(file, &error)) return qbs::NoteOpenFailure(path, error, analysis);
-    qbs::AnalyzeOpenBitmap(bitmap, path, options, analysis);
+    Analysis analysis = Analysis::OfDescriptor(input.path, file, options);
+#if defined(_WIN32)
+    CloseHandle(file);
+#else
+    close(file);
+#endif
+    return analysis;
 }
 
 }  // namespace bmpreport

@@ -44,7 +44,11 @@ const char kHelp[] =
     "    pixels, for 24 and 32 bits per pixel\n"
     "  - FILE STRUCTURE SUMMARY, then a closing rule\n"
     "A file that cannot be opened or is not a bitmap gets a report of one error line\n"
-    "instead.\n"
+    "instead. The report shows the 40 bytes after the file header as stored; for a\n"
+    "header of another layout (core, os2 or unknown) one line after the report says\n"
+    "what it declares, as in\n"
+    "  Declared header: core (12 bytes), 127 x 64, 8 bits, none\n"
+    "(not in the two-path form, which writes the report alone).\n"
     "\n"
     "Options:\n";
 
@@ -95,7 +99,9 @@ constexpr Option kOptions[] = {
      "instead of reports, one line per bitmap: PATH: ok,\n"
      "PATH: warning: or PATH: error: and the anomalies\n"
      "found, or PATH: failed: and why; a ': ' inside PATH\n"
-     "is written ':\\x20', so PATH ends at the first ': '"},
+     "is written ':\\x20', so PATH ends at the first ': '; at\n"
+     "the end, when one is not ok, the count of each verdict\n"
+     "on standard error"},
     {'Z', "--print0", false, nullptr,
      "with --check, end each path with a NUL byte instead of\n"
      "': ', and write it as stored (PATH\\0ok)"},

@@ -40,7 +40,7 @@ std::size_t ReadRoom(uint64_t size) {
 
 }  // namespace
 
-void HeldFile::Hold(qbs::NativeFile file) {
+void HeldFile::Hold(qbs_descriptor file) {
     Close();
     file_ = file;
 }
@@ -63,24 +63,28 @@ const char* NotReplacedBecause(NameHolds holds) {
     }
 }
 
-int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size, bool text,
-                       TemporaryFile* file) {
+int WriteTemporaryFile(const Folder& folder, std::initializer_list<std::string_view> pieces,
+                       bool text, TemporaryFile* file) {
     int error = 0;
     const int fd = CreateTemporaryFile(folder, text, file, &error);
     if (fd < 0) return error;
-    while (size > 0) {
+    for (const std::string_view piece : pieces) {
+        const char* data = piece.data();
+        std::size_t size = piece.size();
+        while (size > 0 && error == 0) {
 #if defined(_WIN32)
-        const int wrote = _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
+            const int wrote = _write(fd, data, static_cast<unsigned>(std::min<std::size_t>(size, 1 << 30)));
 #else
-        const ssize_t wrote = write(fd, data, size);
-        if (wrote < 0 && errno == EINTR) continue;
+            const ssize_t wrote = write(fd, data, size);
+            if (wrote < 0 && errno == EINTR) continue;
 #endif
-        if (wrote <= 0) {
-            error = wrote < 0 ? errno : ENOSPC;
-            break;
+            if (wrote <= 0) {
+                error = wrote < 0 ? errno : ENOSPC;
+                break;
+            }
+            data += wrote;
+            size -= static_cast<std::size_t>(wrote);
         }
-        data += wrote;
-        size -= static_cast<std::size_t>(wrote);
     }
 #if defined(_WIN32)
     if (_close(fd) != 0 && error == 0) error = errno;
@@ -144,7 +148,7 @@ int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, in
     return -1;
 }
 
-NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
+NameHolds LookAtOpenFile(qbs_descriptor file, FileIdentity* identity) {
     BY_HANDLE_FILE_INFORMATION information;
     if (!GetFileInformationByHandle(file, &information)) {
         return GetFileType(file) == FILE_TYPE_DISK ? NameHolds::kNotReport : NameHolds::kNotRegular;
@@ -274,7 +278,7 @@ int CreateTemporaryFile(const Folder& folder, bool /*text*/, TemporaryFile* file
     return -1;
 }
 
-NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity) {
+NameHolds LookAtOpenFile(qbs_descriptor file, FileIdentity* identity) {
     struct stat status;
     if (fstat(file, &status) != 0) return NameHolds::kNotReport;
     *identity = IdentityOf(status);

@@ -6,11 +6,13 @@
 #define BMPREPORT_REPORT_FILE_H
 
 #include <cstddef>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "FileSystem.h"
+#include "QuorlinBMPStatsAnalysis.h"
 #include "ReportFolder.h"
-#include "bitmap/BitmapFile.h"
 
 namespace bmpreport {
 
@@ -26,9 +28,10 @@ struct TemporaryFile {
 // CR LF on Windows. Returns the descriptor, or -1 with the errno-style error.
 int CreateTemporaryFile(const Folder& folder, bool text, TemporaryFile* file, int* error);
 
-// The whole of data in a new temporary file, closed; 0 or the error, with nothing left behind.
-int WriteTemporaryFile(const Folder& folder, const char* data, std::size_t size, bool text,
-                       TemporaryFile* file);
+// The pieces one after the other in a new temporary file, closed; 0 or the error, with nothing
+// left behind.
+int WriteTemporaryFile(const Folder& folder, std::initializer_list<std::string_view> pieces,
+                       bool text, TemporaryFile* file);
 
 // A report looked at, held open until it is replaced: while it is open, no other file can take
 // its number, so its identity stays its own. Not on Windows, where a file that is open cannot be
@@ -39,7 +42,7 @@ public:
     ~HeldFile() { Close(); }
     HeldFile(const HeldFile&) = delete;
     HeldFile& operator=(const HeldFile&) = delete;
-    void Hold(qbs::NativeFile file);
+    void Hold(qbs_descriptor file);
     void Close();
 
 private:
@@ -59,7 +62,7 @@ NameHolds LookAtName(const Folder& folder, const std::string& name, FileIdentity
                      HeldFile* held = nullptr);
 // The same for a file already open for reading (kReport, kNotRegular or kNotReport); it stays
 // open.
-NameHolds LookAtOpenFile(qbs::NativeFile file, FileIdentity* identity);
+NameHolds LookAtOpenFile(qbs_descriptor file, FileIdentity* identity);
 // What the name itself leads to, without following a link; false when nothing is there.
 bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* identity);
 // Why a name holding this is not replaced.

@@ -1,19 +1,16 @@
 #include "ReportRecognition.h"
 
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "JsonKeys.h"
 #include "PathList.h"
-#include "render/DataFormats.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
+#include "render/TextView.h"
 #include "report/ReportFrame.h"
 
 namespace bmpreport {
 namespace {
-
-// The lines a text report may end with after its closing rule, by how each starts.
-constexpr std::initializer_list<std::string_view> kLinesAfterClosingRule = {};
 
 bool StartsWith(std::string_view text, std::string_view start) {
     return text.substr(0, start.size()) == start;
@@ -66,37 +63,56 @@ bool IsErrorLine(std::string_view text, std::string_view newline) {
     return false;
 }
 
-// From the title block to the closing rule, with at most one of the lines that may follow it; one
-// report, not several one after the other.
+// From the title block to the closing rule; one report, not several one after the other.
 bool IsFullTextReport(std::string_view text, std::string_view newline) {
     const std::string title = WithNewline(qbs::kTitleBlock, newline);
     const std::string start = title + qbs::kFileLineStart;
     const std::string closing = WithNewline(qbs::kClosingRule, newline);
-    if (!StartsWith(text, start)) return false;
-    const std::size_t end = text.rfind(closing);
-    if (end == std::string_view::npos || end < start.size()) return false;
-    const std::string_view after = text.substr(end + closing.size());
-    if (!after.empty()) {
-        bool known = false;
-        for (const std::string_view line : kLinesAfterClosingRule) known = known || StartsWith(after, line);
-        if (!known || !EndsWith(after, newline) ||
-            after.find('\n') != after.size() - 1) {
-            return false;
-        }
-    }
+    if (!StartsWith(text, start) || !EndsWith(text, closing)) return false;
+    const std::size_t end = text.size() - closing.size();
+    if (end < start.size()) return false;
     return text.substr(start.size(), end - start.size()).find(title) == std::string_view::npos;
+}
+
+// The text without its last line when that is the line the text view ends with: what the header
+// declares. False for any other text.
+bool WithoutDeclaredHeaderLine(std::string_view text, std::string_view newline,
+                               std::string_view* report) {
+    if (!EndsWith(text, newline) || text.size() == newline.size()) return false;
+    const std::size_t end = text.size() - newline.size();
+    const std::size_t previous = text.rfind('\n', end - 1);
+    const std::size_t start = previous == std::string_view::npos ? 0 : previous + 1;
+    const std::string_view line = text.substr(start, end - start);
+    if (!StartsWith(line, qbs::kDeclaredHeaderLineStart) ||
+        line.find_first_of("\r\n") != std::string_view::npos) {
+        return false;
+    }
+    *report = text.substr(0, start);
+    return true;
+}
+
+// A text report of the text view: the report alone, or followed by what the header declares,
+// which the view says after a full report and after the error line of a header shorter than the
+// 40 bytes the report reads, the one failure whose header is still read.
+bool IsTextView(std::string_view text, std::string_view newline) {
+    if (IsFullTextReport(text, newline) || IsErrorLine(text, newline)) return true;
+    std::string_view report;
+    if (!WithoutDeclaredHeaderLine(text, newline, &report)) return false;
+    const qbs::ErrorLine* shortHeader = qbs::ErrorLineOf(qbs::Failure::kCannotReadInfoHeader);
+    return IsFullTextReport(report, newline) ||
+           report == WithNewline(std::string(shortHeader->start) + shortHeader->end, newline);
 }
 
 // Every key that each JSON line holds: those of the line of a bitmap that did not open, the
 // fewest a line has.
 const std::vector<std::string>& KeysOfEveryJsonLine() {
     static const std::vector<std::string> keys = [] {
-        qbs::BitmapAnalysis analysis;
-        qbs::NoteOpenFailure("", 0, analysis);
-        qbs::ReportText line;
-        qbs::WriteJsonLine(line, analysis);
+        quorlinbmpstats::Options options;
+        options.Renderings(QBS_RENDER_JSON);
+        const quorlinbmpstats::Analysis failed =
+            quorlinbmpstats::Analysis::OfOpenError("", 0, options);
         std::vector<std::string> found;
-        ReadObjectKeys(std::string_view(line.data(), line.size()), &found);
+        ReadObjectKeys(failed.Json(), &found);
         return found;
     }();
     return keys;
@@ -141,9 +157,8 @@ std::size_t CsvFields(std::string_view text, std::size_t* length) {
 }
 
 bool IsCsvTable(std::string_view text) {
-    qbs::ReportText header;
-    qbs::WriteCsvHeader(header);
-    const std::string_view headerRow(header.data(), header.size());
+    static const std::string header = quorlinbmpstats::CsvHeader();
+    const std::string_view headerRow(header);
     if (!StartsWith(text, headerRow)) return false;
     std::size_t length = 0;
     const std::size_t width = CsvFields(headerRow, &length);
@@ -158,7 +173,7 @@ std::size_t LongestReport() { return 16 * 1024 + 12 * LongestPath(); }
 bool IsWholeReport(std::string_view bytes) {
     if (bytes.size() > LongestReport()) return false;
     for (const std::string_view newline : {std::string_view("\n"), std::string_view("\r\n")}) {
-        if (IsFullTextReport(bytes, newline) || IsErrorLine(bytes, newline)) return true;
+        if (IsTextView(bytes, newline)) return true;
     }
     return IsJsonLine(bytes) || IsCsvTable(bytes);
 }

@@ -17,8 +17,9 @@ namespace bmpreport {
 std::size_t LongestReport();
 
 // True when bytes are exactly one report:
-// - a text report, from its title block to its closing rule, or its one error line; its lines end
-//   in LF or, as a Windows text file holds them, in CR LF;
+// - a text report, from its title block to its closing rule, or its one error line, either with
+//   the line the text view may add after it (what the header declares); its lines end in LF or,
+//   as a Windows text file holds them, in CR LF;
 // - one JSON line that parses and holds every key that each JSON line has;
 // - the CSV header row and one row of as many fields.
 bool IsWholeReport(std::string_view bytes);

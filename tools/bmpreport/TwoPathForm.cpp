@@ -5,13 +5,13 @@
 #include <memory>
 
 #include "ExitStatus.h"
+#include "QuorlinBMPStatsAnalysis.hpp"
 #include "ReportFile.h"
 #include "ReportFolder.h"
 #include "TemporaryFiles.h"
 #include "entry/ReportEntry.h"
 #include "entry/SameFile.h"
 #include "render/ShownName.h"
-#include "report/AnalyzeBitmap.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -152,17 +152,26 @@ std::FILE* OpenStream(int fd) {
 }
 
 // The report into the stream, as the library writes it: the error line of a failure on standard
-// output too, after the report.
+// output too, after the report. The bitmap is read as the library reads it, whatever it is.
 ReportOutcome WriteReport(const std::string& bitmap, std::FILE* stream) {
     // The report leaves in one write, as the library's does; the banner before it, in case
     // both go to one place.
     std::setvbuf(stream, nullptr, _IONBF, 0);
     std::fflush(stdout);
-    const qbs::DriverResult result = qbs::AnalyzeBitmap(bitmap.c_str(), stream);
-    const bool writeFailed = !result.complete || std::ferror(stream) != 0;
+    quorlinbmpstats::Options options;
+    options.Renderings(QBS_RENDER_TEXT).AnyFile();
+    const quorlinbmpstats::Analysis analysis = quorlinbmpstats::Analysis::OfPath(bitmap, options);
+    const std::string_view report = analysis.Text();
+    const bool failed = !analysis.FailureKind().empty();
+    // A report that memory ran out for is not written at all.
+    bool writeFailed = !analysis;
+    if (!writeFailed) {
+        writeFailed = std::fwrite(report.data(), 1, report.size(), stream) != report.size();
+        if (failed) std::fwrite(report.data(), 1, report.size(), stdout);
+    }
+    writeFailed = writeFailed || std::ferror(stream) != 0;
     if (std::fclose(stream) != 0 || writeFailed) return ReportOutcome::kNotWritten;
-    return result.failure == qbs::Failure::kNone ? ReportOutcome::kFullReport
-                                                 : ReportOutcome::kErrorLine;
+    return failed ? ReportOutcome::kErrorLine : ReportOutcome::kFullReport;
 }
 
 ReportOutcome WriteToOpened(const std::string& bitmap, int fd) {

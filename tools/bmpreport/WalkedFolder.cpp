@@ -101,7 +101,7 @@ bool IdentifyEntry(const Folder& folder, const std::string& name, FileIdentity* 
 }
 
 bool OpenBitmapIn(const Folder& folder, const std::string& name, bool follow,
-                  qbs::NativeFile* file, int* error) {
+                  qbs_descriptor* file, int* error) {
     HANDLE handle = CreateFileA((folder.prefix() + name).c_str(), GENERIC_READ,
                                 FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                 OPEN_EXISTING, follow ? 0 : FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
@@ -113,7 +113,7 @@ bool OpenBitmapIn(const Folder& folder, const std::string& name, bool follow,
     if (!follow && GetFileInformationByHandle(handle, &information) &&
         (information.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)) {
         CloseHandle(handle);
-        *error = qbs::kNotRegularFile;
+        *error = QBS_NOT_A_REGULAR_FILE;
         return false;
     }
     *file = handle;
@@ -203,13 +203,13 @@ bool IdentifyEntry(const Folder& folder, const std::string& name, FileIdentity* 
 }
 
 bool OpenBitmapIn(const Folder& folder, const std::string& name, bool follow,
-                  qbs::NativeFile* file, int* error) {
+                  qbs_descriptor* file, int* error) {
     // O_NOCTTY: nor may a terminal swapped in become the process's own.
     const int fd = openat(folder.descriptor(), name.c_str(),
                           O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (follow ? 0 : O_NOFOLLOW));
     if (fd < 0) {
         // ELOOP is what O_NOFOLLOW gives for a link: it leads elsewhere, so it is no bitmap here.
-        *error = errno == ELOOP && !follow ? qbs::kNotRegularFile : errno;
+        *error = errno == ELOOP && !follow ? QBS_NOT_A_REGULAR_FILE : errno;
         return false;
     }
     *file = fd;

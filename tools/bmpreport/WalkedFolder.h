@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "FileSystem.h"
+#include "QuorlinBMPStatsAnalysis.h"
 #include "ReportFolder.h"
-#include "bitmap/BitmapFile.h"
 
 namespace bmpreport {
 
@@ -39,10 +39,10 @@ bool ListFolder(const Folder& folder, std::vector<FolderEntry>& entries, int* er
 bool IdentifyEntry(const Folder& folder, const std::string& name, FileIdentity* identity);
 
 // The bitmap name in folder, opened for reading without waiting (a FIFO swapped in never stalls
-// it), following a link only with follow. False with the errno-style error, kNotRegularFile for a
-// link not followed.
+// it), following a link only with follow. False with the errno-style error, or
+// QBS_NOT_A_REGULAR_FILE for a link not followed.
 bool OpenBitmapIn(const Folder& folder, const std::string& name, bool follow,
-                  qbs::NativeFile* file, int* error);
+                  qbs_descriptor* file, int* error);
 
 }  // namespace bmpreport
 
