@@ -38,14 +38,11 @@ function bitmapOf(bytes) {
 
 const median = (values) => values.slice().sort((a, b) => a - b)[Math.floor(values.length / 2)];
 
+// One whole run of the native bmpreport, in milliseconds.
 function nativeMs(file) {
-  const times = [];
-  for (let i = 0; i < rounds; i++) {
-    const start = process.hrtime.bigint();
-    childProcess.execFileSync(options.bmpreport, ["--format", "json", file], { stdio: "ignore" });
-    times.push(Number(process.hrtime.bigint() - start) / 1e6);
-  }
-  return times;
+  const start = process.hrtime.bigint();
+  childProcess.execFileSync(options.bmpreport, ["--format", "json", "-j", "1", file], { stdio: "ignore" });
+  return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
 async function main() {
@@ -62,15 +59,28 @@ async function main() {
     const { data, side } = bitmapOf(size);
     const file = path.join(options.work, "bench-" + side + ".bmp");
     fs.writeFileSync(file, data);
-    await page.evaluate((b64) => {
-      window.__benchBytes = Uint8Array.from(atob(b64), (c) => c.charCodeAt(0));
-    }, data.toString("base64"));
+    // What a drop hands the page: a File of the bitmap on disk, which the benchmark takes from a
+    // file input of its own (the page's are not told) and drops in every round.
+    await page.evaluate(() => {
+      const input = Object.assign(document.createElement("input"), { type: "file", id: "bench-file", hidden: true });
+      document.body.appendChild(input);
+    });
+    await page.setInputFiles("#bench-file", file);
+    await page.evaluate(() => {
+      const input = document.getElementById("bench-file");
+      window.__benchFile = input.files[0];
+      input.remove();
+    });
+    // Page and native alternate, round by round, so that a burst of load on the shared machine
+    // hits both alike; the ratio is the median of the rounds' ratios.
     const pageTimes = [];
+    const native = [];
+    const ratios = [];
     for (let i = 0; i < rounds; i++) {
       pageTimes.push(await page.evaluate(() => new Promise((resolve) => {
         const before = Number(document.body.dataset.done || 0);
         const transfer = new DataTransfer();
-        transfer.items.add(new File([window.__benchBytes], "bench.bmp"));
+        transfer.items.add(window.__benchFile);
         const start = performance.now();
         const observer = new MutationObserver(() => {
           if (Number(document.body.dataset.done) > before && document.querySelector(".picture canvas")) {
@@ -81,11 +91,12 @@ async function main() {
         observer.observe(document.body, { attributes: true, subtree: true, childList: true });
         document.getElementById("drop").dispatchEvent(new DragEvent("drop", { dataTransfer: transfer, bubbles: true }));
       })));
+      native.push(nativeMs(file));
+      ratios.push(pageTimes[i] / native[i]);
     }
-    const native = nativeMs(file);
     rows.push(`| ${label} (${side} × ${side}, 24 bits) | ${median(pageTimes).toFixed(1)} ms ` +
               `(${Math.min(...pageTimes).toFixed(1)}) | ${median(native).toFixed(1)} ms ` +
-              `(${Math.min(...native).toFixed(1)}) | ${(median(pageTimes) / median(native)).toFixed(1)} |`);
+              `(${Math.min(...native).toFixed(1)}) | ${median(ratios).toFixed(1)} |`);
   }
   await browser.close();
 
@@ -95,7 +106,7 @@ async function main() {
     return [name, bytes.length, zlib.gzipSync(bytes, { level: 9 }).length];
   });
   const total = sizes.reduce((sum, s) => sum + s[2], 0);
-  console.log("| bitmap | page: drop to verdict and picture | bmpreport --format json | ratio |");
+  console.log("| bitmap | page: drop to verdict and picture | bmpreport --format json -j 1 | ratio |");
   console.log("|---|---|---|---|");
   rows.forEach((row) => console.log(row));
   console.log("");

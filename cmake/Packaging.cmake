@@ -24,7 +24,8 @@ of the file's structure.
 This package holds the shared library libQuorlinBMPStats.so.1 with its C
 header, CMake package and pkg-config file, the analysis library
 libQuorlinBMPStatsAnalysis (shared and static) with its C and C++ headers,
-CMake component and pkg-config file, and the bmpreport command.")
+CMake component and pkg-config file, the bmpreport command, and the Python
+package quorlinbmpstats, with its Dask part, for the system's python3.")
 # Registers the library with ldconfig on install and removal.
 set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
 

@@ -167,6 +167,15 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_pixel_limit(qbs_op
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_any_file(qbs_options* options,
                                                                       int any_file);
 
+/* Pixels whose palette index is past the palette are decoded black (0, 0, 0, 255), as decoders
+   show them, and the picture has them so; with rgba (4 bytes: red, green, blue, alpha) the picture
+   has them in that color instead, so that they can be told from black pixels (null: black again).
+   The record and its hash stay those of the picture as decoded. Bytes in memory and a stream that
+   seeks are read once more for it, only when the decoder met such an index; a path and a stream
+   read once forward keep them black. */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_past_palette_color(
+    qbs_options* options, const uint8_t* rgba);
+
 /*
  * Analyses. Each sets *analysis to a new analysis, which qbs_analysis_free releases, or to null
  * when it fails. name is the record's path.
@@ -237,6 +246,18 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_picture(const qbs_ana
                                                                   const uint8_t** rgba,
                                                                   uint32_t* width,
                                                                   uint32_t* height);
+
+/*
+ * The palette the decoder took, for a picture of 8 bits per pixel or fewer: *count entries (at
+ * most 256) of 3 bytes each, red, green, blue, each read as the header declares its entries (3
+ * bytes for a 12-byte core header, 4 for the others, blue first), and only those that fit before
+ * the pixel data and are in the file; a pixel whose index is past them is decoded black. *count is
+ * 0 for a picture without a palette. *rgb points into the analysis. QBS_ERROR_NOT_ANALYZED when
+ * no pixel was read: headers only, the text report alone, or a bitmap that failed.
+ */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_analysis_palette(const qbs_analysis* analysis,
+                                                                  const uint8_t** rgb,
+                                                                  uint32_t* count);
 
 #ifdef __cplusplus
 }

@@ -48,6 +48,10 @@ public:
         return Note(qbs_options_set_pixel_limit(handle_, pixels));
     }
     Options& AnyFile(bool on = true) { return Note(qbs_options_set_any_file(handle_, on ? 1 : 0)); }
+    // 4 bytes, red, green, blue, alpha; null for black.
+    Options& PastPaletteColor(const std::uint8_t* rgba) {
+        return Note(qbs_options_set_past_palette_color(handle_, rgba));
+    }
 
     qbs_status status() const { return status_; }
     const qbs_options* get() const { return handle_; }
@@ -68,6 +72,15 @@ struct Picture {
     const std::uint8_t* rgba = nullptr;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    explicit operator bool() const { return status == QBS_OK; }
+};
+
+// The palette the decoder took, as qbs_analysis_palette gives it: colors entries of 3 bytes
+// (red, green, blue) at rgb, which lives as long as the analysis.
+struct Palette {
+    qbs_status status = QBS_ERROR_INVALID_ARGUMENT;
+    const std::uint8_t* rgb = nullptr;
+    std::uint32_t colors = 0;
     explicit operator bool() const { return status == QBS_OK; }
 };
 
@@ -139,6 +152,12 @@ public:
         picture.status = qbs_analysis_picture(handle_, &picture.rgba, &picture.width,
                                               &picture.height);
         return picture;
+    }
+
+    quorlinbmpstats::Palette Palette() const {
+        quorlinbmpstats::Palette palette;
+        palette.status = qbs_analysis_palette(handle_, &palette.rgb, &palette.colors);
+        return palette;
     }
 
 private:

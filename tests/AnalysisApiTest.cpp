@@ -364,6 +364,127 @@ TEST(AnalysisPicture, TopRowFirstWithUnsetPixelsClear) {
     }
 }
 
+// A 12-byte core header of 2 x 1 pixels of 1 bit, its two palette entries 3 bytes each: the
+// stored bytes 00 00 33 and 66 00 00 are red 0x33 and blue 0x66. The pixels lie at byte 54, so
+// that the 40 bytes the report reads are in the file.
+std::vector<uint8_t> CoreHeaderBitmap() {
+    std::vector<uint8_t> bytes = {'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,
+                                  12, 0, 0, 0, 2, 0, 1, 0, 1, 0, 1, 0,
+                                  0x00, 0x00, 0x33, 0x66, 0x00, 0x00};
+    bytes.resize(54, 0);
+    bytes.insert(bytes.end(), {0x40, 0, 0, 0});
+    return bytes;
+}
+
+TEST(AnalysisPicture, PaletteAsTheHeaderDeclaresIt) {
+    Bitmap threeOfEight;
+    threeOfEight.bitsPerPixel = 8;
+    threeOfEight.colorsUsed = 3;
+    threeOfEight.AddPaletteEntry(1, 2, 3).AddPaletteEntry(4, 5, 6).AddPaletteEntry(7, 8, 9);
+    threeOfEight.pixels = {2, 0, 0, 0};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        std::string rgb;
+    };
+    const Case cases[] = {
+        {"core header, 3 bytes an entry", CoreHeaderBitmap(), Rgba({0x33, 0, 0, 0, 0, 0x66})},
+        {"colors_used of 8 bits, 4 bytes an entry", threeOfEight.Bytes(),
+         Rgba({1, 2, 3, 4, 5, 6, 7, 8, 9})},
+        {"24 bits: none", SmallPicture().Bytes(), ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Analysis analysis = Analysis::OfBytes("p.bmp", c.bytes.data(), c.bytes.size());
+        const quorlinbmpstats::Palette palette = analysis.Palette();
+        ASSERT_EQ(palette.status, QBS_OK) << qbs_status_message(palette.status);
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(palette.rgb), palette.colors * 3u),
+                  c.rgb);
+    }
+    // The picture of the core bitmap, its bits 0 and 1: entry 0, then entry 1.
+    Options options;
+    options.Picture(QBS_PICTURE_ALLOCATE);
+    const std::vector<uint8_t> core = CoreHeaderBitmap();
+    const Analysis analysis = Analysis::OfBytes("c.bmp", core.data(), core.size(), options);
+    EXPECT_EQ(PictureBytes(analysis.Picture()), Rgba({0x33, 0, 0, 255, 0, 0, 0x66, 255}));
+
+    // The same bitmap cut to its 36 bytes: the report fails, as it reads 40 bytes of header, but
+    // the header as declared is read, and its picture decoded.
+    std::vector<uint8_t> tiny = core;
+    tiny.erase(tiny.begin() + 32, tiny.begin() + 54);
+    tiny[2] = 36;
+    tiny[10] = 32;
+    const Analysis small = Analysis::OfBytes("t.bmp", tiny.data(), tiny.size(), options);
+    EXPECT_NE(small.Json().find("\"status\":\"error\""), std::string_view::npos) << small.Json();
+    EXPECT_EQ(PictureBytes(small.Picture()), Rgba({0x33, 0, 0, 255, 0, 0, 0x66, 255}));
+    EXPECT_EQ(small.Palette().colors, 2u);
+
+    // No pixel read, no palette.
+    Options headersOnly;
+    headersOnly.HeadersOnly();
+    Options textOnly;
+    textOnly.Renderings(QBS_RENDER_TEXT);
+    const std::vector<uint8_t> notABitmap = {'M', 'Z', 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    EXPECT_EQ(Analysis::OfBytes("h.bmp", core.data(), core.size(), headersOnly).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+    EXPECT_EQ(Analysis::OfBytes("t.bmp", core.data(), core.size(), textOnly).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+    EXPECT_EQ(Analysis::OfBytes("n.bmp", notABitmap.data(), notABitmap.size()).Palette().status,
+              QBS_ERROR_NOT_ANALYZED);
+}
+
+// 4 x 1 pixels of 8 bits and a palette of 2 entries, black and white: indices 0, 7, 1, 200.
+Bitmap PastThePalette() {
+    Bitmap bitmap;
+    bitmap.width = 4;
+    bitmap.bitsPerPixel = 8;
+    bitmap.colorsUsed = 2;
+    bitmap.AddPaletteEntry(0, 0, 0).AddPaletteEntry(255, 255, 255);
+    bitmap.pixels = {0, 7, 1, 200};
+    return bitmap;
+}
+
+TEST(AnalysisPicture, IndicesPastThePaletteInAColorOfTheirOwn) {
+    const std::vector<uint8_t> bytes = PastThePalette().Bytes();
+    const std::string decoded = Rgba({0, 0, 0, 255, 0, 0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255});
+    const std::string marked = Rgba({0, 0, 0, 255, 1, 2, 3, 4, 255, 255, 255, 255, 1, 2, 3, 4});
+    const uint8_t color[4] = {1, 2, 3, 4};
+    Options plain;
+    plain.Picture(QBS_PICTURE_ALLOCATE);
+    Options marking;
+    marking.Picture(QBS_PICTURE_ALLOCATE).PastPaletteColor(color);
+    const Analysis asDecoded = Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), plain);
+    EXPECT_EQ(PictureBytes(asDecoded.Picture()), decoded);
+
+    Bytes seekable{bytes};
+    Bytes forward{bytes};
+    forward.seekable = false;
+    struct Case {
+        const char* name;
+        Analysis analysis;
+        std::string rgba;
+    };
+    Case cases[] = {
+        {"bytes", Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), marking), marked},
+        {"a stream that seeks", Analysis::OfReader("p.bmp", ReaderOf(seekable), marking), marked},
+        // Read once: nothing to read the pixels again from, so they stay black.
+        {"a stream read once", Analysis::OfReader("p.bmp", ReaderOf(forward), marking), decoded},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_TRUE(c.analysis) << c.analysis.message();
+        EXPECT_EQ(PictureBytes(c.analysis.Picture()), c.rgba);
+    }
+    // The record is the decoded picture's, its hash too.
+    EXPECT_EQ(cases[0].analysis.Json(), asDecoded.Json());
+    EXPECT_EQ(cases[1].analysis.Json(), asDecoded.Json());
+    EXPECT_NE(std::string(asDecoded.Json()).find("palette_index_out_of_range"), std::string::npos);
+    // Black again.
+    marking.PastPaletteColor(nullptr);
+    EXPECT_EQ(PictureBytes(Analysis::OfBytes("p.bmp", bytes.data(), bytes.size(), marking).Picture()),
+              decoded);
+}
+
 TEST(AnalysisPicture, IntoTheCallersBufferOrAClearError) {
     const std::vector<uint8_t> bytes = SmallPicture().Bytes();
     std::vector<uint8_t> buffer(24, 0xEE);
@@ -461,6 +582,8 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
     const qbs_reader noRead{nullptr, nullptr, nullptr, nullptr};
     const char* text = nullptr;
     size_t length = 0;
+    const uint8_t* rgb = nullptr;
+    uint32_t colors = 0;
     const qbs_status statuses[] = {
         qbs_analyze_path(nullptr, nullptr, &analysis),
         qbs_analyze_path("x.bmp", nullptr, nullptr),
@@ -475,6 +598,8 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
         qbs_options_set_headers_only(nullptr, 1),
         qbs_analysis_render(nullptr, QBS_RENDER_JSON, &text, &length),
         qbs_csv_header(nullptr, 0, nullptr),
+        qbs_analysis_palette(nullptr, &rgb, &colors),
+        qbs_options_set_past_palette_color(nullptr, rgb),
     };
     for (const qbs_status status : statuses) EXPECT_EQ(status, QBS_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(analysis, nullptr);

@@ -13,6 +13,12 @@
 
 namespace {
 
+// The formats are the tests' own literals, handed on through the template (which clang cannot
+// see when there is no argument to check them against).
+#if defined(__clang__)
+#pragma clang diagnostic push
+#pragma clang diagnostic ignored "-Wformat-security"
+#endif
 template <typename... Arguments>
 std::string Formatted(const char* format, Arguments... arguments) {
     qbs::ReportText text;
@@ -20,6 +26,9 @@ std::string Formatted(const char* format, Arguments... arguments) {
     EXPECT_FALSE(text.failed());
     return std::string(text.data(), text.size());
 }
+#if defined(__clang__)
+#pragma clang diagnostic pop
+#endif
 
 TEST(ReportText, WritesEachConversionAsPrintfDoes) {
     EXPECT_EQ(Formatted("Magic Number:              0x%04X (BM)\n", 0x4D42u),

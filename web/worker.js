@@ -1,73 +1,56 @@
-// The worker: every analysis runs here, so that a large bitmap never stops the page. Each message
-// { id, op, name, bytes, format } is answered with { id, result } or { id, error }.
+// The worker: every analysis runs here, so that a large bitmap never stops the page. It runs after
+// the module and npm/bindings.js. Each message { id, op, name, bytes or file, format } is answered
+// with { id, result } or { id, error }; a picture's pixels are handed over, not copied. A file is
+// read here, straight into the module's memory. { op: "return", bytes } gives back an ArrayBuffer.
 "use strict";
 
-const moduleReady = QuorlinBMPStatsModule();
-
-function copyIn(module, bytes) {
-  const pointer = module._malloc(Math.max(bytes.length, 1));
-  if (pointer === 0) throw new Error("out of memory");
-  module.HEAPU8.set(bytes, pointer);
-  return pointer;
-}
-
-function cString(module, text) {
-  return copyIn(module, new TextEncoder().encode(text + "\0"));
-}
-
-function analyze(module, name, bytes, format) {
-  const namePointer = cString(module, name);
-  const formatPointer = cString(module, format);
-  const bytesPointer = copyIn(module, bytes);
-  const lengthPointer = module._malloc(4);
-  try {
-    const text = module._qbs_analyze(namePointer, bytesPointer, bytes.length, formatPointer,
-                                     lengthPointer);
-    if (text === 0) throw new Error("cannot analyze '" + name + "' as " + format);
-    const length = module.HEAPU32[lengthPointer >> 2];
-    const result = new TextDecoder().decode(module.HEAPU8.subarray(text, text + length));
-    module._free(text);
-    return result;
-  } finally {
-    [namePointer, formatPointer, bytesPointer, lengthPointer].forEach((p) => module._free(p));
+// The page gives back the memory of a picture once it is drawn: the next picture is copied into
+// it rather than into memory never touched, which costs several times more to fill.
+let returned = null;
+function pictureBuffer(size) {
+  if (returned !== null && returned.byteLength >= size) {
+    const buffer = returned;
+    returned = null;
+    return new Uint8Array(buffer, 0, size);
   }
+  return new Uint8Array(size);
 }
 
-function decode(module, name, bytes) {
-  const namePointer = cString(module, name);
-  const bytesPointer = copyIn(module, bytes);
-  const sizes = module._malloc(8);
-  try {
-    const pixels = module._qbs_decode(namePointer, bytesPointer, bytes.length, sizes, sizes + 4);
-    if (pixels === 0) {
-      const problem = module._qbs_decode_problem();
-      let end = problem;
-      while (module.HEAPU8[end] !== 0) end++;
-      throw new Error(new TextDecoder().decode(module.HEAPU8.subarray(problem, end)));
-    }
-    const width = module.HEAPU32[sizes >> 2];
-    const height = module.HEAPU32[(sizes + 4) >> 2];
-    const rgba = module.HEAPU8.slice(pixels, pixels + width * height * 4);
-    module._free(pixels);
-    return { width, height, rgba };
-  } finally {
-    [namePointer, bytesPointer, sizes].forEach((p) => module._free(p));
+const bindingsReady = QuorlinBMPStatsModule().then((module) =>
+  QuorlinBMPStatsBindings(module, { pictureBuffer }));
+
+// One call at a time, in the order asked: a file is read only when the one before it is done, so
+// that a folder of large bitmaps holds one of them in memory, not all.
+let previous = Promise.resolve();
+
+self.onmessage = (event) => {
+  const { op, bytes } = event.data;
+  if (op === "return") {
+    if (returned === null || bytes.byteLength > returned.byteLength) returned = bytes;
+    return;
   }
-}
+  previous = previous.then(() => answer(event.data));
+};
 
-self.onmessage = async (event) => {
-  const { id, op, name, bytes, format } = event.data;
+// Answers one call; never rejects, so that the calls after it are answered too.
+async function answer({ id, op, name, bytes, file, format }) {
   try {
-    const module = await moduleReady;
+    const api = await bindingsReady;
     if (op === "analyze") {
-      self.postMessage({ id, result: analyze(module, name, bytes, format) });
+      self.postMessage({ id, result: api.analyze(name, bytes, format) });
     } else if (op === "decode") {
-      const picture = decode(module, name, bytes);
+      const picture = api.decode(name, bytes);
       self.postMessage({ id, result: picture }, [picture.rgba.buffer]);
+    } else if (op === "inspect" || op === "inspectFile") {
+      // The page's own files: pixels past the palette in the page's color for pixels no one set.
+      const inspection = op === "inspect" ? api.inspect(name, bytes)
+        : await api.inspectBlob(name, file, { pastPalette: [255, 0, 255, 255] });
+      self.postMessage({ id, result: inspection },
+                       inspection.picture ? [inspection.picture.rgba.buffer] : []);
     } else {
       throw new Error("unknown operation " + op);
     }
   } catch (error) {
     self.postMessage({ id, error: String(error && error.message ? error.message : error) });
   }
-};
+}

@@ -16,3 +16,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR ${QBS_NODE} CACHE FILEPATH "Runs the wasm32 pr
 # An optimised link runs emscripten's JavaScript optimiser, which finds Debian's acorn only here.
 set(CMAKE_C_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
+
+# WebAssembly's 128-bit SIMD, which every engine the page and the npm package run on has (node 16.4,
+# Chromium 91, Firefox 89, Safari 16.4): the compiler vectorises the decoder's per-pixel loops.
+# Integer lanes only change how fast; doubles are not reordered (no fast-math), so the bytes are
+# those of every other target.
+set(CMAKE_C_FLAGS_INIT "-msimd128")
+set(CMAKE_CXX_FLAGS_INIT "-msimd128")

@@ -181,4 +181,20 @@ qbs_status qbs_analysis_picture(const qbs_analysis* analysis, const uint8_t** rg
     return picture.status();
 }
 
+qbs_status qbs_analysis_palette(const qbs_analysis* analysis, const uint8_t** rgb,
+                                uint32_t* count) {
+    if (analysis == nullptr || rgb == nullptr || count == nullptr) {
+        return QBS_ERROR_INVALID_ARGUMENT;
+    }
+    *rgb = nullptr;
+    *count = 0;
+    const qbs::BitmapAnalysis& record = analysis->record;
+    if (!record.hasDecoded) return QBS_ERROR_NOT_ANALYZED;
+    // PaletteColor is three bytes, red first, with nothing between entries.
+    static_assert(sizeof(qbs::PaletteColor) == 3, "palette entries are packed");
+    *count = record.decoderPaletteColors;
+    if (*count > 0) *rgb = &record.decoderPalette[0].red;
+    return QBS_OK;
+}
+
 }  // extern "C"

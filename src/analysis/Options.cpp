@@ -93,4 +93,11 @@ qbs_status qbs_options_set_any_file(qbs_options* options, int any_file) {
     return QBS_OK;
 }
 
+qbs_status qbs_options_set_past_palette_color(qbs_options* options, const uint8_t* rgba) {
+    if (options == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
+    options->markPastPalette = rgba != nullptr;
+    for (int i = 0; i < 4; ++i) options->pastPalette[i] = rgba != nullptr ? rgba[i] : 0;
+    return QBS_OK;
+}
+
 }  // extern "C"

@@ -13,6 +13,8 @@ struct qbs_options {
     size_t capacity = 0;
     uint64_t pixelLimit = QBS_DEFAULT_PIXEL_LIMIT;
     bool anyFile = false;
+    bool markPastPalette = false;
+    uint8_t pastPalette[4] = {};
 };
 
 namespace qbs {

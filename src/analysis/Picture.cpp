@@ -54,13 +54,19 @@ void Picture::Row(uint32_t y, uint32_t x, const uint8_t* rgba, uint32_t count) {
     received_ += count;
 }
 
+void Picture::Paint(uint32_t y, uint32_t x, const uint8_t rgba[4]) {
+    if (status_ != QBS_OK || x >= width_ || y >= height_) return;
+    std::memcpy(pixels_ + (uint64_t{y} * width_ + x) * 4, rgba, 4);
+}
+
 void Picture::Finish(const qbs_options& options, const BitmapAnalysis& record) {
     if (options.picture == QBS_PICTURE_NONE) return;  // QBS_ERROR_NOT_ANALYZED
-    if (record.failure != Failure::kNone) {
-        status_ = QBS_ERROR_NO_PICTURE;
-        return;
+    if (!record.hasDecoded) {
+        // A bitmap that failed is decoded only where its header could still be read as it
+        // declares itself (one shorter than the report's 40 bytes); else headers only.
+        if (record.failure != Failure::kNone) status_ = QBS_ERROR_NO_PICTURE;
+        return;  // QBS_ERROR_NOT_ANALYZED
     }
-    if (!record.hasDecoded) return;  // headers only: QBS_ERROR_NOT_ANALYZED
     if (record.decoded.status == DecodeStatus::kNotDecoded) {
         status_ = QBS_ERROR_NO_PICTURE;
         return;

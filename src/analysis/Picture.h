@@ -25,6 +25,9 @@ public:
     // After the analysis: whether the whole picture is here, and if not, why.
     void Finish(const qbs_options& options, const BitmapAnalysis& record);
 
+    // After Finish, of a picture handed over whole: sets pixel (x, y), y from the top.
+    void Paint(uint32_t y, uint32_t x, const uint8_t rgba[4]);
+
     qbs_status status() const { return status_; }
     const uint8_t* pixels() const { return pixels_; }
     uint32_t width() const { return width_; }

@@ -4,6 +4,7 @@
 
 #include "analysis/Analysis.h"
 #include "analysis/Options.h"
+#include "analysis/PastPalette.h"
 #include "analysis/ReaderSource.h"
 #include "bitmap/BitmapFile.h"
 #include "bitmap/ByteSource.h"
@@ -15,10 +16,17 @@
 namespace qbs {
 namespace {
 
+// A source that cannot be read again: its pixels past the palette stay black.
+struct ReadOnce {
+    qbs_status operator()(qbs_analysis&, const qbs_options&) const { return QBS_OK; }
+};
+
 // Makes the analysis: read(core, record) fills its record with the core's reading and returns
-// QBS_OK, or the error that stops it.
-template <typename Read>
-qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** out, Read read) {
+// QBS_OK, or the error that stops it; mark(analysis, options), for a source that can be read
+// again, marks the picture's pixels past the palette.
+template <typename Read, typename Mark = ReadOnce>
+qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** out, Read read,
+                   Mark mark = Mark()) {
     if (out == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
     *out = nullptr;
     if (name == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
@@ -29,6 +37,10 @@ qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** ou
     qbs_status status = read(CoreOptions(options, &analysis->picture), analysis->record,
                              analysis->name);
     if (status == QBS_OK) status = FinishAnalysis(*analysis, options);
+    if (status == QBS_OK && options.markPastPalette &&
+        HasPastPalette(analysis->record, analysis->picture)) {
+        status = mark(*analysis, options);
+    }
     if (status != QBS_OK) {
         qbs_analysis_free(analysis);
         return status;
@@ -43,6 +55,14 @@ qbs_status AnalyzeSource(ByteSource& source, const AnalysisOptions& core, Bitmap
     BitmapStream bitmap;
     bitmap.OpenSource(source);
     AnalyzeOpenBitmap(bitmap, name, core, record);
+    return QBS_OK;
+}
+
+// Reads the source again to mark the picture's pixels past the palette.
+qbs_status MarkSource(ByteSource& source, qbs_analysis& analysis, const qbs_options& options) {
+    BitmapStream bitmap;
+    bitmap.OpenSource(source);
+    MarkPastPalette(bitmap, analysis.record, options.pastPalette, analysis.picture);
     return QBS_OK;
 }
 
@@ -95,12 +115,16 @@ qbs_status qbs_analyze_bytes(const char* name, const void* bytes, size_t size,
         if (analysis != nullptr) *analysis = nullptr;
         return QBS_ERROR_INVALID_ARGUMENT;
     }
-    return qbs::Analyze(name, options, analysis,
-                        [bytes, size](const AnalysisOptions& core, BitmapAnalysis& record,
-                                      const char* shown) {
-        qbs::MemorySource source(bytes, size);
-        return qbs::AnalyzeSource(source, core, record, shown);
-    });
+    return qbs::Analyze(
+        name, options, analysis,
+        [bytes, size](const AnalysisOptions& core, BitmapAnalysis& record, const char* shown) {
+            qbs::MemorySource source(bytes, size);
+            return qbs::AnalyzeSource(source, core, record, shown);
+        },
+        [bytes, size](qbs_analysis& made, const qbs_options& chosen) {
+            qbs::MemorySource source(bytes, size);
+            return qbs::MarkSource(source, made, chosen);
+        });
 }
 
 qbs_status qbs_analyze_reader(const char* name, const qbs_reader* reader,
@@ -109,13 +133,19 @@ qbs_status qbs_analyze_reader(const char* name, const qbs_reader* reader,
         if (analysis != nullptr) *analysis = nullptr;
         return QBS_ERROR_INVALID_ARGUMENT;
     }
-    return qbs::Analyze(name, options, analysis,
-                        [reader](const AnalysisOptions& core, BitmapAnalysis& record,
-                                 const char* shown) {
-        qbs::ReaderSource source(*reader);
-        qbs::AnalyzeSource(source, core, record, shown);
-        return source.failed() ? QBS_ERROR_READ_FAILED : QBS_OK;
-    });
+    return qbs::Analyze(
+        name, options, analysis,
+        [reader](const AnalysisOptions& core, BitmapAnalysis& record, const char* shown) {
+            qbs::ReaderSource source(*reader);
+            qbs::AnalyzeSource(source, core, record, shown);
+            return source.failed() ? QBS_ERROR_READ_FAILED : QBS_OK;
+        },
+        [reader](qbs_analysis& made, const qbs_options& chosen) {
+            if (reader->seek == nullptr || reader->length == nullptr) return QBS_OK;
+            qbs::ReaderSource source(*reader);
+            const qbs_status status = qbs::MarkSource(source, made, chosen);
+            return source.failed() ? QBS_ERROR_READ_FAILED : status;
+        });
 }
 
 qbs_status qbs_analyze_standard_input(const char* name, const qbs_options* options,

@@ -63,7 +63,8 @@ bool BlockReader::HoldTo(uint64_t end) {
             if (blockBytes_ >= holdLimit_) return false;
             const uint64_t doubled = 2 * uint64_t{blockBytes_};
             const uint64_t grown = doubled < holdLimit_ ? doubled : holdLimit_;
-            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, grown));
+            // grown is at most holdLimit_, which the decoder sets to 32 MiB: any size_t holds it.
+            uint8_t* larger = static_cast<uint8_t*>(std::realloc(block_, static_cast<std::size_t>(grown)));
             if (larger == nullptr) {
                 lost_ = true;  // what the block would have held will be wanted again
                 return false;

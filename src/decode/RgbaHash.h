@@ -17,8 +17,9 @@ private:
     // The hash state is XXH3's own; it lives here, without a heap block, and only RgbaHash.cpp
     // sees its type, so that the rest of the core never includes the hash's header.
     alignas(64) unsigned char state_[640];
-    // Both builds of the update keep the same state and give the same hash.
-    bool avx2_ = false;
+    // Both builds of the update keep the same state and give the same hash. Read only where the
+    // AVX2 build is (x86-64), but there on every build, so that the class is one everywhere.
+    [[maybe_unused]] bool avx2_ = false;
 };
 
 }  // namespace qbs

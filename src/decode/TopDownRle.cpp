@@ -72,7 +72,8 @@ public:
           width_(width),
           height_(height),
           count_(segments.count()),
-          marks_(new (std::nothrow) Mark[count_]),
+          // At most 2,049 segments (see Segments): any size_t holds the count.
+          marks_(new (std::nothrow) Mark[static_cast<std::size_t>(count_)]),
           previous_{start, 0, 0, 0},
           nextStart_(segments.StartOf(0)) {}
     ~Plan() { delete[] marks_; }
@@ -124,7 +125,7 @@ public:
         first_ = first;
         end_ = end;
         placed_ = placed;
-        std::memset(rgba_, 0, 4 * (end_ - first_));
+        std::memset(rgba_, 0, static_cast<std::size_t>(4 * (end_ - first_)));  // a segment's 1 MiB
     }
 
     void Unset(uint64_t count) { placed_ += count; }
@@ -160,7 +161,8 @@ private:
 bool HashSegments(BlockReader& reader, const PixelFormat& format, uint32_t width, uint32_t height,
                   const Segments& segments, const Plan& plan, RowSink* sink, uint64_t* high,
                   uint64_t* low) {
-    uint8_t* rgba = static_cast<uint8_t*>(std::malloc(4 * segments.largest()));
+    // A segment's RGBA is 1 MiB at most.
+    uint8_t* rgba = static_cast<uint8_t*>(std::malloc(static_cast<std::size_t>(4 * segments.largest())));
     Band* band = rgba == nullptr ? nullptr : new (std::nothrow) Band(format, rgba);
     if (band == nullptr) {
         std::free(rgba);

@@ -142,6 +142,11 @@ struct BitmapAnalysis {
     IccProfile profile;
     bool hasDecoded;
     DecodedFacts decoded;
+    // With hasDecoded: the palette the decoder took, each entry read as the header declares its
+    // entries, for a caller that shows the colors an index stands for (the text report's palette
+    // is of its 40 bytes as stored, and of 16 entries at most).
+    uint32_t decoderPaletteColors;
+    PaletteColor decoderPalette[kMaxPaletteColors];
     // Where the bitmap's file header starts: 0, or a member's place in an OS/2 bitmap array.
     uint64_t offset;
     // An OS/2 bitmap array in a regular file ("BA", which the report fails as not a bitmap): the

@@ -1,6 +1,7 @@
 // The data formats' reading of a bitmap beyond the report's: the info header as its size
 // declares it, the signature of an embedded payload, an embedded color profile's header, and the
 // pixels as a decoder reads them.
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -141,9 +142,11 @@ void ReadDeclared(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t
     }
     if (options.decodePixels) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
-        analysis.decoded = DecodePixels(bitmap, DecoderFormatOf(bitmap, analysis),
-                                        watched ? options.pixelSink : nullptr);
+        const PixelFormat format = DecoderFormatOf(bitmap, analysis);
+        analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr);
         analysis.hasDecoded = true;
+        analysis.decoderPaletteColors = format.paletteColors;
+        std::copy(format.palette, format.palette + format.paletteColors, analysis.decoderPalette);
         NoteDecoderFaults(analysis.decoded, content);
     }
     if (EmbedsProfile(header)) {

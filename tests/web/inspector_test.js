@@ -5,14 +5,15 @@
 //
 // Usage: node inspector_test.js --page DIR/index.html --modules NODE_MODULES --chromium PATH
 //          --corpus DIR --work DIR --python PYTHON -- BMPREPORT...
-// PYTHON hashes the page's pictures with the system's libxxhash (Debian's libxxhash0, which
-// libxxhash-dev brings), so that each is held to the rgba_xxh128 of bmpreport's JSON.
+// PYTHON hashes the page's pictures with the system's libxxhash (see corpus.cjs), so that each is
+// held to the rgba_xxh128 of bmpreport's JSON.
 // Exits 77 (skipped) with a message when playwright-core or the browser is missing.
 "use strict";
 
 const childProcess = require("child_process");
 const fs = require("fs");
 const path = require("path");
+const { corpusFiles, writePicture, xxh128OfFiles } = require("./corpus.cjs");
 
 const SKIPPED = 77;
 const options = { bmpreport: [] };
@@ -62,42 +63,35 @@ async function inBatches(items, size, work) {
   return out;
 }
 
-function corpusFiles() {
-  const names = [];
-  const walk = (relative) => {
-    for (const entry of fs.readdirSync(path.join(options.corpus, relative), { withFileTypes: true })
-      .sort((a, b) => (a.name < b.name ? -1 : 1))) {
-      const name = relative ? relative + "/" + entry.name : entry.name;
-      if (entry.isDirectory()) walk(name);
-      else if (entry.isFile()) names.push(name);
-    }
-  };
-  walk("");
-  return names;
+// A bitmap of a 40-byte header: the fields given, then the palette's entries ([red, green, blue],
+// 4 bytes each, as many as colors_used says) and the pixel bytes.
+function bitmapWith({ width, height, bits, compression = 0, imageSize = 0, palette = [], pixels }) {
+  const offset = 54 + 4 * palette.length;
+  const data = Buffer.alloc(offset + pixels.length);
+  data.write("BM", 0, "latin1");
+  data.writeUInt32LE(data.length, 2);
+  data.writeUInt32LE(offset, 10);
+  data.writeUInt32LE(40, 14);
+  data.writeInt32LE(width, 18);
+  data.writeInt32LE(height, 22);
+  data.writeUInt16LE(1, 26);
+  data.writeUInt16LE(bits, 28);
+  data.writeUInt32LE(compression, 30);
+  data.writeUInt32LE(imageSize, 34);
+  data.writeUInt32LE(palette.length, 46);
+  palette.forEach(([red, green, blue], i) => data.set([blue, green, red, 0], 54 + 4 * i));
+  data.set(pixels, offset);
+  return data;
 }
 
 // A 24-bit bottom-up bitmap of width x height, rows of a gradient.
 function largeBitmap(width, height) {
   const row = Math.ceil((width * 3) / 4) * 4;
-  const data = Buffer.alloc(54 + row * height);
-  data.write("BM", 0, "latin1");
-  data.writeUInt32LE(data.length, 2);
-  data.writeUInt32LE(54, 10);
-  data.writeUInt32LE(40, 14);
-  data.writeInt32LE(width, 18);
-  data.writeInt32LE(height, 22);
-  data.writeUInt16LE(1, 26);
-  data.writeUInt16LE(24, 28);
-  data.writeUInt32LE(row * height, 34);
+  const pixels = Buffer.alloc(row * height);
   for (let y = 0; y < height; y++) {
-    const start = 54 + y * row;
-    for (let x = 0; x < width; x++) {
-      data[start + x * 3] = x & 255;
-      data[start + x * 3 + 1] = y & 255;
-      data[start + x * 3 + 2] = (x + y) & 255;
-    }
+    for (let x = 0; x < width; x++) pixels.set([x & 255, y & 255, (x + y) & 255], y * row + x * 3);
   }
-  return data;
+  return bitmapWith({ width, height, bits: 24, imageSize: pixels.length, pixels });
 }
 
 // A folder holding sub/x.bmp, the two bytes "BM".
@@ -106,38 +100,6 @@ async function shortFileFolder() {
   fs.mkdirSync(path.join(folder, "sub"), { recursive: true });
   fs.writeFileSync(path.join(folder, "sub", "x.bmp"), Buffer.from("BM", "latin1"));
   return folder;
-}
-
-// XXH3-128 of each file named, by the system's libxxhash through Python's ctypes: one line of 32
-// hex digits (the high 64 bits first) per file, as the JSON's rgba_xxh128 spells it.
-const XXH128_SCRIPT = `
-import ctypes, ctypes.util, sys
-name = ctypes.util.find_library("xxhash")
-if not name:
-    sys.exit("no libxxhash on this machine (Debian's libxxhash0)")
-class Hash128(ctypes.Structure):
-    _fields_ = [("low", ctypes.c_uint64), ("high", ctypes.c_uint64)]
-function = ctypes.CDLL(name).XXH3_128bits
-function.restype = Hash128
-function.argtypes = [ctypes.c_char_p, ctypes.c_size_t]
-for path in sys.argv[1:]:
-    data = open(path, "rb").read()
-    value = function(data, len(data))
-    print("%016x%016x" % (value.high, value.low))
-`;
-
-function xxh128OfFiles(paths) {
-  const out = childProcess.execFileSync(options.python, ["-c", XXH128_SCRIPT].concat(paths),
-                                        { encoding: "utf8" });
-  return out.split("\n").filter((line) => line.length > 0);
-}
-
-// The decode() picture, top row first, as the hash takes it: bottom row first.
-function bottomRowFirst(rgba, width, height) {
-  const flipped = Buffer.alloc(rgba.length);
-  const row = width * 4;
-  for (let y = 0; y < height; y++) rgba.copy(flipped, (height - 1 - y) * row, y * row, (y + 1) * row);
-  return flipped;
 }
 
 // The page's decode() of the file NAME with BYTES, its RGBA as a Buffer.
@@ -173,10 +135,10 @@ async function checkCorpusPictures(context, names, lines) {
     const [name] = hashed[i];
     const picture = await pageDecode(page, name, fs.readFileSync(path.join(options.corpus, name)));
     const dump = path.join(folder, i + ".rgba");
-    fs.writeFileSync(dump, bottomRowFirst(picture.rgba, picture.width, picture.height));
+    writePicture(dump, picture);
     dumps.push(dump);
   }
-  const hashes = xxh128OfFiles(dumps);
+  const hashes = xxh128OfFiles(options.python, dumps);
   hashed.forEach(([name, line], i) => {
     check(hashes[i] === line.decoded.rgba_xxh128, name + ": decode() hashes to " + hashes[i] +
           ", bmpreport's JSON says " + line.decoded.rgba_xxh128);
@@ -191,7 +153,8 @@ async function checkCorpusPictures(context, names, lines) {
     await page.waitForSelector(".picture canvas");
     const bytes = Array.from(fs.readFileSync(path.join(options.corpus, name)));
     const marked = line.decoded.pixels_unset > 0 && !line.decoded.alpha_used;
-    const same = await page.evaluate(async ([fileName, data, markUnset]) => {
+    const pastPalette = line.anomalies.includes("palette_index_out_of_range");
+    const same = await page.evaluate(async ([fileName, data, markUnset, markPastPalette]) => {
       const canvas = document.querySelector(".picture canvas");
       const picture = await window.QuorlinBMPStats.decode(fileName, new Uint8Array(data));
       if (picture.width !== canvas.width || picture.height !== canvas.height) return "size";
@@ -203,6 +166,10 @@ async function checkCorpusPictures(context, names, lines) {
         let slack = 0;
         if (alpha === 0) expected = markUnset ? [255, 0, 255, 255] : [0, 0, 0, 0];
         else if (alpha < 255) slack = 255 / (2 * alpha) + 1;
+        // Black may be an index past the palette, marked (which ones, a small bitmap tells).
+        if (markPastPalette && expected.join() === "0,0,0,255" && shown.slice(p, p + 4).join() === "255,0,255,255") {
+          continue;
+        }
         for (let c = 0; c < 4; c++) {
           if (Math.abs(shown[p + c] - expected[c]) > slack) {
             return "pixel " + p / 4 + ": " + Array.from(shown.slice(p, p + 4)) + " for " +
@@ -211,11 +178,208 @@ async function checkCorpusPictures(context, names, lines) {
         }
       }
       return "same";
-    }, [name, bytes, marked]).catch((error) => String(error));
+    }, [name, bytes, marked, pastPalette]).catch((error) => String(error));
     check(same === "same", name + ": the canvas holds the decoded picture (" + same + ")");
   }
   await page.close();
   return hashed.length;
+}
+
+// The verdict word of a bmpreport --check line: ok, warning, error or failed.
+function verdictOfCheckLine(line) {
+  return line.slice(line.lastIndexOf(".bmp: ") + 6).split(":")[0].trim();
+}
+
+// What a person reads: the palette as the header declares it, every entry; the list's counts,
+// order, filter and arrow keys; the two averages and the decoding's status named apart from the
+// verdict; a bitmap whose pixels no one looked at said so.
+async function checkWhatAPersonReads(context) {
+  const page = await context.newPage();
+  page.on("pageerror", (error) => check(false, "page error: " + error.message));
+  await page.goto("file://" + path.resolve(options.page));
+  await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
+  const names = ["g/rgb24.bmp", "b/badplanes.bmp", "g/pal8os2.bmp", "q/pal1huffmsb.bmp", "g/pal8.bmp",
+                 "x/ba-bm.bmp", "q/rgb24prof.bmp"]
+    .filter((n) => fs.existsSync(path.join(options.corpus, n)));
+  const notBitmap = path.join(options.work, "notes.txt");
+  // 4 x 1 pixels of 8 bits, a palette of black and white, indices 0, 7, 1, 200.
+  const pastPalette = path.join(options.work, "past-palette.bmp");
+  const indices = bitmapWith({ width: 4, height: 1, bits: 8, palette: [[0, 0, 0], [255, 255, 255]],
+                               pixels: [0, 7, 1, 200] });
+  fs.writeFileSync(pastPalette, indices);
+  // 2 x 1 pixels of 1 bit under a 12-byte core header, 36 bytes in all: fewer than the report reads.
+  const tiny = path.join(options.work, "tiny-os2.bmp");
+  fs.writeFileSync(tiny, Buffer.from([66, 77, 36, 0, 0, 0, 0, 0, 0, 0, 32, 0, 0, 0, 12, 0, 0, 0, 2, 0,
+                                      1, 0, 1, 0, 1, 0, 0, 0, 0x33, 0x66, 0, 0, 0x40, 0, 0, 0]));
+  const built = [notBitmap, pastPalette, tiny];
+  await page.setInputFiles("#files", names.map((n) => path.join(options.corpus, n)).concat(built));
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), names.length + built.length);
+  const shownNames = names.map((n) => path.basename(n)).concat(built.map((p) => path.basename(p)));
+  const verdicts = await Promise.all(names.map(async (n) => verdictOfCheckLine(await bmpreport(["--check", n]))));
+  verdicts.push("failed");
+  for (const file of built.slice(1)) {
+    verdicts.push(verdictOfCheckLine(await bmpreport(["--check", path.basename(file)], options.work)));
+  }
+
+  // A tiny OS/2 bitmap: the report fails, the rest is read as its header declares it.
+  await page.click(`#list li:nth-child(${names.length + 3})`);
+  await page.waitForSelector(".picture canvas");
+  const tinyShown = await page.evaluate(() => ({
+    problem: document.getElementById("problem").textContent,
+    pixels: Array.from(document.querySelector(".picture canvas").getContext("2d").getImageData(0, 0, 2, 1).data).join(" "),
+  })).catch((error) => ({ problem: String(error) }));
+  check(/report fails/.test(tinyShown.problem) && tinyShown.pixels === "51 0 0 255 0 0 102 255",
+        "a tiny OS/2 bitmap shows its picture: " + JSON.stringify(tinyShown));
+
+  // An OS/2 bitmap array lists the bitmaps it holds.
+  const array = names.indexOf("x/ba-bm.bmp");
+  if (array >= 0) {
+    await page.click(`#list li:nth-child(${array + 1})`);
+    const record = JSON.parse(await bmpreport(["--format", "json", names[array]]));
+    const members = await page.$$eval(".members tr", (rows) => rows.slice(1).map((r) => r.textContent));
+    check(members.length === record.members.length && record.members.every((m, i) =>
+            members[i].includes("byte " + m.offset) && members[i].includes(m.header.width + " × " + Math.abs(m.header.height))),
+          "the array's bitmaps are listed: " + members.join(" | "));
+  }
+  // A v5 header's color space and embedded profile, by name.
+  const profiled = names.indexOf("q/rgb24prof.bmp");
+  if (profiled >= 0) {
+    await page.click(`#list li:nth-child(${profiled + 1})`);
+    const v5 = JSON.parse(await bmpreport(["--format", "json", names[profiled]])).header.v5;
+    const shown = await page.evaluate(() => Array.from(document.querySelectorAll(".color-space, table"))
+      .map((t) => t.textContent).join(" | "));
+    check(shown.includes("embedded") && shown.includes(v5.intent_name) && shown.includes(v5.profile.description) &&
+          shown.includes(v5.profile.pcs), "the color space and the embedded profile are shown by name");
+  }
+
+  // Indices past the palette are told from black, as unset pixels are.
+  await page.click(`#list li:nth-child(${names.length + 2})`);
+  await page.waitForSelector(".picture canvas");
+  const pixels = await page.evaluate(() => Array.from(document.querySelector(".picture canvas")
+    .getContext("2d").getImageData(0, 0, 4, 1).data).join(" "));
+  const note = await page.textContent("#marked").catch(() => "none");
+  check(pixels === "0 0 0 255 255 0 255 255 255 255 255 255 255 0 255 255" && /past the palette/.test(note),
+        "indices past the palette are marked, black is black: " + pixels + "; " + note);
+
+  // g/pal8os2.bmp: a core header's 256 entries of 3 bytes at byte 26, blue first, read here from
+  // the file's own bytes.
+  const os2 = names.indexOf("g/pal8os2.bmp");
+  if (os2 >= 0) {
+    const bytes = fs.readFileSync(path.join(options.corpus, names[os2]));
+    const stored = [];
+    for (let i = 0; i < 256; i++) {
+      const at = 26 + 3 * i;
+      stored.push(i + " #" + [bytes[at + 2], bytes[at + 1], bytes[at]]
+        .map((v) => v.toString(16).toUpperCase().padStart(2, "0")).join(""));
+    }
+    await page.click(`#list li:nth-child(${os2 + 1})`);
+    const swatches = await page.$$eval("#palette li", (items) => items.map((li) => li.textContent));
+    check(JSON.stringify(swatches) === JSON.stringify(stored),
+          "g/pal8os2.bmp's palette is its 256 entries as stored, 3 bytes each: " +
+          swatches.slice(0, 3).join(", ") + "… (" + swatches.length + ")");
+  }
+
+  // The counts, as the native check lines have them.
+  const tally = (kind) => verdicts.filter((v) => v === kind).length;
+  const word = (n, w) => n + " " + w + (n === 1 ? "" : "s");
+  const counts = await page.textContent("#counts");
+  check(counts === word(verdicts.length, "file") + ": " + tally("ok") + " ok, " + word(tally("warning"), "warning") +
+        ", " + word(tally("error"), "error") + ", " + tally("failed") + " failed",
+        "the counts are the check lines': " + counts + " for " + verdicts.join(" "));
+  const listed = () => page.$$eval("#list li .name", (items) => items.map((i) => i.textContent));
+  await page.selectOption("#sort", "name");
+  check(JSON.stringify(await listed()) === JSON.stringify(shownNames.slice().sort()),
+        "sorted by name: " + (await listed()).join(" "));
+  await page.selectOption("#sort", "verdict");
+  const worst = ["failed", "error", "warning", "ok"];
+  const byVerdict = (await listed()).map((n) => worst.indexOf(verdicts[shownNames.indexOf(n)]));
+  check(byVerdict.every((rank, i) => i === 0 || byVerdict[i - 1] <= rank),
+        "sorted by verdict, worst first: " + (await listed()).join(" "));
+  for (const kind of worst) {
+    await page.selectOption("#filter", kind);
+    const only = shownNames.filter((n, i) => verdicts[i] === kind).sort();
+    check(JSON.stringify((await listed()).slice().sort()) === JSON.stringify(only),
+          "filtered to " + kind + ": " + (await listed()).join(" "));
+  }
+  await page.selectOption("#filter", "all");
+  await page.selectOption("#sort", "added");
+  // The arrow keys move through the list, and the file they reach is the one shown.
+  await page.focus("#list li:nth-child(1)");
+  const reached = [];
+  for (const key of ["ArrowDown", "ArrowDown", "ArrowUp", "End", "Home"]) {
+    await page.keyboard.press(key);
+    reached.push(await page.textContent("#detail h2"));
+  }
+  const expectedKeys = [1, 2, 1, shownNames.length - 1, 0].map((i) => shownNames[i]);
+  check(JSON.stringify(reached) === JSON.stringify(expectedKeys),
+        "the arrow keys, End and Home show " + reached.join(", "));
+
+  // The two averages named for what they are, and no "status" beside the verdict.
+  const rgb24 = names.indexOf("g/rgb24.bmp");
+  if (rgb24 >= 0) {
+    await page.click(`#list li:nth-child(${rgb24 + 1})`);
+    const heads = await page.$$eval(".averages tr:first-of-type th", (cells) => cells.map((c) => c.textContent));
+    check(/report's sample/.test(heads[1]) && /padding/.test(heads[1]) && /decoded picture/.test(heads[2]),
+          "the averages are named apart: " + heads.join(" | "));
+  }
+  const planes = names.indexOf("b/badplanes.bmp");
+  if (planes >= 0) {
+    await page.click(`#list li:nth-child(${planes + 1})`);
+    const rows = await page.$$eval("#detail th", (cells) => cells.map((c) => c.textContent));
+    const verdict = await page.textContent("#verdict");
+    check(/^Verdict: error/.test(verdict) && !rows.includes("status") && rows.includes("decoding"),
+          "beside \"" + verdict + "\" the decoder's status is the decoding's: " + rows.slice(0, 3).join(" | "));
+  }
+  const huffman = names.indexOf("q/pal1huffmsb.bmp");
+  if (huffman >= 0) {
+    await page.click(`#list li:nth-child(${huffman + 1})`);
+    const said = await page.textContent("#not-decoded").catch(() => "nothing");
+    check(/No pixel/.test(said) && said.includes("Huffman 1D data is not decoded"),
+          "a bitmap whose pixels are not decoded says so: " + said);
+  }
+  await page.close();
+}
+
+// At a phone's width the page itself never scrolls sideways, whatever it shows: a 2400-pixel-wide
+// picture is scaled to the screen, and a long name and the headers' tables wrap.
+async function checkPhoneWidth(browser) {
+  const context = await browser.newContext({ viewport: { width: 390, height: 844 }, deviceScaleFactor: 3 });
+  await watchRequests(context);
+  const page = await context.newPage();
+  page.on("pageerror", (error) => check(false, "page error: " + error.message));
+  await page.goto("file://" + path.resolve(options.page));
+  await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
+  const wide = path.join(options.work, "a-bitmap-with-a-long-name-of-2400-by-300-pixels-in-24-bits.bmp");
+  fs.writeFileSync(wide, largeBitmap(2400, 300));
+  const files = [wide].concat(["g/pal8os2.bmp", "q/rgb32h52.bmp", "g/rgb16bfdef.bmp", "q/rgb24prof.bmp"]
+    .map((n) => path.join(options.corpus, n)).filter((p) => fs.existsSync(p)));
+  await page.setInputFiles("#files", files);
+  await page.waitForFunction((n) => document.body.dataset.done === String(n), files.length);
+  for (let i = 0; i < files.length; i++) {
+    await page.click(`#list li:nth-child(${i + 1})`);
+    await page.waitForSelector(".picture canvas");
+    const fit = await page.evaluate(() => ({
+      page: document.documentElement.scrollWidth,
+      screen: window.innerWidth,
+      picture: document.querySelector(".picture canvas").getBoundingClientRect().right,
+    }));
+    check(fit.screen === 390 && fit.page <= fit.screen && fit.picture <= fit.screen,
+          path.basename(files[i]) + " at 390 px: the page is " + fit.page + " px wide, its picture ends at " +
+          Math.round(fit.picture) + " px");
+  }
+  await context.close();
+}
+
+// Every request that would leave the page is noted and stopped.
+const requests = [];
+async function watchRequests(context) {
+  context.on("request", (request) => {
+    if (!/^(file|data|blob):/.test(request.url())) requests.push(request.url());
+  });
+  await context.route(/^(?!file:|data:|blob:)/, (route) => {
+    requests.push(route.request().url());
+    route.abort();
+  });
 }
 
 async function main() {
@@ -225,21 +389,14 @@ async function main() {
   if (process.getuid && process.getuid() === 0) args.push("--no-sandbox");
   const browser = await chromium.launch({ executablePath: options.chromium, headless: true, args });
   const context = await browser.newContext({ acceptDownloads: true });
-  const requests = [];
-  context.on("request", (request) => {
-    if (!/^(file|data|blob):/.test(request.url())) requests.push(request.url());
-  });
-  await context.route(/^(?!file:|data:|blob:)/, (route) => {
-    requests.push(route.request().url());
-    route.abort();
-  });
+  await watchRequests(context);
   const page = await context.newPage();
   page.on("pageerror", (error) => check(false, "page error: " + error.message));
   await page.goto("file://" + path.resolve(options.page));
   await page.waitForFunction(() => window.QuorlinBMPStats !== undefined);
 
   // Every corpus file through the interface: the text report and the JSON line, byte for byte.
-  const names = corpusFiles();
+  const names = corpusFiles(options.corpus);
   check(names.length > 0, "the corpus has files");
   const native = await inBatches(names, 4, async (name) =>
     [await bmpreport([name]), await bmpreport(["--format", "json", name])]);
@@ -264,12 +421,25 @@ async function main() {
     "sub/x.bmp", new Uint8Array([66, 77]), "check"));
   check(checkLine === await bmpreport(["--check", "sub/x.bmp"], await shortFileFolder()),
         "check: the line of bmpreport --check: " + JSON.stringify(checkLine));
-  // Names that would reach outside the module's fresh folder are refused.
-  for (const name of ["../x.bmp", "/x.bmp", "a/../../x.bmp", "a//x.bmp", ""]) {
-    const refused = await page.evaluate(async (n) => window.QuorlinBMPStats.analyze(
-      n, new Uint8Array([66, 77]), "text").then(() => false, () => true), name);
-    check(refused, "the name " + JSON.stringify(name) + " is refused");
+  // The caller's bytes stay the caller's, whatever they are held in.
+  const kept = await page.evaluate(async () => {
+    const buffer = new Uint8Array([66, 77, 0, 0]).buffer;
+    const view = new Uint8Array(buffer);
+    await window.QuorlinBMPStats.inspect("a.bmp", buffer);
+    await window.QuorlinBMPStats.inspect("b.bmp", view);
+    return buffer.byteLength + " " + view.length;
+  });
+  check(kept === "4 4", "inspect() leaves the caller's buffer whole: " + kept);
+  // A name opens nothing: whatever it holds is the record's path, as bmpreport shows a path; one
+  // with a NUL, which would cut it short, is refused.
+  for (const name of ["../x.bmp", "/x.bmp", "a//x.bmp", "", "ünï cødé.bmp"]) {
+    const json = await page.evaluate(async (n) => window.QuorlinBMPStats.analyze(
+      n, new Uint8Array([66, 77]), "json"), name);
+    check(JSON.parse(json).path === name, "the name " + JSON.stringify(name) + " is the record's path");
   }
+  const refused = await page.evaluate(async () => window.QuorlinBMPStats.analyze(
+    "a\0b.bmp", new Uint8Array([66, 77]), "text").then(() => "answered", (error) => error.message));
+  check(/NUL/.test(refused), "a name with a NUL is refused: " + refused);
 
   // Several files chosen at once, each shown with its verdict; the picture on the canvas is the
   // decoder's picture, pixel for pixel where the picture is opaque.
@@ -284,6 +454,7 @@ async function main() {
   check(items.length === chosen.length + 1, "one list entry per chosen file");
   for (let i = 0; i < chosen.length; i++) {
     await page.click(`#list li:nth-child(${i + 1})`);
+    await page.waitForSelector(".picture canvas");
     const name = path.basename(chosen[i]);
     const shown = await page.textContent("#report");
     check(shown === await bmpreport([name], path.dirname(chosen[i])),
@@ -315,8 +486,11 @@ async function main() {
   }
 
   // The saved JSON Lines and CSV of the files chosen: bmpreport's lines for them, in order.
-  const saved = async (button) => {
+  // Headless Chromium now and then cancels a download that it started (a browser fault that the
+  // page cannot see): such a one is asked for once more.
+  const saved = async (button, again = true) => {
     const [download] = await Promise.all([page.waitForEvent("download"), page.click(button)]);
+    if (again && (await download.failure()) === "canceled") return saved(button, false);
     return fs.readFileSync(await download.path(), "utf8");
   };
   const chosenNames = chosen.map((p) => path.basename(p));
@@ -350,19 +524,9 @@ async function main() {
 
   // A top-down RLE8 picture of 4097 x 4097, 66 segments of rows for the decoder's second pass:
   // decode() gives it whole, every pixel unset.
-  const topDown = Buffer.alloc(54 + 8 + 2);
-  topDown.write("BM", 0, "latin1");
-  topDown.writeUInt32LE(topDown.length, 2);
-  topDown.writeUInt32LE(62, 10);
-  topDown.writeUInt32LE(40, 14);
-  topDown.writeInt32LE(4097, 18);
-  topDown.writeInt32LE(-4097, 22);
-  topDown.writeUInt16LE(1, 26);
-  topDown.writeUInt16LE(8, 28);
-  topDown.writeUInt32LE(1, 30);
-  topDown.writeUInt32LE(2, 46);
-  topDown[54 + 4] = 255;  // palette: black, blue; then the stream: end of bitmap
-  topDown[62 + 1] = 1;
+  // Its palette black and blue; its stream the end of the bitmap.
+  const topDown = bitmapWith({ width: 4097, height: -4097, bits: 8, compression: 1,
+                               palette: [[0, 0, 0], [0, 0, 255]], pixels: [0, 1] });
   const shape = await page.evaluate(async (data) => window.QuorlinBMPStats.decode(
     "top-down.bmp", new Uint8Array(data)).then(
       (picture) => picture.width + " x " + picture.height + ", " +
@@ -394,6 +558,9 @@ async function main() {
   const verdict = await page.textContent("#verdict");
   check(/ok/.test(verdict), "the large bitmap is ok: " + verdict);
   console.log("5000 x 5000 bitmap: " + (Date.now() - started) + " ms to the verdict and picture");
+
+  await checkWhatAPersonReads(context);
+  await checkPhoneWidth(browser);
 
   check(requests.length === 0, "no request leaves the page: " + requests.join(", "));
   await browser.close();

@@ -34,7 +34,7 @@ private:
     void EraseProgress();
 
     std::string buffer_;
-    bool textLineEnds_;
+    [[maybe_unused]] bool textLineEnds_;  // read on Windows only
     bool progress_;
     bool outIsTerminal_;
     std::size_t progressWidth_ = 0;  // of the line shown, 0 when none is
