@@ -5,6 +5,11 @@
 
 #include <cerrno>
 #include <cstring>
+#if !defined(_WIN32)
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 #include <string>
 #include <thread>
 #include <vector>
@@ -170,16 +175,21 @@ TEST(AnalysisRenderings, TextIsTheModulesReport) {
 }
 
 // A stream read once forward, as a pipe: the text report as from the file, no length known.
-// Until the decoder keeps the head of such a stream its pixels are not decoded.
+// So is one that tells its length but cannot seek.
 TEST(AnalysisSources, ForwardOnlyReaderIsReadAsAPipe) {
     const std::vector<uint8_t> bytes = SmallPicture().Bytes();
-    Bytes stream{bytes};
-    stream.seekable = false;
-    const Analysis forward = Analysis::OfReader("piped.bmp", ReaderOf(stream));
     const Analysis whole = Analysis::OfBytes("piped.bmp", bytes.data(), bytes.size());
-    ASSERT_TRUE(forward);
-    EXPECT_EQ(forward.Text(), whole.Text());
-    EXPECT_NE(forward.Json().find("\"file_length\":null"), std::string_view::npos);
+    for (const bool lengthTold : {false, true}) {
+        SCOPED_TRACE(lengthTold ? "a length but no seek" : "neither");
+        Bytes stream{bytes};
+        stream.seekable = false;
+        qbs_reader reader = ReaderOf(stream);
+        if (lengthTold) reader.length = LengthOfBytes;
+        const Analysis forward = Analysis::OfReader("piped.bmp", reader);
+        ASSERT_TRUE(forward);
+        EXPECT_EQ(forward.Text(), whole.Text());
+        EXPECT_NE(forward.Json().find("\"file_length\":null"), std::string_view::npos);
+    }
 }
 
 // A file opened for reading, as a caller opens it; closed by CloseFile.
@@ -259,6 +269,30 @@ TEST(AnalysisSources, AnOpenErrorIsTheAnalysisOfAPathThatDoesNotOpen) {
     EXPECT_EQ(refused.FailureReason(), "not a regular file");
     EXPECT_EQ(refused.Verdict(), QBS_VERDICT_FAILED);
 }
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// A path that names no regular file is refused unopened, unless any file is asked for: then a
+// FIFO is read as a pipe. The FIFO is filled before the analysis opens it, and no writer is left.
+TEST(AnalysisSources, AnyFileReadsAFifoThatIsOtherwiseRefused) {
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("fifo.bmp");
+    ASSERT_EQ(mkfifo(path.c_str(), 0600), 0);
+    const Analysis refused = Analysis::OfPath(path);
+    EXPECT_EQ(refused.FailureReason(), "not a regular file");
+    const std::vector<uint8_t> bytes = SmallPicture().Bytes();
+    const int held = open(path.c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(held, 0);
+    const int writer = open(path.c_str(), O_WRONLY | O_NONBLOCK);
+    ASSERT_GE(writer, 0);
+    ASSERT_EQ(write(writer, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    close(writer);
+    Options options;
+    options.AnyFile();
+    const Analysis read = Analysis::OfPath(path, options);
+    close(held);
+    EXPECT_EQ(read.Text(), Analysis::OfBytes(path, bytes.data(), bytes.size()).Text());
+}
+#endif
 
 TEST(AnalysisRecords, FailuresTellTheirKindAndReason) {
     qbs_test::TempDir folder;
@@ -617,6 +651,29 @@ TEST(AnalysisPicture, IntoTheCallersBufferOrAClearError) {
     EXPECT_EQ(Analysis::OfBytes("n.bmp", "BZ", 2, allocate).Picture().status, QBS_ERROR_NO_PICTURE);
     EXPECT_EQ(Analysis::OfBytes("d.bmp", bytes.data(), bytes.size()).Picture().status,
               QBS_ERROR_NOT_ANALYZED);
+}
+
+// The buffer mode is taken together with its buffer only; an empty picture needs no bytes of it.
+TEST(AnalysisPicture, TheBufferModeComesWithItsBuffer) {
+    qbs_options* options = nullptr;
+    ASSERT_EQ(qbs_options_new(&options), QBS_OK);
+    EXPECT_EQ(qbs_options_set_picture(options, QBS_PICTURE_ALLOCATE), QBS_OK);
+    EXPECT_EQ(qbs_options_set_picture(options, QBS_PICTURE_BUFFER), QBS_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(qbs_options_set_picture_buffer(options, nullptr, 0), QBS_OK);
+    EXPECT_EQ(qbs_options_set_picture(options, QBS_PICTURE_BUFFER), QBS_OK);
+    Bitmap empty = SmallPicture();
+    empty.width = 0;
+    empty.pixels.clear();
+    empty.imageSize = 0;
+    const std::vector<uint8_t> bytes = empty.Bytes();
+    qbs_analysis* analysis = nullptr;
+    ASSERT_EQ(qbs_analyze_bytes("e.bmp", bytes.data(), bytes.size(), options, &analysis), QBS_OK);
+    const uint8_t* rgba = nullptr;
+    uint32_t width = 9, height = 9;
+    EXPECT_EQ(qbs_analysis_picture(analysis, &rgba, &width, &height), QBS_OK);
+    EXPECT_EQ(width, 0u);
+    qbs_analysis_free(analysis);
+    qbs_options_free(options);
 }
 
 ptrdiff_t FailAfterHeaders(void* context, void* buffer, size_t size) {

@@ -72,7 +72,8 @@ std::string Json(const qbs_analysis* analysis) {
 }
 
 // The bitmaps whose analyses allocate the most: a long name (the texts outgrow their first
-// block), a failure record, an RLE picture with its color set, and many colors.
+// block), a failure record, an RLE picture with its color set, many colors, and an OS/2 array
+// with the records of the bitmaps it holds.
 std::vector<std::pair<std::string, std::vector<uint8_t>>> Cases() {
     Bitmap rle;
     rle.width = 300;
@@ -85,10 +86,17 @@ std::vector<std::pair<std::string, std::vector<uint8_t>>> Cases() {
     colors.width = 200;
     colors.height = 120;
     for (int i = 0; i < 200 * 120; ++i) colors.AddPixel(uint8_t(i), uint8_t(i >> 8), uint8_t(i * 7));
+    // The array's header, then its bitmap, whose offsets count from the file's start.
+    Bitmap member = qbs_test::SolidBitmap(2, 1, 24, 10, 20, 30);
+    member.pixelDataOffset = 14 + 54;
+    std::vector<uint8_t> array = {'B', 'A', 40, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+    const std::vector<uint8_t> memberBytes = member.Bytes();
+    array.insert(array.end(), memberBytes.begin(), memberBytes.end());
     return {{std::string(9000, 'n') + ".bmp", Bitmap().Bytes()},
             {"notes.txt", {'h', 'e', 'l', 'l', 'o'}},
             {"rle.bmp", rle.Bytes()},
-            {"colors.bmp", colors.Bytes()}};
+            {"colors.bmp", colors.Bytes()},
+            {"array.bmp", array}};
 }
 
 TEST(AnalysisMemory, EveryAllocationThatFailsIsAStatus) {

@@ -42,6 +42,13 @@ Bytes Counting(uint32_t size) {
     return bytes;
 }
 
+// The little-endian word that Counting's bytes make at offset.
+uint32_t CountingWord(std::size_t offset) {
+    uint32_t word = 0;
+    for (std::size_t i = 4; i-- > 0;) word = word << 8 | static_cast<uint32_t>(offset + 1 + i);
+    return word;
+}
+
 DeclaredHeader Read(const Bytes& bytes, uint32_t pixelDataOffset = 100000,
                     const uint64_t* length = nullptr) {
     const qbs::FileHeader file{0x4D42, 0, 0, 0, pixelDataOffset};
@@ -102,8 +109,17 @@ TEST(DeclaredHeader, FieldsPastTheSizeAreZero) {
     EXPECT_EQ(info.colorSpaceType, 0u);
     const DeclaredHeader v4 = Read(Counting(108));
     EXPECT_EQ(v4.colorSpaceType, 0x3C3B3A39u);
+    // The red, green and blue endpoints, each x, y and z, then the three gammas.
+    const std::size_t endpointAt[3][3] = {{60, 64, 68}, {72, 76, 80}, {84, 88, 92}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        const qbs::CieXyz& endpoint = v4.endpoints[i];
+        EXPECT_EQ(static_cast<uint32_t>(endpoint.x), CountingWord(endpointAt[i][0])) << i;
+        EXPECT_EQ(static_cast<uint32_t>(endpoint.y), CountingWord(endpointAt[i][1])) << i;
+        EXPECT_EQ(static_cast<uint32_t>(endpoint.z), CountingWord(endpointAt[i][2])) << i;
+    }
     EXPECT_EQ(v4.endpoints[0].x, 0x403F3E3D);
-    EXPECT_EQ(v4.endpoints[2].z, 0x605F5E5D);
+    EXPECT_EQ(v4.gammaRed, CountingWord(96));
+    EXPECT_EQ(v4.gammaGreen, CountingWord(100));
     EXPECT_EQ(v4.gammaBlue, 0x6C6B6A69u);
     EXPECT_EQ(v4.intent, 0u);
     EXPECT_EQ(v4.profileSize, 0u);

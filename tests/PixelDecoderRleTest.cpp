@@ -132,6 +132,8 @@ const std::vector<RleCase> kRle4Cases = {
             false, false},
     RleCase{"a literal of 3 nibbles in 2 bytes", k4, 3, 1, {0, 3, 0x12, 0x30, 0, 1}, "123",
             true, false, false},
+    RleCase{"an odd literal sets its count, and the next code goes on after it", k4, 5, 1,
+            {0, 3, 0x12, 0x30, 2, 0x44, 0, 1}, "12344", true, false, false},
     RleCase{"a literal of 5 nibbles is padded to 4 bytes", k4, 5, 1,
             {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, "12345", true, false, false},
     // 1 pixel wide, a row of 4 bytes holds 8 pixels.

@@ -266,6 +266,8 @@ TEST(PixelDecoder, OnePictureInThreeEncodingsHasOneHash) {
         EXPECT_EQ(p->facts.hashLow, a.facts.hashLow);
         EXPECT_EQ(p->facts.distinctColors, 2u);
         EXPECT_EQ(p->facts.averageRed, (3 * 11.0 + 3 * 21.0) / 6);
+        EXPECT_EQ(p->facts.averageGreen, (3 * 12.0 + 3 * 22.0) / 6);
+        EXPECT_EQ(p->facts.averageBlue, (3 * 13.0 + 3 * 23.0) / 6);
     }
 }
 
@@ -330,18 +332,23 @@ TEST(PixelDecoder, DataCutShortSetsThePixelsThatAreThere) {
     EXPECT_TRUE(picture.inOrder);
 }
 
+// The file ends inside the first row: after a few pixels, or after thousands, a row being read
+// in pieces.
 TEST(PixelDecoder, AHugeWidthCostsOnlyTheBytesTheFileHolds) {
-    Bitmap bitmap;
-    bitmap.width = INT32_MAX;
-    bitmap.height = -3;
-    bitmap.pixels.assign(300, 0x7F);
-    qbs::PixelFormat format = FormatOf(bitmap, PixelEncoding::kUncompressed);
-    const qbs::DecodedFacts facts = DecodeFacts(bitmap, format);
-    EXPECT_EQ(facts.status, DecodeStatus::kPartial);
-    EXPECT_EQ(facts.pixelsSet, 100u);
-    EXPECT_EQ(facts.pixelsUnset, 3 * uint64_t{INT32_MAX} - 100);
-    EXPECT_FALSE(facts.hashed);
-    EXPECT_EQ(facts.distinctColors, 1u);
+    for (const uint64_t pixels : {uint64_t{100}, uint64_t{5000}}) {
+        SCOPED_TRACE(pixels);
+        Bitmap bitmap;
+        bitmap.width = INT32_MAX;
+        bitmap.height = -3;
+        bitmap.pixels.assign(3 * pixels, 0x7F);
+        qbs::PixelFormat format = FormatOf(bitmap, PixelEncoding::kUncompressed);
+        const qbs::DecodedFacts facts = DecodeFacts(bitmap, format);
+        EXPECT_EQ(facts.status, DecodeStatus::kPartial);
+        EXPECT_EQ(facts.pixelsSet, pixels);
+        EXPECT_EQ(facts.pixelsUnset, 3 * uint64_t{INT32_MAX} - pixels);
+        EXPECT_FALSE(facts.hashed);
+        EXPECT_EQ(facts.distinctColors, 1u);
+    }
 }
 
 // A stream whose length is not known is read to its end; the rows past it cost nothing each.

@@ -43,11 +43,15 @@ def bmpreport():
     return path
 
 
+def corpus_folder():
+    return os.environ.get("QBS_CORPUS_DIR", os.path.join(SOURCE_DIR, "..", "shared", "corpus",
+                                                         "bmpsuite"))
+
+
 @pytest.fixture(scope="session")
 def corpus():
     """Every file of the corpus, sorted, as bytes."""
-    folder = os.environ.get("QBS_CORPUS_DIR", os.path.join(SOURCE_DIR, "..", "shared", "corpus",
-                                                           "bmpsuite"))
+    folder = corpus_folder()
     if not os.path.isdir(folder):
         missing("no corpus at %s: set QBS_CORPUS_DIR" % folder)
     files = []

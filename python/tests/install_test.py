@@ -8,7 +8,7 @@ import subprocess
 import sys
 
 import pytest
-from conftest import SOURCE_DIR, missing
+from conftest import SOURCE_DIR, corpus_folder, missing
 
 sys.path.insert(0, os.path.join(SOURCE_DIR, "python"))
 from site_packages import site_packages  # noqa: E402
@@ -31,10 +31,11 @@ def _environment(tmp_path):
 def _holds_to_the_tool(venv, tmp_path):
     """Runs the package's tests of analyze and decode with the environment's python3, away from
     the build tree, so that they import the installed package; CI=true, so that none of them
-    skips."""
+    skips, but where the corpus is absent: then those that read it skip, as they do here."""
     python = str(venv / "bin" / "python3")
     environment = {key: value for key, value in os.environ.items() if key != "PYTHONPATH"}
-    environment["CI"] = "true"
+    if os.path.isdir(corpus_folder()):
+        environment["CI"] = "true"
     where = _run(python, "-c", "import quorlinbmpstats; print(quorlinbmpstats.__file__)",
                  cwd=tmp_path, env=environment)
     assert where.startswith(str(venv)), where

@@ -409,6 +409,31 @@ class Kill(unittest.TestCase):
             self.check_whole_and_nothing_left(set(listed) - set(self.names))
 
 
+@unittest.skipUnless(POSIX and hasattr(signal, "SIGHUP"), "no signals to send here")
+class IgnoredSignal(unittest.TestCase):
+    def test_a_signal_that_the_parent_ignores_stays_ignored(self):
+        # As under nohup: a hang-up does not end the run, whose reports are all written.
+        folder = Folder(self)
+        process = subprocess.Popen(EMULATOR + [BMPREPORT, "-o", "out", "--files-from", "-"],
+                                   cwd=folder.path, stdin=subprocess.PIPE, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE,
+                                   preexec_fn=lambda: signal.signal(signal.SIGHUP, signal.SIG_IGN))
+        try:
+            process.stdin.write(b"a.bmp\n")
+            process.stdin.flush()
+            # The first report in place: the run has taken its signals and waits for the list.
+            deadline = time.monotonic() + 30
+            while not os.path.exists(folder.at("out/a.bmp.txt")) and time.monotonic() < deadline:
+                time.sleep(0.01)
+            process.send_signal(signal.SIGHUP)
+            _, err = process.communicate(b"b.bmp\n", timeout=60)
+        finally:
+            process.kill()
+            process.wait()
+        self.assertEqual((process.returncode, err), (0, b""))
+        self.assertEqual(folder.read_report("out/b.bmp.txt"), folder.report("b.bmp"))
+
+
 @unittest.skipUnless(POSIX, "devices and FIFOs are POSIX files here")
 class TwoPathForm(unittest.TestCase):
     def test_a_character_device_is_written_as_named(self):
@@ -443,6 +468,19 @@ class TwoPathForm(unittest.TestCase):
                 self.assertNotIn(BANNER, out)
                 self.assertEqual((snapshot(folder.at(target)), snapshot(folder.at("outside.txt"))),
                                  before)
+
+    def test_a_report_named_as_its_own_bitmap_is_left_as_it_was(self):
+        folder = Folder(self)
+        earlier = folder.report("b.bmp")
+        folder.write("earlier.txt", earlier)
+        os.link(folder.at("earlier.txt"), folder.at("linked.txt"))
+        for report in ("earlier.txt", "./earlier.txt", "linked.txt"):
+            with self.subTest(report=report):
+                self.assertEqual(folder.run("earlier.txt", report),
+                                 (1, BANNER + b"Error: Report file '" + report.encode() +
+                                  b"' is the input file\n", b""))
+                self.assertEqual(folder.read("earlier.txt"), earlier)
+        self.assertEqual(folder.leftovers(), [])
 
     def test_a_report_is_replaced_as_a_name_and_its_other_links_keep_it(self):
         folder = Folder(self)
