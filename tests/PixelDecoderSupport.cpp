@@ -30,13 +30,14 @@ private:
 };
 
 Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format,
-                     qbs::DecodeThreads* threads = nullptr) {
+                     qbs::DecodeThreads* threads = nullptr,
+                     qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics) {
     Picture picture;
     const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
                                               : static_cast<uint32_t>(format.height);
     CollectingSink sink(width, height, picture);
-    picture.facts = qbs::DecodePixels(stream, format, &sink, threads);
+    picture.facts = qbs::DecodePixels(stream, format, &sink, threads, detail);
     picture.bytesRead = stream.BytesRead();
     return picture;
 }
@@ -61,7 +62,8 @@ qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     return format;
 }
 
-Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads) {
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads,
+               qbs::DecodedDetail detail) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
@@ -71,7 +73,7 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::Decode
         none.inOrder = false;
         return none;
     }
-    return DecodeOpened(stream, format, threads);
+    return DecodeOpened(stream, format, threads, detail);
 }
 
 Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
@@ -83,13 +85,13 @@ Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
 }
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
-                              qbs::DecodeThreads* threads) {
+                              qbs::DecodeThreads* threads, qbs::DecodedDetail detail) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
-    return qbs::DecodePixels(stream, format, nullptr, threads);
+    return qbs::DecodePixels(stream, format, nullptr, threads, detail);
 }
 
 void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {

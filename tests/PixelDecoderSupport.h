@@ -26,10 +26,12 @@ struct Picture {
 
 // With threads, a picture large enough is decoded in bands.
 Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format,
-               qbs::DecodeThreads* threads = nullptr);
+               qbs::DecodeThreads* threads = nullptr,
+               qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 // The facts alone, with no sink: what a picture too large to collect costs.
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
-                              qbs::DecodeThreads* threads = nullptr);
+                              qbs::DecodeThreads* threads = nullptr,
+                              qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 // The bitmap read once forward from a source that cannot tell its length, as a pipe is.
 Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
 

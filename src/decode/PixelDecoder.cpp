@@ -54,7 +54,7 @@ DecodedFacts OutOfMemory() {
 }  // namespace
 
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
-                          DecodeThreads* threads) {
+                          DecodeThreads* threads, DecodedDetail detail) {
     DecodedFacts facts{};
     facts.reason = NotDecodedReason(format);
     if (facts.reason == nullptr && !bitmap.MoveTo(format.pixelDataOffset)) {
@@ -78,7 +78,8 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
         return facts;
     }
 
-    if (DecodesInBands(bitmap, format, width, height, threads)) {
+    const bool statistics = detail == DecodedDetail::kStatistics;
+    if ((statistics || sink != nullptr) && DecodesInBands(bitmap, format, width, height, threads)) {
         return DecodeInBands(bitmap, format, width, height, *threads, sink, facts) ? facts
                                                                                     : OutOfMemory();
     }
@@ -98,13 +99,16 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
     // after from the marks the count leaves.
     const bool ordered = !topDown || backward;
-    PictureTally tally(format, width, height, ordered, sink);
+    PictureTally tally(format, width, height, ordered, sink, detail);
     bool ready = tally.ready() && reader.ready();
     bool cutShort = false;
     TopDownHash topDownHash{};
+    // Its second pass is what hands the sink the rows of top-down RLE.
+    TopDownHash* const secondPass =
+        hashable && (statistics || sink != nullptr) ? &topDownHash : nullptr;
     if (ready && rle) {
         const RleRead read = topDown ? DecodeTopDownRle(reader, format, width, height, tally, sink,
-                                                        hashable ? &topDownHash : nullptr)
+                                                        secondPass)
                                      : DecodeRleStream(reader, format, width, height, tally);
         cutShort = read.truncated;
         facts.rleStreamTruncated = read.truncated;
@@ -119,7 +123,8 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     if (!ready) return OutOfMemory();
     tally.Finish(facts);
     if (!tally.colorsExact() || topDownHash.outOfMemory) return OutOfMemory();
-    if (rle && topDown) {
+    // A hash made only to hand the sink its rows is not given.
+    if (rle && topDown && statistics) {
         facts.hashed = topDownHash.hashed;
         facts.hashHigh = topDownHash.high;
         facts.hashLow = topDownHash.low;

@@ -38,9 +38,17 @@ public:
     }
 
     void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) {
+        if (bits_ <= 8) {
+            bits_ == 8 ? tally.IndexedPixels(bytes, count) : tally.PackedPixels(bytes, count);
+            return;
+        }
+        // No color of 16 bits or more can be a fault: without statistics or a sink, nothing is
+        // left to do but count the pixels.
+        if (tally.countsOnly()) {
+            tally.Counted(count);
+            return;
+        }
         switch (bits_) {
-            case 8: tally.IndexedPixels(bytes, count); return;
-            case 1: case 2: case 4: tally.PackedPixels(bytes, count); return;
             case 24: kernels_.expandBgr(bytes, count, rgba_); break;
             case 16:
                 if (lanes_) {

@@ -1,0 +1,148 @@
+// The decoder asked for its faults only (a check line's decoding): every depth and encoding meets
+// the faults, the status and the counts of a full decoding, hands a sink the same picture, and
+// leaves the colors, the sums and the hash out.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "PixelDecoderSupport.h"
+#include "TestThreads.h"
+
+namespace {
+
+using namespace qbs_test;
+using qbs::DecodedDetail;
+using qbs::PixelEncoding;
+
+// Entry i is (10i + 1, 10i + 2, 10i + 3).
+Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries,
+                std::vector<uint8_t> pixels) {
+    Bitmap bitmap;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    bitmap.width = width;
+    bitmap.height = height;
+    for (int i = 0; i < entries; ++i) {
+        const auto base = static_cast<uint8_t>(10 * i);
+        bitmap.AddPaletteEntry(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
+                               static_cast<uint8_t>(base + 3));
+    }
+    bitmap.pixels = std::move(pixels);
+    return bitmap;
+}
+
+Bitmap Direct(uint16_t bitsPerPixel, int32_t width, int32_t height, std::vector<uint8_t> pixels) {
+    Bitmap bitmap;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.pixels = std::move(pixels);
+    return bitmap;
+}
+
+Bitmap Rle(uint16_t bitsPerPixel, int32_t width, int32_t height, std::vector<uint8_t> stream) {
+    Bitmap bitmap = Paletted(bitsPerPixel, width, height, 10, std::move(stream));
+    bitmap.compression = bitsPerPixel == 8 ? 1 : 2;
+    return bitmap;
+}
+
+Bitmap PixelsPastTheFile() {
+    Bitmap bitmap = Direct(24, 2, 2, {1, 2, 3, 4, 5, 6, 0, 0});
+    bitmap.pixelDataOffset = 4096;
+    return bitmap;
+}
+
+struct FaultsCase {
+    const char* name;
+    Bitmap bitmap;
+    PixelEncoding encoding;
+};
+
+void PrintTo(const FaultsCase& c, std::ostream* out) { *out << c.name; }
+
+// What a decoding for faults only gives as a full one does, and what it leaves out.
+void ExpectTheFaultsOf(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& full) {
+    EXPECT_EQ(actual.status, full.status);
+    EXPECT_STREQ(actual.reason, full.reason);
+    EXPECT_EQ(actual.pixelsSet, full.pixelsSet);
+    EXPECT_EQ(actual.pixelsUnset, full.pixelsUnset);
+    EXPECT_EQ(actual.paletteIndexOutOfRange, full.paletteIndexOutOfRange);
+    EXPECT_EQ(actual.rleRunPastRow, full.rleRunPastRow);
+    EXPECT_EQ(actual.rlePastLastRow, full.rlePastLastRow);
+    EXPECT_EQ(actual.rleStreamTruncated, full.rleStreamTruncated);
+    EXPECT_EQ(actual.rlePixelsUnset, full.rlePixelsUnset);
+    EXPECT_EQ(actual.distinctColors, 0u);
+    EXPECT_FALSE(actual.alphaUsed);
+    EXPECT_EQ(actual.averageRed, 0.0);
+    EXPECT_EQ(actual.averageAlpha, 0.0);
+    EXPECT_FALSE(actual.hashed);
+}
+
+class FaultsOnly : public ::testing::TestWithParam<FaultsCase> {};
+
+TEST_P(FaultsOnly, MeetTheFaultsAndCountsOfAFullDecoding) {
+    const FaultsCase& c = GetParam();
+    const qbs::PixelFormat format = FormatOf(c.bitmap, c.encoding);
+    const Picture full = Decode(c.bitmap, format);
+    const Picture watched = Decode(c.bitmap, format, nullptr, DecodedDetail::kFaultsOnly);
+    {
+        SCOPED_TRACE("with a sink");
+        ExpectTheFaultsOf(watched.facts, full.facts);
+        EXPECT_EQ(watched.rgba, full.rgba);
+        EXPECT_TRUE(watched.inOrder);
+    }
+    SCOPED_TRACE("with no sink");
+    ExpectTheFaultsOf(DecodeFacts(c.bitmap, format, nullptr, DecodedDetail::kFaultsOnly),
+                      full.facts);
+}
+
+// Each depth with a palette that holds every index and one that does not; rows cut short and
+// pixel data past the file; RLE that leaves its rows, ends early, or runs top-down.
+INSTANTIATE_TEST_SUITE_P(
+    Depths, FaultsOnly,
+    ::testing::Values(
+        FaultsCase{"1 bit, index 1 past a palette of one", Paletted(1, 10, 1, 1, {0xB0, 0x40, 0, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"1 bit, a full palette", Paletted(1, 10, 1, 2, {0xB0, 0x40, 0, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"2 bits, a full palette", Paletted(2, 5, 1, 4, {0x1B, 0xC0, 0, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"4 bits, an index past 3 entries", Paletted(4, 2, 1, 3, {0x2F, 0, 0, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"4 bits, a full palette, two rows",
+                   Paletted(4, 3, 2, 16, {0x12, 0xF0, 0, 0, 0x3E, 0x10, 0, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"8 bits, an index past 2 entries", Paletted(8, 3, 1, 2, {1, 0, 2, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"8 bits, a full palette", Paletted(8, 3, 1, 256, {1, 0, 255, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"16 bits, the last row cut short", Direct(16, 2, 2, {0x1F, 0x00, 0x00, 0x7C, 0xE0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"24 bits, the last row cut short",
+                   Direct(24, 2, 2, {1, 2, 3, 4, 5, 6, 0, 0, 7, 8, 9, 10}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"32 bits, top-down", Direct(32, 2, -2, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9, 0, 1, 2, 3, 0}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"24 bits, the pixel data past the file", PixelsPastTheFile(),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"RLE8, a run past its row and an index past the palette",
+                   Rle(8, 4, 2, {6, 1, 0, 0, 0, 3, 2, 12, 3, 0, 0, 1}), PixelEncoding::kRle8},
+        FaultsCase{"RLE8, a stream that ends early", Rle(8, 4, 2, {4, 1, 2, 3}), PixelEncoding::kRle8},
+        FaultsCase{"RLE4, top-down, a jump past rows",
+                   Rle(4, 4, -3, {4, 0x12, 0, 0, 0, 2, 1, 1, 3, 0x34, 0, 1}), PixelEncoding::kRle4}));
+
+// With threads lent and no sink, nothing is left that a band could share: one thread decodes.
+TEST(PixelDecoderFaultsOnly, TakeNoBandsWithoutASink) {
+    const Bitmap bitmap = SolidBitmap(1500, 1000, 24, 1, 2, 3);  // 4.5 MB, past the bands' least
+    const qbs::PixelFormat format = FormatOf(bitmap, PixelEncoding::kUncompressed);
+    TestThreads threads(4, TestThreads::Order::kSideBySide);
+    const qbs::DecodedFacts facts = DecodeFacts(bitmap, format, &threads, DecodedDetail::kFaultsOnly);
+    EXPECT_EQ(threads.tasksRun(), 0u);
+    EXPECT_EQ(facts.status, qbs::DecodeStatus::kComplete);
+    EXPECT_EQ(facts.pixelsSet, 1500u * 1000u);
+    DecodeFacts(bitmap, format, &threads);
+    EXPECT_GT(threads.tasksRun(), 0u);
+}
+
+}  // namespace
