@@ -43,7 +43,8 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
       packedBits_(format.bitsPerPixel == 1 || format.bitsPerPixel == 2 || format.bitsPerPixel == 4
                       ? format.bitsPerPixel
                       : 8),
-      rgba_(static_cast<uint8_t*>(std::malloc(kStagedBytes + 256 * 32))),
+      // A tally that only counts stages nothing and expands no byte.
+      rgba_(countsOnly_ ? nullptr : static_cast<uint8_t*>(std::malloc(kStagedBytes + 256 * 32))),
       expanded_(rgba_ == nullptr ? nullptr : rgba_ + kStagedBytes),
       lut_(format),
       kernels_(ActiveKernels()),
@@ -233,7 +234,8 @@ void PictureTally::Finish(DecodedFacts& facts) {
     }
     const uint32_t perByte = 8 / packedBits_;
     const uint32_t valueMask = (1u << packedBits_) - 1;
-    for (uint32_t byte = 0; byte < 256 && packedBits_ < 8; ++byte) {
+    // With every index flagged already, the bytes' flags add none.
+    for (uint32_t byte = 0; byte < 256 && packedBits_ < 8 && !indices_.full(); ++byte) {
         if (!packedBytes_.seen(byte)) continue;
         for (uint32_t j = 0; j < perByte; ++j) indices_.Mark((byte >> (8 - packedBits_ * (j + 1))) & valueMask);
     }

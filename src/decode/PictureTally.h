@@ -39,7 +39,9 @@ public:
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
 
-    bool ready() const { return rgba_ != nullptr && (keys_ != nullptr || !KeysWanted()); }
+    bool ready() const {
+        return (rgba_ != nullptr || countsOnly_) && (keys_ != nullptr || !KeysWanted());
+    }
     // Whether the decoder need not turn the pixels it reads into RGBA, nor hand them over: the
     // tally then only counts them (Counted), and flags palette indices as ever.
     bool countsOnly() const { return countsOnly_; }

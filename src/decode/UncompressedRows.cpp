@@ -38,17 +38,9 @@ public:
     }
 
     void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) {
-        if (bits_ <= 8) {
-            bits_ == 8 ? tally.IndexedPixels(bytes, count) : tally.PackedPixels(bytes, count);
-            return;
-        }
-        // No color of 16 bits or more can be a fault: without statistics or a sink, nothing is
-        // left to do but count the pixels.
-        if (tally.countsOnly()) {
-            tally.Counted(count);
-            return;
-        }
         switch (bits_) {
+            case 8: tally.IndexedPixels(bytes, count); return;
+            case 1: case 2: case 4: tally.PackedPixels(bytes, count); return;
             case 24: kernels_.expandBgr(bytes, count, rgba_); break;
             case 16:
                 if (lanes_) {
@@ -97,6 +89,27 @@ private:
     alignas(64) uint8_t rgba_[kChunkPixels * 4];
 };
 
+// For a tally that only counts: the palette indices as ever, for those past the palette; pixels of
+// other depths, whose colors cannot be faults, only as a count. It needs none of the masks' set-up
+// nor a buffer, which cost a small file more than its reading.
+class CountingConverter {
+public:
+    explicit CountingConverter(const PixelFormat& format) : bits_(format.bitsPerPixel) {}
+
+    void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) const {
+        if (bits_ == 8) {
+            tally.IndexedPixels(bytes, count);
+        } else if (bits_ < 8) {
+            tally.PackedPixels(bytes, count);
+        } else {
+            tally.Counted(count);
+        }
+    }
+
+private:
+    uint32_t bits_;
+};
+
 class RowReader {
 public:
     RowReader(BlockReader& reader, const PixelFormat& format, uint32_t width, bool backward,
@@ -110,7 +123,8 @@ public:
     bool cutShort() const { return cutShort_; }
 
     // Chunks start on whole bytes: kChunkPixels is a multiple of 8.
-    void Row(uint64_t rowStart, ChunkConverter& converter) {
+    template <typename Converter>
+    void Row(uint64_t rowStart, Converter& converter) {
         const uint64_t rowEnd = rowStart + (uint64_t{width_} * bits_ + 7) / 8;
         for (uint32_t x = 0; x < width_;) {
             const uint32_t count = width_ - x < kChunkPixels ? width_ - x : kChunkPixels;
@@ -141,6 +155,34 @@ private:
     bool cutShort_ = false;
 };
 
+template <typename Converter>
+RowsRead ReadRows(BlockReader& reader, const PixelFormat& format, uint32_t width, uint32_t height,
+                  bool backward, PictureTally& tally, Converter& converter) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
+    const uint64_t start = format.pixelDataOffset;
+    // Rows that start past the file's end hold no byte: counted unset at once, however many.
+    uint64_t rowsInFile = 0;
+    if (start < format.fileLength) {
+        const uint64_t bytes = format.fileLength - start;
+        rowsInFile = bytes / stride + (bytes % stride != 0 ? 1 : 0);
+        if (rowsInFile > height) rowsInFile = height;
+    }
+    const uint64_t rowsMissing = height - rowsInFile;
+
+    RowReader rows(reader, format, width, backward, tally);
+    if (!backward) {
+        // Read forward, the first row cut short is the file's end: every row after it is unset,
+        // also where the length given was more than the file holds (a stream without a length).
+        uint64_t row = 0;
+        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, converter);
+        tally.Unset((height - row) * width);
+    } else {
+        tally.Unset(rowsMissing * width);
+        for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, converter);
+    }
+    return {!reader.lost(), rows.cutShort() || rowsMissing > 0};
+}
+
 }  // namespace
 
 RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t width,
@@ -163,33 +205,16 @@ RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t 
 
 RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
                                 uint32_t height, bool backward, PictureTally& tally) {
-    const uint64_t stride = RowStride(width, format.bitsPerPixel);
-    const uint64_t start = format.pixelDataOffset;
-    // Rows that start past the file's end hold no byte: counted unset at once, however many.
-    uint64_t rowsInFile = 0;
-    if (start < format.fileLength) {
-        const uint64_t bytes = format.fileLength - start;
-        rowsInFile = bytes / stride + (bytes % stride != 0 ? 1 : 0);
-        if (rowsInFile > height) rowsInFile = height;
+    if (tally.countsOnly()) {
+        CountingConverter counting(format);
+        return ReadRows(reader, format, width, height, backward, tally, counting);
     }
-    const uint64_t rowsMissing = height - rowsInFile;
-
-    RowReader rows(reader, format, width, backward, tally);
     // 16 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
     ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
     if (converter == nullptr) return {false, false};
-    if (!backward) {
-        // Read forward, the first row cut short is the file's end: every row after it is unset,
-        // also where the length given was more than the file holds (a stream without a length).
-        uint64_t row = 0;
-        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, *converter);
-        tally.Unset((height - row) * width);
-    } else {
-        tally.Unset(rowsMissing * width);
-        for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, *converter);
-    }
+    const RowsRead read = ReadRows(reader, format, width, height, backward, tally, *converter);
     delete converter;
-    return {!reader.lost(), rows.cutShort() || rowsMissing > 0};
+    return read;
 }
 
 }  // namespace qbs
