@@ -1,6 +1,6 @@
 // The decoder asked for its faults only (a check line's decoding): every depth and encoding meets
-// the faults, the status and the counts of a full decoding, hands a sink the same picture, and
-// leaves the colors, the sums and the hash out.
+// the faults, the status and the counts of a full decoding, from a file and from a pipe, hands a
+// sink the same picture, and leaves the colors, the sums and the hash out.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -92,9 +92,19 @@ TEST_P(FaultsOnly, MeetTheFaultsAndCountsOfAFullDecoding) {
         EXPECT_EQ(watched.rgba, full.rgba);
         EXPECT_TRUE(watched.inOrder);
     }
-    SCOPED_TRACE("with no sink");
-    ExpectTheFaultsOf(DecodeFacts(c.bitmap, format, nullptr, DecodedDetail::kFaultsOnly),
-                      full.facts);
+    {
+        SCOPED_TRACE("with no sink");
+        ExpectTheFaultsOf(DecodeFacts(c.bitmap, format, nullptr, DecodedDetail::kFaultsOnly),
+                          full.facts);
+    }
+    // A pipe knows no length: its rows end where its bytes do.
+    SCOPED_TRACE("from a pipe");
+    const Picture fullPiped = DecodeForward(c.bitmap, format);
+    const Picture piped = DecodeForward(c.bitmap, format, DecodedDetail::kFaultsOnly);
+    ExpectTheFaultsOf(piped.facts, fullPiped.facts);
+    EXPECT_EQ(piped.rgba, fullPiped.rgba);
+    ExpectTheFaultsOf(DecodeForwardFacts(c.bitmap, format, DecodedDetail::kFaultsOnly),
+                      fullPiped.facts);
 }
 
 // Each depth with a palette that holds every index and one that does not; rows cut short and
@@ -126,6 +136,14 @@ INSTANTIATE_TEST_SUITE_P(
                    PixelEncoding::kUncompressed},
         FaultsCase{"24 bits, the pixel data past the file", PixelsPastTheFile(),
                    PixelEncoding::kUncompressed},
+        FaultsCase{"24 bits, the last row's padding past the file",
+                   Direct(24, 1, 3, {1, 2, 3, 0, 4, 5, 6, 0, 7, 8, 9}), PixelEncoding::kUncompressed},
+        FaultsCase{"8 bits, two rows and one byte of a third, a full palette",
+                   Paletted(8, 5, 3, 256, {1, 2, 3, 4, 5, 0, 0, 0, 6, 7, 8, 9, 10, 0, 0, 0, 11}),
+                   PixelEncoding::kUncompressed},
+        FaultsCase{"4 bits, top-down, cut inside the top row, a full palette",
+                   Paletted(4, 7, -2, 16, {0x12, 0x34, 0x56, 0x70, 0xAB}), PixelEncoding::kUncompressed},
+        FaultsCase{"an empty picture", Direct(24, 0, 2, {}), PixelEncoding::kUncompressed},
         FaultsCase{"RLE8, a run past its row and an index past the palette",
                    Rle(8, 4, 2, {6, 1, 0, 0, 0, 3, 2, 12, 3, 0, 0, 1}), PixelEncoding::kRle8},
         FaultsCase{"RLE8, a stream that ends early", Rle(8, 4, 2, {4, 1, 2, 3}), PixelEncoding::kRle8},

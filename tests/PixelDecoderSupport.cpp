@@ -76,12 +76,21 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::Decode
     return DecodeOpened(stream, format, threads, detail);
 }
 
-Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format, qbs::DecodedDetail detail) {
     format.fileLength = UINT64_MAX;
     ForwardSource source(bitmap.Bytes());
     qbs::BitmapStream stream;
     stream.OpenSource(source);
-    return DecodeOpened(stream, format);
+    return DecodeOpened(stream, format, nullptr, detail);
+}
+
+qbs::DecodedFacts DecodeForwardFacts(const Bitmap& bitmap, qbs::PixelFormat format,
+                                     qbs::DecodedDetail detail) {
+    format.fileLength = UINT64_MAX;
+    ForwardSource source(bitmap.Bytes());
+    qbs::BitmapStream stream;
+    stream.OpenSource(source);
+    return qbs::DecodePixels(stream, format, nullptr, nullptr, detail);
 }
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,

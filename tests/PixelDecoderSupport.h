@@ -33,7 +33,11 @@ qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& form
                               qbs::DecodeThreads* threads = nullptr,
                               qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 // The bitmap read once forward from a source that cannot tell its length, as a pipe is.
-Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format,
+                      qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
+// The same with no sink.
+qbs::DecodedFacts DecodeForwardFacts(const Bitmap& bitmap, qbs::PixelFormat format,
+                                     qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 
 // Every fact of actual is expected's: two ways of decoding one picture (a file and a pipe, one
 // thread and bands). Both must be hashed.

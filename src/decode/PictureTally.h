@@ -45,6 +45,9 @@ public:
     // Whether the decoder need not turn the pixels it reads into RGBA, nor hand them over: the
     // tally then only counts them (Counted), and flags palette indices as ever.
     bool countsOnly() const { return countsOnly_; }
+    // Whether, besides, no index the pixels could hold is left to flag: their bytes then tell
+    // the tally nothing, and only how many pixels the file holds counts.
+    bool countsAlone() const { return countsOnly_ && (bitsPerPixel_ > 8 || indices_.full()); }
     // False when the color set could not grow: its count would be too low.
     bool colorsExact() const { return colors_.Exact(); }
 
@@ -55,11 +58,9 @@ public:
     void BgrPixels(const uint8_t* bgr, uint32_t count);
     // count 16-bit pixels, at most kChunkPixels: as stored, which give their colors, and as RGBA.
     void Pixels16(const uint8_t* stored, const uint8_t* rgba, uint32_t count);
-    // count pixels of 16 bits or more that are only counted (countsOnly), at most kChunkPixels.
-    void Counted(uint32_t count) {
-        pixelsSet_ += count;
-        Advance(count);
-    }
+    // count pixels that are only counted (countsOnly): any number, across rows; nothing is
+    // staged or handed over that would need to know where they are.
+    void Counted(uint64_t count) { pixelsSet_ += count; }
     // The indices and bytes given these two have kReadablePastSpan bytes past their last that can
     // be read (the block reader's; see src/decode/BlockReader.h): a few pixels are looked up in
     // whole groups, the rest written past the end and overwritten by the next.
@@ -104,7 +105,7 @@ private:
 
     bool KeysWanted() const { return bitsPerPixel_ == 16 && statistics_; }
     void FlagIndicesInPalette();
-    bool OnlyCounted(uint32_t count) {
+    bool OnlyCounted(uint64_t count) {
         if (!countsOnly_) return false;
         Counted(count);
         return true;
