@@ -135,7 +135,7 @@ private:
     bool statistics_;  // the colors, the sums and the hash
     bool hashing_;
     bool passing_;  // the pixels go to the hash or the sink, not only into the counts
-    bool countsOnly_;
+    bool countsOnly_;  // no statistics and no one to take the pixels: they are only counted
     uint32_t paletteColors_;
     uint32_t packedBits_;  // 1, 2 or 4 for packed indices, else 8
     // Past the staged pixels' room, 16 more: a few pixels are written in whole groups of up to 16.
