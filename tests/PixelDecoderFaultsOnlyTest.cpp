@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "PixelDecoderSupport.h"
+#include "TestSupport.h"
 #include "TestThreads.h"
+#include "bitmap/BitmapFile.h"
 
 namespace {
 
@@ -159,8 +161,14 @@ TEST(PixelDecoderFaultsOnly, TakeNoBandsWithoutASink) {
     EXPECT_EQ(threads.tasksRun(), 0u);
     EXPECT_EQ(facts.status, qbs::DecodeStatus::kComplete);
     EXPECT_EQ(facts.pixelsSet, 1500u * 1000u);
+    // A full decoding takes bands for it, where this system's streams read side by side.
+    TempDir dir;
+    const std::string path = dir.File("large.bmp");
+    WriteFile(path, bitmap.Bytes());
+    qbs::BitmapStream stream;
+    ASSERT_TRUE(stream.Open(path.c_str()));
     DecodeFacts(bitmap, format, &threads);
-    EXPECT_GT(threads.tasksRun(), 0u);
+    EXPECT_EQ(threads.tasksRun() > 0, stream.ReadsShared());
 }
 
 }  // namespace
