@@ -44,6 +44,24 @@ Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format,
 
 }  // namespace
 
+Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries) {
+    Bitmap bitmap;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    bitmap.width = width;
+    bitmap.height = height;
+    for (int i = 0; i < entries; ++i) {
+        const auto base = static_cast<uint8_t>(10 * i);
+        bitmap.AddPaletteEntry(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
+                               static_cast<uint8_t>(base + 3));
+    }
+    return bitmap;
+}
+
+Bitmap WithPixels(Bitmap bitmap, std::vector<uint8_t> pixels) {
+    bitmap.pixels = std::move(pixels);
+    return bitmap;
+}
+
 qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     qbs::PixelFormat format{};
     format.width = bitmap.width;
@@ -103,11 +121,20 @@ qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& form
     return qbs::DecodePixels(stream, format, nullptr, threads, detail);
 }
 
-void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+void ExpectSameFaults(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
     EXPECT_EQ(actual.status, expected.status);
     EXPECT_STREQ(actual.reason, expected.reason);
     EXPECT_EQ(actual.pixelsSet, expected.pixelsSet);
     EXPECT_EQ(actual.pixelsUnset, expected.pixelsUnset);
+    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
+    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
+    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
+    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
+    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
+}
+
+void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+    ExpectSameFaults(actual, expected);
     EXPECT_EQ(actual.distinctColors, expected.distinctColors);
     EXPECT_EQ(actual.alphaUsed, expected.alphaUsed);
     EXPECT_EQ(actual.averageRed, expected.averageRed);
@@ -118,11 +145,6 @@ void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& e
     EXPECT_TRUE(actual.hashed);
     EXPECT_EQ(actual.hashHigh, expected.hashHigh);
     EXPECT_EQ(actual.hashLow, expected.hashLow);
-    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
-    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
-    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
-    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
-    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
 }
 
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {

@@ -13,6 +13,12 @@
 
 namespace qbs_test {
 
+// A bitmap of width x height at a palette depth with entries palette entries, entry i being
+// (10i + 1, 10i + 2, 10i + 3): no two alike, none black. Its pixels are for the caller to give.
+Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries);
+// bitmap with these pixel bytes.
+Bitmap WithPixels(Bitmap bitmap, std::vector<uint8_t> pixels);
+
 // The builder's bitmap as a decoder takes it: its size, depth, palette (4 bytes an entry) and
 // where its pixel data is, with the encoding given.
 qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding);
@@ -42,6 +48,9 @@ qbs::DecodedFacts DecodeForwardFacts(const Bitmap& bitmap, qbs::PixelFormat form
 // Every fact of actual is expected's: two ways of decoding one picture (a file and a pipe, one
 // thread and bands). Both must be hashed.
 void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected);
+// The facts a decoding for its faults alone gives too: the status and its reason, the counts of
+// set and unset pixels, and the faults.
+void ExpectSameFaults(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected);
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.
