@@ -57,50 +57,55 @@ struct Worker {
     bool lost = false;
 };
 
-// The bands, the threads' shared state and the hash. A thread takes the next band only while its
-// block is free (the band that block held has been hashed), and bands are taken in order, so the
-// lowest band not yet hashed is always being decoded by a thread that waits for nothing: no
-// thread waits for ever, however the caller runs the tasks. Whichever thread finishes the band
-// the hash waits for hashes it and every finished one after it.
+// The bands, the threads' shared state and the hash. A task makes its worker when it starts, and
+// only while bands are left, so that the memory follows the threads that really run: tasks the
+// caller runs one after another make one worker between them. A band's block comes from those
+// that bands hashed have freed, and no more bands are in flight (taken and not yet hashed) than
+// two more than the workers: one worker needs two blocks at most, and memory stays the bound the
+// header states. Bands are taken in order, so the lowest band not yet hashed is always being
+// decoded by a thread that waits for nothing: no thread waits for ever, however the caller runs
+// the tasks. Whichever thread finishes the band the hash waits for hashes it and every finished
+// one after it.
 class BandPlan {
 public:
     BandPlan(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height,
              uint32_t threads, RowSink* sink)
-        : format_(format),
+        : bitmap_(bitmap),
+          format_(format),
           width_(width),
           height_(height),
           rowsEach_(static_cast<uint32_t>(kBandPixels / width)),
           bands_((height - 1) / rowsEach_ + 1),
-          blocks_(threads + 2 < bands_ ? threads + 2 : bands_),
           // A band holds at most kBandPixels (a row is never wider, see DecodesInBands), so its
           // block's 1 MiB, and the 18 blocks at most, fit a 32-bit size_t.
           blockBytes_(4 * std::size_t{width} * rowsEach_),
           sink_(sink),
+          threads_(threads),
+          blockOf_(bands_, nullptr),
           done_(bands_, 0) {
-        rgba_ = static_cast<uint8_t*>(std::malloc(blockBytes_ * blocks_));
-        for (uint32_t i = 0; i < threads && rgba_ != nullptr; ++i) {
-            Worker* worker = new (std::nothrow) Worker(bitmap, format, width, height);
-            if (worker == nullptr || !worker->ready()) {
-                delete worker;
-                break;
-            }
-            workers_.push_back(worker);
-        }
+        workers_.reserve(threads);
+        freeBlocks_.reserve(threads + 2);
     }
     ~BandPlan() {
         for (Worker* worker : workers_) delete worker;
-        std::free(rgba_);
+        for (uint8_t* block : freeBlocks_) std::free(block);
+        for (uint32_t band = hashed_; band < next_; ++band) std::free(blockOf_[band]);
     }
     BandPlan(const BandPlan&) = delete;
     BandPlan& operator=(const BandPlan&) = delete;
 
-    uint32_t threads() const { return static_cast<uint32_t>(workers_.size()); }
+    uint32_t threads() const { return threads_; }
 
-    static void Run(void* plan, uint32_t index) {
-        static_cast<BandPlan*>(plan)->RunWorker(*static_cast<BandPlan*>(plan)->workers_[index]);
+    static void Run(void* plan, uint32_t) { static_cast<BandPlan*>(plan)->RunTask(); }
+
+    // Every band decoded and hashed, and every color kept: else the memory ran out somewhere.
+    bool lost() const {
+        bool lost = hashed_ != bands_;
+        for (Worker* worker : workers_) lost = lost || worker->lost || !worker->tally.colorsExact();
+        return lost;
     }
 
-    // The workers' counts merged into the first one's, its facts and the hash.
+    // The workers' counts merged into the first one's, its facts and the hash; not when lost.
     void Finish(DecodedFacts& facts) {
         PictureTally& whole = workers_[0]->tally;
         bool cutShort = false;
@@ -117,35 +122,61 @@ public:
         }
     }
 
-    bool lost() const {
-        bool lost = false;
-        for (Worker* worker : workers_) lost = lost || worker->lost || !worker->tally.colorsExact();
-        return lost;
-    }
-
 private:
-    uint8_t* BlockOf(uint32_t band) const { return rgba_ + blockBytes_ * (band % blocks_); }
     uint32_t RowsOf(uint32_t band) const {
         const uint64_t left = height_ - uint64_t{band} * rowsEach_;
         return left < rowsEach_ ? static_cast<uint32_t>(left) : rowsEach_;
     }
 
-    void RunWorker(Worker& worker) {
-        for (;;) {
-            uint32_t band = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                free_.wait(lock, [this] { return next_ == bands_ || next_ < hashed_ + blocks_; });
-                if (next_ == bands_) return;
-                band = next_++;
-            }
+    // A worker of this task's own, unless every band is already taken or its memory is not had.
+    Worker* Join() {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (next_ == bands_) return nullptr;
+        }
+        Worker* worker = new (std::nothrow) Worker(bitmap_, format_, width_, height_);
+        if (worker == nullptr || !worker->ready()) {
+            delete worker;
+            return nullptr;
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        workers_.push_back(worker);  // reserved for every task: no allocation under the lock
+        return worker;
+    }
+
+    // The next band and its block, waiting while as many bands are in flight as the workers may
+    // have; false once every band is taken, or when no block could be had.
+    bool TakeBand(uint32_t* band, uint8_t** block) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        free_.wait(lock, [this] {
+            return next_ == bands_ || next_ - hashed_ < workers_.size() + 2;
+        });
+        if (next_ == bands_) return false;
+        if (!freeBlocks_.empty()) {
+            *block = freeBlocks_.back();
+            freeBlocks_.pop_back();
+        } else {
+            *block = static_cast<uint8_t*>(std::malloc(blockBytes_));
+            if (*block == nullptr) return false;
+        }
+        *band = next_++;
+        blockOf_[*band] = *block;
+        return true;
+    }
+
+    void RunTask() {
+        Worker* worker = Join();
+        if (worker == nullptr) return;
+        uint32_t band = 0;
+        uint8_t* block = nullptr;
+        while (TakeBand(&band, &block)) {
             const uint64_t first = uint64_t{band} * rowsEach_;
-            worker.block.Start(BlockOf(band), first);
-            worker.tally.MoveToRow(first);
-            const RowsRead read =
-                DecodeRowBand(worker.reader, format_, width_, height_, first, RowsOf(band), worker.tally);
-            worker.cutShort = worker.cutShort || read.cutShort;
-            worker.lost = worker.lost || !read.ready;
+            worker->block.Start(block, first);
+            worker->tally.MoveToRow(first);
+            const RowsRead read = DecodeRowBand(worker->reader, format_, width_, height_, first,
+                                                RowsOf(band), worker->tally);
+            worker->cutShort = worker->cutShort || read.cutShort;
+            worker->lost = worker->lost || !read.ready;
             HashInOrder(band);
         }
     }
@@ -160,6 +191,7 @@ private:
             lock.unlock();
             Hash(next);
             lock.lock();
+            freeBlocks_.push_back(blockOf_[next]);  // reserved for two more than the tasks
             ++hashed_;
             free_.notify_all();
         }
@@ -167,7 +199,7 @@ private:
     }
 
     void Hash(uint32_t band) {
-        const uint8_t* rgba = BlockOf(band);
+        const uint8_t* rgba = blockOf_[band];
         const uint32_t rows = RowsOf(band);
         hash_.Add(rgba, 4 * std::size_t{width_} * rows);
         for (uint32_t row = 0; row < rows && sink_ != nullptr; ++row) {
@@ -176,16 +208,18 @@ private:
         }
     }
 
+    BitmapStream& bitmap_;
     const PixelFormat& format_;
     uint32_t width_;
     uint32_t height_;
     uint32_t rowsEach_;
     uint32_t bands_;
-    uint32_t blocks_;
     std::size_t blockBytes_;
     RowSink* sink_;
-    uint8_t* rgba_ = nullptr;
+    uint32_t threads_;
     std::vector<Worker*> workers_;
+    std::vector<uint8_t*> freeBlocks_;
+    std::vector<uint8_t*> blockOf_;  // of each band taken and not yet hashed
     RgbaHash hash_;
     std::mutex mutex_;
     std::condition_variable free_;
@@ -217,10 +251,7 @@ bool DecodeInBands(BitmapStream& bitmap, const PixelFormat& format, uint32_t wid
                    uint32_t height, DecodeThreads& threads, RowSink* sink, DecodedFacts& facts) {
     const uint32_t lent = threads.Width() < kMaxBandThreads ? threads.Width() : kMaxBandThreads;
     BandPlan* plan = new (std::nothrow) BandPlan(bitmap, format, width, height, lent, sink);
-    if (plan == nullptr || plan->threads() == 0) {
-        delete plan;
-        return false;
-    }
+    if (plan == nullptr) return false;
     threads.RunAll(plan->threads(), BandPlan::Run, plan);
     const bool lost = plan->lost();
     if (!lost) plan->Finish(facts);
