@@ -12,6 +12,7 @@
 #include "decode/PictureTally.h"
 #include "decode/RgbaHash.h"
 #include "decode/UncompressedRows.h"
+#include "decode/ZeroedBlock.h"
 
 namespace qbs {
 
@@ -19,6 +20,15 @@ namespace {
 
 constexpr uint64_t kBandPixels = uint64_t{1} << 18;  // 1 MiB of RGBA
 constexpr uint64_t kLeastBandedBytes = uint64_t{4} << 20;
+
+// A thread of a picture's own costs before it pays: its start, its reader, its tally and color
+// bitset zeroed and merged at the end. Measured in whole processes, many threads on 20 MB took
+// longer than a few: one more thread for each 4 MiB of pixel data.
+uint32_t BandThreadsFor(uint64_t pixelBytes, uint32_t lent) {
+    const uint64_t wanted = 1 + pixelBytes / kLeastBandedBytes;
+    const uint32_t most = lent < kMaxBandThreads ? lent : kMaxBandThreads;
+    return wanted < most ? static_cast<uint32_t>(wanted) : most;
+}
 
 // Where a band's tally hands its rows: the band's block, rows in the hash's order.
 class BandBlock : public RowSink {
@@ -81,6 +91,11 @@ public:
           blockBytes_(4 * std::size_t{width} * rowsEach_),
           sink_(sink),
           threads_(threads),
+          // Fresh memory costs a fault a page as it is first touched, and the faults of threads
+          // side by side wait for each other: the blocks are carved from one reservation that
+          // the kernel may back with huge pages, and only those in use are ever touched.
+          blocksBytes_(blockBytes_ * (threads + 2)),
+          blocks_(static_cast<uint8_t*>(AllocateZeroedBlock(blocksBytes_))),
           blockOf_(bands_, nullptr),
           done_(bands_, 0) {
         workers_.reserve(threads);
@@ -88,9 +103,10 @@ public:
     }
     ~BandPlan() {
         for (Worker* worker : workers_) delete worker;
-        for (uint8_t* block : freeBlocks_) std::free(block);
-        for (uint32_t band = hashed_; band < next_; ++band) std::free(blockOf_[band]);
+        FreeZeroedBlock(blocks_, blocksBytes_);
     }
+
+    bool ready() const { return blocks_ != nullptr; }
     BandPlan(const BandPlan&) = delete;
     BandPlan& operator=(const BandPlan&) = delete;
 
@@ -145,7 +161,7 @@ private:
     }
 
     // The next band and its block, waiting while as many bands are in flight as the workers may
-    // have; false once every band is taken, or when no block could be had.
+    // have; false once every band is taken.
     bool TakeBand(uint32_t* band, uint8_t** block) {
         std::unique_lock<std::mutex> lock(mutex_);
         free_.wait(lock, [this] {
@@ -156,8 +172,8 @@ private:
             *block = freeBlocks_.back();
             freeBlocks_.pop_back();
         } else {
-            *block = static_cast<uint8_t*>(std::malloc(blockBytes_));
-            if (*block == nullptr) return false;
+            // Fewer in flight than workers + 2, so fewer blocks than that are in use.
+            *block = blocks_ + blockBytes_ * blocksUsed_++;
         }
         *band = next_++;
         blockOf_[*band] = *block;
@@ -217,6 +233,9 @@ private:
     std::size_t blockBytes_;
     RowSink* sink_;
     uint32_t threads_;
+    std::size_t blocksBytes_;
+    uint8_t* blocks_;
+    uint32_t blocksUsed_ = 0;
     std::vector<Worker*> workers_;
     std::vector<uint8_t*> freeBlocks_;
     std::vector<uint8_t*> blockOf_;  // of each band taken and not yet hashed
@@ -249,9 +268,13 @@ bool DecodesInBands(const BitmapStream& bitmap, const PixelFormat& format, uint3
 
 bool DecodeInBands(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
                    uint32_t height, DecodeThreads& threads, RowSink* sink, DecodedFacts& facts) {
-    const uint32_t lent = threads.Width() < kMaxBandThreads ? threads.Width() : kMaxBandThreads;
+    const uint32_t lent =
+        BandThreadsFor(RowStride(width, format.bitsPerPixel) * height, threads.Width());
     BandPlan* plan = new (std::nothrow) BandPlan(bitmap, format, width, height, lent, sink);
-    if (plan == nullptr) return false;
+    if (plan == nullptr || !plan->ready()) {
+        delete plan;
+        return false;
+    }
     threads.RunAll(plan->threads(), BandPlan::Run, plan);
     const bool lost = plan->lost();
     if (!lost) plan->Finish(facts);
