@@ -8,8 +8,9 @@
 // most 1 MiB of RGBA, and there are at most two more band blocks than running threads; each has a
 // block reader (256 KiB), a converter (about 17 KiB), a tally (about 28 KiB, and 64 KiB of 16-bit
 // color flags) and, for a picture of more than 16,384 colors, a 2 MiB color bitset: about 3.4 MiB
-// a running thread and 2 MiB more. With the most threads taken, 16, that is at most about 56 MiB,
-// whatever the picture's size; tasks run one after another take what one thread takes.
+// a running thread and 2 MiB more. With the most threads taken, 16 (and one for each 4 MiB of
+// pixel data), that is at most about 56 MiB, whatever the picture's size; tasks run one after
+// another take what one thread takes.
 #ifndef QBS_BANDS_H
 #define QBS_BANDS_H
 
