@@ -5,9 +5,6 @@
 
 #include <cerrno>
 #include <cstring>
-#if defined(__linux__)
-#include <dirent.h>
-#endif
 #if !defined(_WIN32)
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -785,43 +782,6 @@ TEST(AnalysisLibrary, ThreadsGetWhatOneThreadGets) {
     for (const int count : mismatches) EXPECT_EQ(count, 0);
 }
 
-// The library's decode threads in this process: Linux names them; elsewhere none are counted.
-int DecodeThreadsRunning() {
-    int count = 0;
-#if defined(__linux__)
-    DIR* tasks = opendir("/proc/self/task");
-    if (tasks == nullptr) return 0;
-    while (const dirent* task = readdir(tasks)) {
-        if (task->d_name[0] == '.') continue;
-        const std::string name = qbs_test::ReadFile("/proc/self/task/" + std::string(task->d_name) + "/comm");
-        count += name == "qbs-decode\n" ? 1 : 0;
-    }
-    closedir(tasks);
-#endif
-    return count;
-}
-
-Bitmap LargeNoise(uint16_t bitsPerPixel, int32_t width, int32_t height) {
-    Bitmap bitmap;
-    bitmap.bitsPerPixel = bitsPerPixel;
-    bitmap.width = width;
-    bitmap.height = height;
-    uint32_t noise = 0x9E3779B9u;
-    const auto next = [&noise] {
-        noise ^= noise << 13;
-        noise ^= noise >> 17;
-        noise ^= noise << 5;
-        return static_cast<uint8_t>(noise >> 24);
-    };
-    if (bitsPerPixel == 8) {
-        for (int i = 0; i < 256; ++i) bitmap.AddPaletteEntry(next(), next(), next());
-    }
-    const std::size_t stride = (std::size_t{static_cast<uint32_t>(width)} * bitsPerPixel + 31) / 32 * 4;
-    bitmap.pixels.resize(stride * static_cast<uint32_t>(height < 0 ? -height : height));
-    for (uint8_t& byte : bitmap.pixels) byte = next();
-    return bitmap;
-}
-
 // Decode threads asked for: the records and the picture of one thread, from every source (only
 // files are decoded in bands), with the pool's threads started for a large picture alone.
 TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
@@ -833,15 +793,15 @@ TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
     Options four;
     four.Picture(QBS_PICTURE_ALLOCATE).DecodeThreads(4);
     ASSERT_EQ(four.status(), QBS_OK);
-    const int before = DecodeThreadsRunning();
+    const int before = qbs_test::LibraryDecodeThreads();
     EXPECT_EQ(AllRenderings(Analysis::OfPath(small, four)), AllRenderings(Analysis::OfPath(small, one)));
-    EXPECT_EQ(DecodeThreadsRunning(), before) << "none started for a small picture";
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before) << "none started for a small picture";
 
     const struct {
         const char* name;
         Bitmap bitmap;
-    } cases[] = {{"24 bits", LargeNoise(24, 1201, 1500)},
-                 {"8 bits top-down", LargeNoise(8, 2201, -2000)}};
+    } cases[] = {{"24 bits", qbs_test::NoiseBitmap(1201, 1500, 24)},
+                 {"8 bits top-down", qbs_test::NoiseBitmap(2201, -2000, 8)}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string path = folder.File("large.bmp");
@@ -860,8 +820,8 @@ TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
         EXPECT_EQ(AllRenderings(byBytes) + PictureBytes(byBytes.Picture()), expected);
     }
 #if defined(__linux__)
-    EXPECT_GE(DecodeThreadsRunning(), 1) << "the pool's threads, kept for the next picture";
-    EXPECT_LE(DecodeThreadsRunning(), 3) << "never more than asked for, less the caller";
+    EXPECT_GE(qbs_test::LibraryDecodeThreads(), 1) << "the pool's threads, kept for the next picture";
+    EXPECT_LE(qbs_test::LibraryDecodeThreads(), 3) << "never more than asked for, less the caller";
 #endif
 }
 
