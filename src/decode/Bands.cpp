@@ -67,12 +67,14 @@ struct Worker {
     bool lost = false;
 };
 
-// The bands, the threads' shared state and the hash. A task makes its worker when it starts, and
-// only while bands are left, so that the memory follows the threads that really run: tasks the
-// caller runs one after another make one worker between them. A band's block comes from those
-// that bands hashed have freed, and no more bands are in flight (taken and not yet hashed) than
-// two more than the workers: one worker needs two blocks at most, and memory stays the bound the
-// header states. Bands are taken in order, so the lowest band not yet hashed is always being
+// The bands, the threads' shared state and the hash. The workers are made up front, on the
+// caller's thread: in a fresh process, mappings made on threads side by side wait for the others'
+// page faults, and made so they took longer than the work. A task takes one when it starts, and
+// only while bands are left; the memory a worker touches (its reader's block, its colors) is
+// touched only once a thread has taken it, so that tasks the caller runs one after another touch
+// one worker's. A band's block comes from those that bands hashed have freed, and no more bands
+// are in flight (taken and not yet hashed) than two more than the workers taken: one worker
+// needs two blocks at most, and memory stays the bound the header states. Bands are taken in order, so the lowest band not yet hashed is always being
 // decoded by a thread that waits for nothing: no thread waits for ever, however the caller runs
 // the tasks. Whichever thread finishes the band the hash waits for hashes it and every finished
 // one after it.
@@ -80,8 +82,7 @@ class BandPlan {
 public:
     BandPlan(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height,
              uint32_t threads, RowSink* sink)
-        : bitmap_(bitmap),
-          format_(format),
+        : format_(format),
           width_(width),
           height_(height),
           rowsEach_(static_cast<uint32_t>(kBandPixels / width)),
@@ -90,7 +91,6 @@ public:
           // block's 1 MiB, and the 18 blocks at most, fit a 32-bit size_t.
           blockBytes_(4 * std::size_t{width} * rowsEach_),
           sink_(sink),
-          threads_(threads),
           // Fresh memory costs a fault a page as it is first touched, and the faults of threads
           // side by side wait for each other: the blocks are carved from one reservation that
           // the kernel may back with huge pages, and only those in use are ever touched.
@@ -100,34 +100,45 @@ public:
           done_(bands_, 0) {
         workers_.reserve(threads);
         freeBlocks_.reserve(threads + 2);
+        for (uint32_t i = 0; i < threads && blocks_ != nullptr; ++i) {
+            Worker* worker = new (std::nothrow) Worker(bitmap, format, width, height);
+            if (worker == nullptr || !worker->ready()) {
+                delete worker;
+                break;  // fewer threads, or none
+            }
+            workers_.push_back(worker);
+        }
     }
     ~BandPlan() {
         for (Worker* worker : workers_) delete worker;
         FreeZeroedBlock(blocks_, blocksBytes_);
     }
 
-    bool ready() const { return blocks_ != nullptr; }
+    bool ready() const { return !workers_.empty(); }
     BandPlan(const BandPlan&) = delete;
     BandPlan& operator=(const BandPlan&) = delete;
 
-    uint32_t threads() const { return threads_; }
+    uint32_t threads() const { return static_cast<uint32_t>(workers_.size()); }
 
     static void Run(void* plan, uint32_t) { static_cast<BandPlan*>(plan)->RunTask(); }
 
     // Every band decoded and hashed, and every color kept: else the memory ran out somewhere.
     bool lost() const {
         bool lost = hashed_ != bands_;
-        for (Worker* worker : workers_) lost = lost || worker->lost || !worker->tally.colorsExact();
+        for (uint32_t i = 0; i < joined_; ++i) {
+            lost = lost || workers_[i]->lost || !workers_[i]->tally.colorsExact();
+        }
         return lost;
     }
 
-    // The workers' counts merged into the first one's, its facts and the hash; not when lost.
+    // The counts of the workers taken merged into the first one's, its facts and the hash; not
+    // when lost.
     void Finish(DecodedFacts& facts) {
         PictureTally& whole = workers_[0]->tally;
         bool cutShort = false;
-        for (Worker* worker : workers_) {
-            if (worker != workers_[0]) whole.Merge(worker->tally);
-            cutShort = cutShort || worker->cutShort;
+        for (uint32_t i = 0; i < joined_; ++i) {
+            if (i != 0) whole.Merge(workers_[i]->tally);
+            cutShort = cutShort || workers_[i]->cutShort;
         }
         whole.Finish(facts);
         facts.hashed = true;
@@ -144,20 +155,11 @@ private:
         return left < rowsEach_ ? static_cast<uint32_t>(left) : rowsEach_;
     }
 
-    // A worker of this task's own, unless every band is already taken or its memory is not had.
+    // A worker for this task, unless every band is already taken.
     Worker* Join() {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            if (next_ == bands_) return nullptr;
-        }
-        Worker* worker = new (std::nothrow) Worker(bitmap_, format_, width_, height_);
-        if (worker == nullptr || !worker->ready()) {
-            delete worker;
-            return nullptr;
-        }
         std::lock_guard<std::mutex> lock(mutex_);
-        workers_.push_back(worker);  // reserved for every task: no allocation under the lock
-        return worker;
+        if (next_ == bands_ || joined_ == workers_.size()) return nullptr;
+        return workers_[joined_++];
     }
 
     // The next band and its block, waiting while as many bands are in flight as the workers may
@@ -165,14 +167,14 @@ private:
     bool TakeBand(uint32_t* band, uint8_t** block) {
         std::unique_lock<std::mutex> lock(mutex_);
         free_.wait(lock, [this] {
-            return next_ == bands_ || next_ - hashed_ < workers_.size() + 2;
+            return next_ == bands_ || next_ - hashed_ < joined_ + 2;
         });
         if (next_ == bands_) return false;
         if (!freeBlocks_.empty()) {
             *block = freeBlocks_.back();
             freeBlocks_.pop_back();
         } else {
-            // Fewer in flight than workers + 2, so fewer blocks than that are in use.
+            // Fewer in flight than the workers taken + 2, so fewer blocks than that are in use.
             *block = blocks_ + blockBytes_ * blocksUsed_++;
         }
         *band = next_++;
@@ -224,7 +226,6 @@ private:
         }
     }
 
-    BitmapStream& bitmap_;
     const PixelFormat& format_;
     uint32_t width_;
     uint32_t height_;
@@ -232,7 +233,6 @@ private:
     uint32_t bands_;
     std::size_t blockBytes_;
     RowSink* sink_;
-    uint32_t threads_;
     std::size_t blocksBytes_;
     uint8_t* blocks_;
     uint32_t blocksUsed_ = 0;
@@ -242,6 +242,7 @@ private:
     RgbaHash hash_;
     std::mutex mutex_;
     std::condition_variable free_;
+    uint32_t joined_ = 0;  // workers taken by tasks, from the first
     uint32_t next_ = 0;    // the next band to take
     uint32_t hashed_ = 0;  // bands hashed, from the first
     bool hashing_ = false;

@@ -5,7 +5,8 @@
 // colors are merged at the end. The facts are those of one thread, byte for byte.
 //
 // Memory follows the threads that really run the picture's tasks, not those lent: a band holds at
-// most 1 MiB of RGBA, and there are at most two more band blocks than running threads; each has a
+// most 1 MiB of RGBA, and there are at most two more band blocks than running threads. Each
+// thread's worker is made up front, and what it touches is touched once a thread runs it: a
 // block reader (256 KiB), a converter (about 17 KiB), a tally (about 28 KiB, and 64 KiB of 16-bit
 // color flags) and, for a picture of more than 16,384 colors, a 2 MiB color bitset: about 3.4 MiB
 // a running thread and 2 MiB more. With the most threads taken, 16 (and one for each 4 MiB of
