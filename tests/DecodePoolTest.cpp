@@ -62,6 +62,9 @@ struct Tasks {
 };
 
 TEST(DecodePool, StartsThreadsWhenFirstAskedAndKeepsThem) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
     g_starts = 0;
     DecodePool pool(StartStdThread);
     EXPECT_EQ(pool.Started(), 0u) << "no thread before a picture asks";
@@ -104,6 +107,9 @@ TEST(DecodePool, ThreadsTheSystemRefusesLeaveTheTasksToTheCaller) {
 
 // Pictures analysed on several threads at once share the pool's threads.
 TEST(DecodePool, SharedByAnalysesAtOnce) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
     g_starts = 0;
     DecodePool pool(StartStdThread);
     std::vector<std::unique_ptr<Tasks>> pictures;
