@@ -134,7 +134,13 @@ std::vector<Kind> Kinds() {
     notABitmap.magic = 0x5A4D;
     std::vector<uint8_t> shortFile = SmallPicture().Bytes();
     shortFile.resize(30);
+    Bitmap pastPalette;
+    pastPalette.width = 3;
+    pastPalette.bitsPerPixel = 8;
+    pastPalette.AddPaletteEntry(1, 2, 3).AddPaletteEntry(4, 5, 6);
+    pastPalette.pixels = {1, 7, 0, 0};
     return {{"24-bit", SmallPicture().Bytes()},
+            {"an index past the palette", pastPalette.Bytes()},
             {"an OS/2 1.x header", CoreHeaderPicture()},
             {"RLE8 with a jump", RleWithJump().Bytes()},
             {"pixel data cut short", truncated.Bytes()},
@@ -390,6 +396,22 @@ TEST(AnalysisRenderings, ChosenAloneAsWithAll) {
     EXPECT_EQ(std::string(header, length), all.CsvHeader());
     EXPECT_EQ(qbs_csv_header(header, length, &length), QBS_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ(length, all.CsvHeader().size());
+}
+
+// A check line alone decodes no colors, sums or hash: the faults it names are those of a full
+// decoding, for every kind of record.
+TEST(AnalysisRenderings, TheCheckLineAloneAsWithAll) {
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const Analysis all = Analysis::OfBytes("kind.bmp", kind.bytes.data(), kind.bytes.size());
+        Options options;
+        options.Renderings(QBS_RENDER_CHECK);
+        const Analysis alone =
+            Analysis::OfBytes("kind.bmp", kind.bytes.data(), kind.bytes.size(), options);
+        ASSERT_TRUE(all && alone);
+        EXPECT_EQ(alone.Render(QBS_RENDER_CHECK), all.Render(QBS_RENDER_CHECK));
+        EXPECT_EQ(alone.Verdict(), all.Verdict());
+    }
 }
 
 // --check -Z: the path as stored, whatever it holds, a NUL byte, then the verdict.

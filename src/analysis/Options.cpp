@@ -26,9 +26,11 @@ AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink, DecodeThr
     core.measureLength = core.readDeclaredHeader;
     core.decodePixels = DecodesPixels(options) && !options.headersOnly;
     core.regularFilesOnly = !options.anyFile;
-    // A check line shows none of the color statistics, nor does a picture.
+    // A check line shows none of the color statistics, nor does a picture; of the decoded
+    // picture's, only JSON and CSV show any.
     core.sampleStatistics = (options.renderings & (QBS_RENDER_TEXT | QBS_RENDER_TEXT_VIEW |
                                                    QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
+    core.decodedStatistics = (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
     if (options.picture != QBS_PICTURE_NONE) {
         core.pixelSink = sink;
         core.pixelSinkLimit = options.pixelLimit;
