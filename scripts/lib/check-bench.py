@@ -3,12 +3,14 @@
 
 check-bench.py BMPREPORT ROUNDS: writes the bitmaps into a fresh folder in /dev/shm (else /tmp),
 then in every round runs `cat FILE > /dev/null`, `bmpreport --check -j 1 FILE > /dev/null` and
-`bmpreport --check FILE > /dev/null` (the default jobs, whose threads decode a large picture in
-bands) once each for every file, the files in an order that turns with the round and the three
-commands of a file in a random order, so that a burst of load on a shared machine falls on all
-sides alike. Prints a Markdown table: the medians, the medians of the per-round ratios to cat, the
-check's throughput with the default jobs, and for the uncompressed files whether that ratio is
-within the goal (1.5 for 8 bits, 2 for 24 and 32). A check that does not say "ok", or a record
+`bmpreport --check FILE > /dev/null` with the default jobs, and `bmpreport --format json FILE`
+with -j 1 and with the default jobs (the full decoding, whose threads decode a large picture in
+bands; a check decodes for its faults only) once each for every file, the files in an order that
+turns with the round and the commands of a file in a random order, so that a burst of load on a
+shared machine falls on all sides alike. Prints two Markdown tables: for the check, the medians,
+the medians of the per-round ratios to cat, the check's throughput with the default jobs, and for
+the uncompressed files whether that ratio is within the goal (1.5 for 8 bits, 2 for 24 and 32);
+for the JSON record, the medians and their ratios to cat and of the default jobs to -j 1. A check that does not say "ok", or a record
 (--format json) that is not the same with the default jobs as on one thread, stops the benchmark.
 
 check-bench.py BMPREPORT ROUNDS BASELINE: the same, with another build's bmpreport (an earlier
@@ -149,9 +151,12 @@ def main():
             paths.append(path)
         for path in paths:
             same_record(bmpreport, path)
+        json = [bmpreport, "--format", "json"]
         sides = {"cat": lambda path: timed(["cat", path]),
                  "one": lambda path: timed([bmpreport, "--check", "-j", "1", path], b": ok\n"),
-                 "jobs": lambda path: timed([bmpreport, "--check", path], b": ok\n")}
+                 "jobs": lambda path: timed([bmpreport, "--check", path], b": ok\n"),
+                 "json one": lambda path: timed(json + ["-j", "1", path]),
+                 "json jobs": lambda path: timed(json + [path])}
         times = {path: {side: [] for side in sides} for path in paths}
         before = {path: [] for path in paths}
         for round_ in range(rounds):
@@ -174,6 +179,18 @@ def main():
             met = ("yes" if ratio <= goal else "no") if goal is not None else ""
             print(f"| {name} | {size:.1f} | {ms(side['cat'])} | {ms(side['one'])} | {one_ratio:.2f} "
                   f"| {ms(side['jobs'])} | {ratio:.2f} | {size / check:.0f} | {shown} | {met} |")
+        # The full decoding (colors, sums and hash), which a check leaves out: there the bands run.
+        print()
+        print("| File | --format json -j 1 (ms) | -j 1 / cat | --format json (ms) | / cat "
+              "| / -j 1 |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for (name, _, _), path in zip(FILES, paths):
+            side = times[path]
+            print(f"| {name} | {ms(side['json one'])} "
+                  f"| {statistics.median(o / c for o, c in zip(side['json one'], side['cat'])):.2f} "
+                  f"| {ms(side['json jobs'])} "
+                  f"| {statistics.median(j / c for j, c in zip(side['json jobs'], side['cat'])):.2f} "
+                  f"| {statistics.median(j / o for j, o in zip(side['json jobs'], side['json one'])):.2f} |")
         if baseline is not None:
             print()
             print("| File | baseline --check -j 1 (ms) | this --check -j 1 (ms) | baseline / this |")

@@ -93,9 +93,10 @@ int RunBatch(const Arguments& arguments) {
     }
 
     const unsigned jobs = JobsOf(arguments);
-    // A large picture is decoded in bands on every thread the run may have, from its start: the
-    // library's decode threads work while the run's are idle, at the end of a run or in a run of
-    // one file, and are started only when a picture that large comes (never for small files).
+    // A large picture decoded in full (JSON, CSV) takes bands on every thread the run may have,
+    // from its start: the library's decode threads work while the run's are idle, at the end of a
+    // run or in a run of one file, and are started only when a picture that large comes (never
+    // for small files).
     run.options.DecodeThreads(ThreadsOf(arguments));
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots =
