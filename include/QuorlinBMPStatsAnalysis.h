@@ -193,7 +193,8 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_any_file(qbs_optio
    included (1, the default: that thread alone; more than 16 count as 16; 0 is refused), and one
    more for each 4 MiB of pixel data: an uncompressed picture of 8 bits a pixel or more with more
    than 4 MiB of pixel data, read from a path, a descriptor or a regular standard input (not bytes,
-   a caller's stream or a pipe), and not on Windows or in WebAssembly. The record, the hash and the
+   a caller's stream or a pipe), decoded in full (for JSON, CSV or a picture, not the check line
+   alone), and not on Windows or in WebAssembly. The record, the hash and the
    picture are those of one thread, byte for byte. The threads are the library's: one pool for the
    process, started the first time a picture is decoded so and then waiting for the next, shared
    by every analysis that asks, and never more threads than the most any analysis asked for, less
