@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "decode/Bands.h"
+
 namespace qbs {
 
 const qbs_options& DefaultOptions() {
@@ -15,7 +17,7 @@ bool DecodesPixels(const qbs_options& options) {
            options.picture != QBS_PICTURE_NONE;
 }
 
-AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink) {
+AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink, DecodeThreads* threads) {
     AnalysisOptions core;
     // The anomalies, and so the verdict, need the header as declared and the file's length; the
     // text view needs the header as declared to say what it declares.
@@ -33,6 +35,7 @@ AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink) {
         core.pixelSink = sink;
         core.pixelSinkLimit = options.pixelLimit;
     }
+    if (options.decodeThreads > 1) core.decodeThreads = threads;
     return core;
 }
 
@@ -96,6 +99,12 @@ qbs_status qbs_options_set_pixel_limit(qbs_options* options, uint64_t pixels) {
 qbs_status qbs_options_set_any_file(qbs_options* options, int any_file) {
     if (options == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
     options->anyFile = any_file != 0;
+    return QBS_OK;
+}
+
+qbs_status qbs_options_set_decode_threads(qbs_options* options, unsigned threads) {
+    if (options == nullptr || threads == 0) return QBS_ERROR_INVALID_ARGUMENT;
+    options->decodeThreads = threads < qbs::kMaxBandThreads ? threads : qbs::kMaxBandThreads;
     return QBS_OK;
 }
 
