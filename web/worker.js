@@ -1,7 +1,8 @@
 // The worker: every analysis runs here, so that a large bitmap never stops the page. It runs after
-// the module and npm/bindings.js. Each message { id, op, name, bytes or file, format } is answered
-// with { id, result } or { id, error }; a picture's pixels are handed over, not copied. A file is
-// read here, straight into the module's memory. { op: "return", bytes } gives back an ArrayBuffer.
+// the module, npm/bindings.js and blob-readers.js. Each message { id, op, name, bytes or file,
+// format } is answered with { id, result } or { id, error }; a picture's pixels are handed over, not
+// copied. A file is read into the module's memory as it comes, a large one by the readers of
+// blob-readers.js side by side. { op: "return", bytes } gives back an ArrayBuffer.
 "use strict";
 
 // The page gives back the memory of a picture once it is drawn: the next picture is copied into
@@ -17,7 +18,7 @@ function pictureBuffer(size) {
 }
 
 const bindingsReady = QuorlinBMPStatsModule().then((module) =>
-  QuorlinBMPStatsBindings(module, { pictureBuffer }));
+  QuorlinBMPStatsBindings(module, { pictureBuffer, readBlob: BlobReaders() }));
 
 // One call at a time, in the order asked: a file is read only when the one before it is done, so
 // that a folder of large bitmaps holds one of them in memory, not all.
