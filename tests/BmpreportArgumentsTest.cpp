@@ -23,7 +23,7 @@ Parsed Parse(std::vector<std::string> args) {
     for (std::string& arg : args) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
     Parsed parsed;
-    parsed.ok = bmpreport::ParseArguments(static_cast<int>(args.size()), argv.data(), nullptr,
+    parsed.ok = bmpreport::ParseArguments(static_cast<int>(args.size()), argv.data(),
                                           parsed.arguments, parsed.error);
     return parsed;
 }

@@ -11,12 +11,8 @@ namespace qbs_test {
 CommandRun RunBmpreport(const std::vector<std::string>& args, const std::string& workingFolder) {
     std::vector<std::string> narrow{"bmpreport"};
     narrow.insert(narrow.end(), args.begin(), args.end());
-    std::vector<std::u16string> wide;
     std::vector<char*> argv;
-    for (std::string& arg : narrow) {
-        wide.push_back(ToUtf16(arg));
-        argv.push_back(&arg[0]);
-    }
+    for (std::string& arg : narrow) argv.push_back(&arg[0]);
     argv.push_back(nullptr);
 
     const std::filesystem::path before = std::filesystem::current_path();
@@ -25,7 +21,7 @@ CommandRun RunBmpreport(const std::vector<std::string>& args, const std::string&
     std::fflush(stderr);
     CommandRun run;
     DescriptorCapture out(1), err(2);
-    run.status = bmpreport::RunCommand(static_cast<int>(argv.size() - 1), argv.data(), &wide);
+    run.status = bmpreport::RunCommand(static_cast<int>(argv.size() - 1), argv.data());
     std::fflush(stdout);
     std::fflush(stderr);
     run.err = err.Take();

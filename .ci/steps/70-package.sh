@@ -33,7 +33,10 @@ for file in usr/bin/bmpreport usr/include/QuorlinBMPStats.h \
             "usr/lib/libQuorlinBMPStatsAnalysis.so.${version%%.*} -> libQuorlinBMPStatsAnalysis.so.$version" \
             "usr/lib/libQuorlinBMPStatsAnalysis.so -> libQuorlinBMPStatsAnalysis.so.${version%%.*}" \
             usr/lib/cmake/QuorlinBMPStats/QuorlinBMPStatsAnalysisTargets.cmake \
-            usr/lib/pkgconfig/quorlinbmpstats-analysis.pc; do
+            usr/lib/pkgconfig/quorlinbmpstats-analysis.pc \
+            usr/lib/python3/dist-packages/quorlinbmpstats/__init__.py \
+            usr/lib/python3/dist-packages/quorlinbmpstats/dask.py \
+            usr/lib/python3/dist-packages/quorlinbmpstats/py.typed; do
   grep -qF "./$file" <<<"$listing" || { echo "missing from $deb: $file" >&2; exit 1; }
 done
 
@@ -46,4 +49,14 @@ grep -qx 'prefix=/usr' "$unpacked/usr/lib/pkgconfig/quorlinbmpstats-analysis.pc"
 grep -qx "Version: $version" "$unpacked/usr/lib/pkgconfig/quorlinbmpstats-analysis.pc"
 test "$("$unpacked/usr/bin/bmpreport" --version)" = "bmpreport (QuorlinBMPStats) $version"
 gzip -dc "$unpacked/usr/share/man/man1/bmpreport.1.gz" | head -1 | grep -qF "\"QuorlinBMPStats $version\""
+# The Python package, as Debian's python3 finds it in the package's own folder, gives the record
+# the package's bmpreport gives.
+grep -qE "\./usr/lib/python3/dist-packages/quorlinbmpstats/_native\.cpython-[0-9]+-.*\.so" <<<"$listing" ||
+  { echo "missing from $deb: the Python package's native module" >&2; exit 1; }
+"$unpacked/usr/bin/bmpreport" --format json samples/gradient.bmp |
+  PYTHONPATH="$unpacked/usr/lib/python3/dist-packages" /usr/bin/python3 -c '
+import json, sys
+import quorlinbmpstats
+assert quorlinbmpstats.analyze("samples/gradient.bmp") == json.loads(sys.stdin.read()), "records differ"
+'
 echo "package $deb is complete, version $version"

@@ -113,7 +113,7 @@ void PictureTally::PackedChunk(const uint8_t* bytes, uint32_t count) {
     pixelsSet_ += count;
     if (packedBits_ == 1) {
         onePixels_ += kernels_.countOnes(bytes, whole);
-        for (uint32_t j = whole * 8; j < count; ++j) onePixels_ += bytes[whole] >> (7 - j % 8) & 1;
+        for (uint32_t j = whole * 8; j < count; ++j) onePixels_ += bytes[whole] >> (7 - j % 8) & 1u;
         if (!passing_) return;
     } else {
         packedBytes_.MarkAll(bytes, whole);

@@ -235,14 +235,12 @@ std::string HelpText() {
     return help + kHelpEnd;
 }
 
-bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wide,
-                    Arguments& arguments, std::string& error) {
+bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& error) {
     bool optionsEnded = false;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
         if (optionsEnded || arg[0] != '-' || arg[1] == 0) {
             arguments.paths.push_back(arg);
-            if (wide != nullptr) arguments.widePaths.push_back((*wide)[static_cast<std::size_t>(i)]);
             continue;
         }
         if (std::strcmp(arg, "--") == 0) {

@@ -11,10 +11,8 @@ enum class Format { kText, kJson, kCsv };
 enum class ProgressMode { kAuto, kOn, kOff };
 
 struct Arguments {
-    // The paths, narrow (bytes on POSIX, the ANSI code page on Windows); on Windows also as the
-    // system passed them.
+    // The paths, narrow: bytes on POSIX, the ANSI code page (UTF-8) on Windows.
     std::vector<std::string> paths;
-    std::vector<std::u16string> widePaths;
     bool help = false;
     bool version = false;
     // Any option below makes every path a bitmap.
@@ -38,10 +36,9 @@ struct Arguments {
     bool quiet = false;
 };
 
-// Parses argv[1..]; wide holds the same arguments in UTF-16 where the system passes them so (may be
-// null). On a usage error returns false with the message, without the program name, in error.
-bool ParseArguments(int argc, char** argv, const std::vector<std::u16string>* wide,
-                    Arguments& arguments, std::string& error);
+// Parses argv[1..]. On a usage error returns false with the message, without the program name, in
+// error.
+bool ParseArguments(int argc, char** argv, Arguments& arguments, std::string& error);
 
 extern const char kUsage[];
 // What --help shows after the usage: the examples, the forms, the options and the exit statuses.

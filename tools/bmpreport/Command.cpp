@@ -34,10 +34,10 @@ int Say(const char* text) {
     return kExitFailed;
 }
 
-int RunArguments(int argc, char** argv, const std::vector<std::u16string>* wide) {
+int RunArguments(int argc, char** argv) {
     Arguments arguments;
     std::string error;
-    if (!ParseArguments(argc, argv, wide, arguments, error)) return Usage(error);
+    if (!ParseArguments(argc, argv, arguments, error)) return Usage(error);
     if (arguments.help) return Say((std::string(kUsage) + "\n" + HelpText()).c_str());
     if (arguments.version) return Say("bmpreport (QuorlinBMPStats) " QBS_VERSION "\n");
 
@@ -60,12 +60,12 @@ int RunArguments(int argc, char** argv, const std::vector<std::u16string>* wide)
 
 }  // namespace
 
-int RunCommand(int argc, char** argv, const std::vector<std::u16string>* wide) {
+int RunCommand(int argc, char** argv) {
     ReopenClosedStandardStreams();
     // Memory that runs out, on any thread, ends the run with a message and nothing left behind,
     // instead of an exception that no thread of the run could recover from.
     std::set_new_handler(EndOutOfMemory);
-    return RunArguments(argc, argv, wide);
+    return RunArguments(argc, argv);
 }
 
 }  // namespace bmpreport

@@ -14,22 +14,20 @@
 // The wide arguments can spell every file name; their narrow form in the ANSI code page, which
 // the program's manifest makes UTF-8, is what the rest of the command and the library work on.
 int wmain(int argc, wchar_t** argv) {
-    std::vector<std::u16string> wide;
     std::vector<std::string> narrow;
     for (int i = 0; i < argc; ++i) {
-        wide.emplace_back(reinterpret_cast<const char16_t*>(argv[i]));
-        char* converted = qbs::ConvertToNarrowPath(wide.back().c_str());
+        char* converted = qbs::ConvertToNarrowPath(reinterpret_cast<const char16_t*>(argv[i]));
         narrow.emplace_back(converted != nullptr ? converted : "");
         std::free(converted);
     }
     std::vector<char*> pointers;
     for (std::string& text : narrow) pointers.push_back(&text[0]);
     pointers.push_back(nullptr);
-    return bmpreport::RunCommand(argc, pointers.data(), &wide);
+    return bmpreport::RunCommand(argc, pointers.data());
 }
 
 #else
 
-int main(int argc, char** argv) { return bmpreport::RunCommand(argc, argv, nullptr); }
+int main(int argc, char** argv) { return bmpreport::RunCommand(argc, argv); }
 
 #endif
