@@ -520,11 +520,13 @@
     const index = files.length;
     const file = { name, done: false };
     files.push(file);
+    // Asked for first: the worker reads while the page lays out the file as pending.
+    const inspection = inspectFile(name, blob);
     document.getElementById("batch").hidden = false;
     listChanged();
     if (selected === index) showDetail(index);
     try {
-      Object.assign(file, await inspectFile(name, blob));
+      Object.assign(file, await inspection);
       file.line = JSON.parse(file.json);
       file.blob = blob;
       file.done = true;
