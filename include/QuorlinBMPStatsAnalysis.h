@@ -189,6 +189,19 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_pixel_limit(qbs_op
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_any_file(qbs_options* options,
                                                                       int any_file);
 
+/* A large picture's pixels decoded side by side on up to threads threads, the analysing one
+   included (1, the default: that thread alone; more than 16 count as 16; 0 is refused), and one
+   more for each 4 MiB of pixel data: an uncompressed picture of 8 bits a pixel or more with more
+   than 4 MiB of pixel data, read from a path, a descriptor or a regular standard input (not bytes,
+   a caller's stream or a pipe), decoded in full (for JSON, CSV or a picture, not the check line
+   alone), and not on Windows or in WebAssembly. The record, the hash and the
+   picture are those of one thread, byte for byte. The threads are the library's: one pool for the
+   process, started the first time a picture is decoded so and then waiting for the next, shared
+   by every analysis that asks, and never more threads than the most any analysis asked for, less
+   one. */
+QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_decode_threads(qbs_options* options,
+                                                                            unsigned threads);
+
 /* Pixels whose palette index is past the palette are decoded black (0, 0, 0, 255), as decoders
    show them, and the picture has them so; with rgba (4 bytes: red, green, blue, alpha) the picture
    has them in that color instead, so that they can be told from black pixels (null: black again).

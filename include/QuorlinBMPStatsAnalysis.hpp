@@ -48,6 +48,9 @@ public:
         return Note(qbs_options_set_pixel_limit(handle_, pixels));
     }
     Options& AnyFile(bool on = true) { return Note(qbs_options_set_any_file(handle_, on ? 1 : 0)); }
+    Options& DecodeThreads(unsigned threads) {
+        return Note(qbs_options_set_decode_threads(handle_, threads));
+    }
     // 4 bytes, red, green, blue, alpha; null for black.
     Options& PastPaletteColor(const std::uint8_t* rgba) {
         return Note(qbs_options_set_past_palette_color(handle_, rgba));

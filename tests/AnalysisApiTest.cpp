@@ -134,7 +134,13 @@ std::vector<Kind> Kinds() {
     notABitmap.magic = 0x5A4D;
     std::vector<uint8_t> shortFile = SmallPicture().Bytes();
     shortFile.resize(30);
+    Bitmap pastPalette;
+    pastPalette.width = 3;
+    pastPalette.bitsPerPixel = 8;
+    pastPalette.AddPaletteEntry(1, 2, 3).AddPaletteEntry(4, 5, 6);
+    pastPalette.pixels = {1, 7, 0, 0};
     return {{"24-bit", SmallPicture().Bytes()},
+            {"an index past the palette", pastPalette.Bytes()},
             {"an OS/2 1.x header", CoreHeaderPicture()},
             {"RLE8 with a jump", RleWithJump().Bytes()},
             {"pixel data cut short", truncated.Bytes()},
@@ -390,6 +396,22 @@ TEST(AnalysisRenderings, ChosenAloneAsWithAll) {
     EXPECT_EQ(std::string(header, length), all.CsvHeader());
     EXPECT_EQ(qbs_csv_header(header, length, &length), QBS_ERROR_BUFFER_TOO_SMALL);
     EXPECT_EQ(length, all.CsvHeader().size());
+}
+
+// A check line alone decodes no colors, sums or hash: the faults it names are those of a full
+// decoding, for every kind of record.
+TEST(AnalysisRenderings, TheCheckLineAloneAsWithAll) {
+    for (const Kind& kind : Kinds()) {
+        SCOPED_TRACE(kind.name);
+        const Analysis all = Analysis::OfBytes("kind.bmp", kind.bytes.data(), kind.bytes.size());
+        Options options;
+        options.Renderings(QBS_RENDER_CHECK);
+        const Analysis alone =
+            Analysis::OfBytes("kind.bmp", kind.bytes.data(), kind.bytes.size(), options);
+        ASSERT_TRUE(all && alone);
+        EXPECT_EQ(alone.Render(QBS_RENDER_CHECK), all.Render(QBS_RENDER_CHECK));
+        EXPECT_EQ(alone.Verdict(), all.Verdict());
+    }
 }
 
 // --check -Z: the path as stored, whatever it holds, a NUL byte, then the verdict.
@@ -727,6 +749,8 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
         qbs_csv_header(nullptr, 0, nullptr),
         qbs_analysis_palette(nullptr, &rgb, &colors),
         qbs_options_set_past_palette_color(nullptr, rgb),
+        qbs_options_set_decode_threads(nullptr, 4),
+        qbs_options_set_decode_threads(options, 0),
     };
     for (const qbs_status status : statuses) EXPECT_EQ(status, QBS_ERROR_INVALID_ARGUMENT);
     EXPECT_EQ(analysis, nullptr);
@@ -778,6 +802,49 @@ TEST(AnalysisLibrary, ThreadsGetWhatOneThreadGets) {
     }
     for (std::thread& thread : threads) thread.join();
     for (const int count : mismatches) EXPECT_EQ(count, 0);
+}
+
+// Decode threads asked for: the records and the picture of one thread, from every source (only
+// files are decoded in bands), with the pool's threads started for a large picture alone.
+TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
+    qbs_test::TempDir folder;
+    const std::string small = folder.File("small.bmp");
+    qbs_test::WriteFile(small, SmallPicture().Bytes());
+    Options one;
+    one.Picture(QBS_PICTURE_ALLOCATE);
+    Options four;
+    four.Picture(QBS_PICTURE_ALLOCATE).DecodeThreads(4);
+    ASSERT_EQ(four.status(), QBS_OK);
+    const int before = qbs_test::LibraryDecodeThreads();
+    EXPECT_EQ(AllRenderings(Analysis::OfPath(small, four)), AllRenderings(Analysis::OfPath(small, one)));
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before) << "none started for a small picture";
+
+    const struct {
+        const char* name;
+        Bitmap bitmap;
+    } cases[] = {{"24 bits", qbs_test::NoiseBitmap(1201, 1500, 24)},
+                 {"8 bits top-down", qbs_test::NoiseBitmap(2201, -2000, 8)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder.File("large.bmp");
+        const std::vector<uint8_t> bytes = c.bitmap.Bytes();
+        qbs_test::WriteFile(path, bytes);
+        const Analysis alone = Analysis::OfPath(path, one);
+        ASSERT_TRUE(alone);
+        const std::string expected = AllRenderings(alone) + PictureBytes(alone.Picture());
+        EXPECT_EQ(AllRenderings(Analysis::OfPath(path, four)) + PictureBytes(Analysis::OfPath(path, four).Picture()),
+                  expected);
+        const qbs_descriptor file = OpenFile(path);
+        const Analysis byDescriptor = Analysis::OfDescriptor(path, file, four);
+        EXPECT_TRUE(CloseFile(file));
+        EXPECT_EQ(AllRenderings(byDescriptor) + PictureBytes(byDescriptor.Picture()), expected);
+        const Analysis byBytes = Analysis::OfBytes(path, bytes.data(), bytes.size(), four);
+        EXPECT_EQ(AllRenderings(byBytes) + PictureBytes(byBytes.Picture()), expected);
+    }
+#if defined(__linux__)
+    EXPECT_GE(qbs_test::LibraryDecodeThreads(), 1) << "the pool's threads, kept for the next picture";
+    EXPECT_LE(qbs_test::LibraryDecodeThreads(), 3) << "never more than asked for, less the caller";
+#endif
 }
 
 // A name is kept byte for byte: UTF-8 in full, and outside Windows any byte.

@@ -177,6 +177,29 @@ TEST(Threads, AStartRefusedMakesTheRunSmaller) {
     }
 }
 
+// One large picture alone is decoded on the threads the run may have, which the library starts
+// for it, and its record is the one of one thread; a small picture starts none.
+TEST(Threads, ALargePictureAloneTakesTheRunsThreadsWithTheRecordOfOne) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
+#endif
+    qbs_test::TempDir dir;
+    qbs_test::WriteFile(dir.File("small.bmp"), qbs_test::NoiseBitmap(30, 20, 24).Bytes());
+    qbs_test::WriteFile(dir.File("large.bmp"), qbs_test::NoiseBitmap(1500, 1500, 32).Bytes());
+    const int before = qbs_test::LibraryDecodeThreads();
+    const qbs_test::CommandRun small = RunBmpreport({"--format", "json", "-j", "4", "small.bmp"}, dir.File(""));
+    EXPECT_EQ(small.status, 0) << small.err;
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
+    const qbs_test::CommandRun one = RunBmpreport({"--format", "json", "-j", "1", "large.bmp"}, dir.File(""));
+    const qbs_test::CommandRun four = RunBmpreport({"--format", "json", "-j", "4", "large.bmp"}, dir.File(""));
+    ASSERT_EQ(one.status, 0) << one.err;
+    EXPECT_EQ(four.status, 0) << four.err;
+    EXPECT_EQ(four.out, one.out);
+#if defined(__linux__)
+    EXPECT_GE(qbs_test::LibraryDecodeThreads(), 1) << "a run of one file lends the decoder its threads";
+#endif
+}
+
 TEST(TwoPathForm, TheSystemsNamesOfTheRunsOwnDescriptors) {
     const struct {
         const char* path;

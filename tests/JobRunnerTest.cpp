@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -35,18 +36,31 @@ struct RunOfJobs {
     std::vector<std::thread::id> emittedOn;
     bool wrongSlot = false;
     bool threaded = false;
+    std::mutex workersMutex;
+    std::condition_variable workerCame;
+    int workers = 0;  // made by newWorker
 
-    // stall: one early job takes 100 ms, long enough on any system for the jobs after it to wait
-    // for a worker, so that more are wanted.
+    // stall: one early job waits, at most that long, for a second worker to start work, so that
+    // the jobs after it wait for a worker and more are wanted, however the threads are scheduled.
     RunOfJobs(unsigned jobs, std::chrono::steady_clock::duration switchAfter, uint64_t count,
-        std::size_t window = 64, bool stall = false) {
+        std::size_t window = 64, std::chrono::steady_clock::duration stall = {}) {
         JobRunner::Stages stages;
         stages.newWorker = [this, stall] {
+            {
+                std::lock_guard<std::mutex> lock(workersMutex);
+                ++workers;
+            }
+            workerCame.notify_all();
             return [this, stall](std::size_t index) {
                 Slot& slot = slots[index];
                 // Uneven work, so that workers finish out of order.
                 if (slot.sequence % 7 == 3) std::this_thread::sleep_for(std::chrono::microseconds(50));
-                if (stall && slot.sequence == 10) std::this_thread::sleep_for(milliseconds(100));
+                if (slot.sequence == 10 && stall > stall.zero()) {
+                    // Three made: the producer's own, for the jobs before the switch, and two
+                    // workers.
+                    std::unique_lock<std::mutex> lock(workersMutex);
+                    workerCame.wait_for(lock, stall, [this] { return workers >= 3; });
+                }
                 slot.result = slot.sequence * 3 + 1;
                 slot.processedOn = std::this_thread::get_id();
                 slot.processed.fetch_add(1);
@@ -130,6 +144,8 @@ TEST(JobRunner, AloneEverythingHappensOnTheProducersThreadAndAfterTheSwitchNothi
 }
 
 // The first start refused is the first worker's, the second the emitter's, then a later worker's.
+// With three starts the second worker comes while the stalled job waits for it; with fewer it
+// never does, and the job waits 100 ms, long enough for a later worker to be wanted.
 TEST(JobRunner, AStartRefusedMakesTheRunSmaller) {
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     GTEST_SKIP() << "a wasm module without shared memory has one thread";
@@ -137,7 +153,8 @@ TEST(JobRunner, AStartRefusedMakesTheRunSmaller) {
     for (const int starts : {0, 1, 2, 3}) {
         SCOPED_TRACE(starts);
         bmpreport::LimitThreadStarts(starts);
-        const RunOfJobs run(4, milliseconds(0), 3000, 64, true);
+        const RunOfJobs run(4, milliseconds(0), 3000, 64,
+                            starts == 3 ? std::chrono::seconds(10) : milliseconds(100));
         EXPECT_EQ(bmpreport::LimitThreadStarts(-1), 0) << "every start allowed was taken";
         EXPECT_TRUE(run.InOrder(3000));
         EXPECT_EQ(run.threaded, starts >= 2);

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -106,6 +107,41 @@ TEST(JobWindow, HandsOnEveryJobOnceAndInOrderWhileWrappingManyTimes) {
         ASSERT_EQ(emitted.size(), c.jobs);
         for (uint64_t i = 0; i < c.jobs; ++i) ASSERT_EQ(emitted[i], i);
     }
+}
+
+// The window fills while its one worker is still on its way; once the worker has taken its share
+// and stays busy with it, as with a slow bitmap, the producer waiting for room is asked to start
+// another for the rest.
+TEST(JobWindow, AFullWindowAsksForAWorkerOnceTheOneOnItsWayIsBusy) {
+#if defined(__EMSCRIPTEN__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
+    JobWindow window(4);
+    window.AddWorker();
+    for (int job = 0; job < 4; ++job) {
+        ASSERT_NE(window.Acquire(true), JobWindow::kStartWorker);
+        EXPECT_FALSE(window.Publish()) << "a worker is on its way";
+    }
+    std::promise<uint64_t> acquired;
+    std::future<uint64_t> result = acquired.get_future();
+    std::thread producer([&] { acquired.set_value(window.Acquire(true)); });
+    // Time for the producer to wait for room first; one that comes later finds the worker busy
+    // and asks at once, which passes too.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    window.Arrive();
+    uint64_t first = 0, last = 0;
+    ASSERT_TRUE(window.Take(&first, &last));
+    ASSERT_LT(last, 4u) << "the worker leaves some for another";
+    const bool asked = result.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    if (!asked) {
+        // Frees the window, so that the producer returns.
+        window.Finish(first, last);
+        window.Release(window.Ready([] {}));
+    }
+    producer.join();
+    EXPECT_TRUE(asked);
+    EXPECT_EQ(result.get(), JobWindow::kStartWorker);
+    window.Close();
 }
 
 }  // namespace

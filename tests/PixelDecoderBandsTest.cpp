@@ -117,6 +117,32 @@ INSTANTIATE_TEST_SUITE_P(
         BandCase{"4 bits top-down", 4, PixelEncoding::kUncompressed, 2990, -3000, 16, {}, 256, false},
         BandCase{"1 bit", 1, PixelEncoding::kUncompressed, 6000, 5600, 2, {}, 256, false}));
 
+// A file cut short after its length was taken (someone else's, written or truncated meanwhile):
+// the bands read what is left, as one thread does, and tell the same partial picture.
+TEST(Bands, ReadAFileCutShortAsOneThreadDoes) {
+    if (!SystemReadsShared()) GTEST_SKIP() << "bands need positional reads";
+    TempDir dir;
+    const std::string path = dir.File("cut.bmp");
+    const BandCase c{"", 24, PixelEncoding::kUncompressed, 1001, 1500, 0, {}, 256, true};
+    const Bitmap bitmap = BandBitmap(c);
+    const qbs::PixelFormat format = BandFormat(bitmap, c);
+    std::vector<uint8_t> bytes = bitmap.Bytes();
+    bytes.resize(bytes.size() / 2 + 5);  // mid-row, in a band the threads share
+    WriteFile(path, bytes);
+    const auto decode = [&](qbs::DecodeThreads* threads) {
+        qbs::BitmapStream stream;
+        EXPECT_TRUE(stream.Open(path.c_str()));
+        return qbs::DecodePixels(stream, format, nullptr, threads);
+    };
+    const qbs::DecodedFacts one = decode(nullptr);
+    EXPECT_EQ(one.status, qbs::DecodeStatus::kPartial);
+    for (const TestThreads::Order order : {TestThreads::Order::kSideBySide, TestThreads::Order::kOneAfterAnother}) {
+        TestThreads threads(4, order);
+        ExpectSameFacts(decode(&threads), one);
+        EXPECT_GT(threads.tasksRun(), 0u);
+    }
+}
+
 // What bands cannot take, or need not: the one-thread decoding, whatever the threads.
 TEST(Bands, AreLeftOutWhereTheyCannotOrNeedNotBe) {
     TempDir dir;

@@ -30,18 +30,37 @@ private:
 };
 
 Picture DecodeOpened(qbs::BitmapStream& stream, const qbs::PixelFormat& format,
-                     qbs::DecodeThreads* threads = nullptr) {
+                     qbs::DecodeThreads* threads = nullptr,
+                     qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics) {
     Picture picture;
     const uint32_t width = format.width > 0 ? static_cast<uint32_t>(format.width) : 0;
     const uint32_t height = format.height < 0 ? 0u - static_cast<uint32_t>(format.height)
                                               : static_cast<uint32_t>(format.height);
     CollectingSink sink(width, height, picture);
-    picture.facts = qbs::DecodePixels(stream, format, &sink, threads);
+    picture.facts = qbs::DecodePixels(stream, format, &sink, threads, detail);
     picture.bytesRead = stream.BytesRead();
     return picture;
 }
 
 }  // namespace
+
+Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries) {
+    Bitmap bitmap;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    bitmap.width = width;
+    bitmap.height = height;
+    for (int i = 0; i < entries; ++i) {
+        const auto base = static_cast<uint8_t>(10 * i);
+        bitmap.AddPaletteEntry(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
+                               static_cast<uint8_t>(base + 3));
+    }
+    return bitmap;
+}
+
+Bitmap WithPixels(Bitmap bitmap, std::vector<uint8_t> pixels) {
+    bitmap.pixels = std::move(pixels);
+    return bitmap;
+}
 
 qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     qbs::PixelFormat format{};
@@ -61,7 +80,8 @@ qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding) {
     return format;
 }
 
-Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads) {
+Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::DecodeThreads* threads,
+               qbs::DecodedDetail detail) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
@@ -71,32 +91,50 @@ Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format, qbs::Decode
         none.inOrder = false;
         return none;
     }
-    return DecodeOpened(stream, format, threads);
+    return DecodeOpened(stream, format, threads, detail);
 }
 
-Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format) {
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format, qbs::DecodedDetail detail) {
     format.fileLength = UINT64_MAX;
     ForwardSource source(bitmap.Bytes());
     qbs::BitmapStream stream;
     stream.OpenSource(source);
-    return DecodeOpened(stream, format);
+    return DecodeOpened(stream, format, nullptr, detail);
+}
+
+qbs::DecodedFacts DecodeForwardFacts(const Bitmap& bitmap, qbs::PixelFormat format,
+                                     qbs::DecodedDetail detail) {
+    format.fileLength = UINT64_MAX;
+    ForwardSource source(bitmap.Bytes());
+    qbs::BitmapStream stream;
+    stream.OpenSource(source);
+    return qbs::DecodePixels(stream, format, nullptr, nullptr, detail);
 }
 
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
-                              qbs::DecodeThreads* threads) {
+                              qbs::DecodeThreads* threads, qbs::DecodedDetail detail) {
     TempDir dir;
     const std::string path = dir.File("decoded.bmp");
     WriteFile(path, bitmap.Bytes());
     qbs::BitmapStream stream;
     if (!stream.Open(path.c_str())) return qbs::DecodedFacts{};
-    return qbs::DecodePixels(stream, format, nullptr, threads);
+    return qbs::DecodePixels(stream, format, nullptr, threads, detail);
 }
 
-void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+void ExpectSameFaults(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
     EXPECT_EQ(actual.status, expected.status);
     EXPECT_STREQ(actual.reason, expected.reason);
     EXPECT_EQ(actual.pixelsSet, expected.pixelsSet);
     EXPECT_EQ(actual.pixelsUnset, expected.pixelsUnset);
+    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
+    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
+    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
+    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
+    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
+}
+
+void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected) {
+    ExpectSameFaults(actual, expected);
     EXPECT_EQ(actual.distinctColors, expected.distinctColors);
     EXPECT_EQ(actual.alphaUsed, expected.alphaUsed);
     EXPECT_EQ(actual.averageRed, expected.averageRed);
@@ -107,11 +145,6 @@ void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& e
     EXPECT_TRUE(actual.hashed);
     EXPECT_EQ(actual.hashHigh, expected.hashHigh);
     EXPECT_EQ(actual.hashLow, expected.hashLow);
-    EXPECT_EQ(actual.paletteIndexOutOfRange, expected.paletteIndexOutOfRange);
-    EXPECT_EQ(actual.rleRunPastRow, expected.rleRunPastRow);
-    EXPECT_EQ(actual.rlePastLastRow, expected.rlePastLastRow);
-    EXPECT_EQ(actual.rleStreamTruncated, expected.rleStreamTruncated);
-    EXPECT_EQ(actual.rlePixelsUnset, expected.rlePixelsUnset);
 }
 
 std::string Shown(const Picture& picture, const qbs::PixelFormat& format) {

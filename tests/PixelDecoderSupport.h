@@ -13,6 +13,12 @@
 
 namespace qbs_test {
 
+// A bitmap of width x height at a palette depth with entries palette entries, entry i being
+// (10i + 1, 10i + 2, 10i + 3): no two alike, none black. Its pixels are for the caller to give.
+Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries);
+// bitmap with these pixel bytes.
+Bitmap WithPixels(Bitmap bitmap, std::vector<uint8_t> pixels);
+
 // The builder's bitmap as a decoder takes it: its size, depth, palette (4 bytes an entry) and
 // where its pixel data is, with the encoding given.
 qbs::PixelFormat FormatOf(const Bitmap& bitmap, qbs::PixelEncoding encoding);
@@ -26,16 +32,25 @@ struct Picture {
 
 // With threads, a picture large enough is decoded in bands.
 Picture Decode(const Bitmap& bitmap, const qbs::PixelFormat& format,
-               qbs::DecodeThreads* threads = nullptr);
+               qbs::DecodeThreads* threads = nullptr,
+               qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 // The facts alone, with no sink: what a picture too large to collect costs.
 qbs::DecodedFacts DecodeFacts(const Bitmap& bitmap, const qbs::PixelFormat& format,
-                              qbs::DecodeThreads* threads = nullptr);
+                              qbs::DecodeThreads* threads = nullptr,
+                              qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 // The bitmap read once forward from a source that cannot tell its length, as a pipe is.
-Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format);
+Picture DecodeForward(const Bitmap& bitmap, qbs::PixelFormat format,
+                      qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
+// The same with no sink.
+qbs::DecodedFacts DecodeForwardFacts(const Bitmap& bitmap, qbs::PixelFormat format,
+                                     qbs::DecodedDetail detail = qbs::DecodedDetail::kStatistics);
 
 // Every fact of actual is expected's: two ways of decoding one picture (a file and a pipe, one
 // thread and bands). Both must be hashed.
 void ExpectSameFacts(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected);
+// The facts a decoding for its faults alone gives too: the status and its reason, the counts of
+// set and unset pixels, and the faults.
+void ExpectSameFaults(const qbs::DecodedFacts& actual, const qbs::DecodedFacts& expected);
 
 // One character a pixel, rows bottom first separated by '/': '.' unset, a digit for the palette
 // entry of that color, 'x' for (0, 0, 0, 255), '?' for any other color.

@@ -15,20 +15,6 @@ using namespace qbs_test;
 using qbs::DecodeStatus;
 using qbs::PixelEncoding;
 
-// Entry i is (10i + 1, 10i + 2, 10i + 3): no two alike, none black.
-Bitmap Paletted(uint16_t bitsPerPixel, int32_t width, int32_t height, int entries) {
-    Bitmap bitmap;
-    bitmap.bitsPerPixel = bitsPerPixel;
-    bitmap.width = width;
-    bitmap.height = height;
-    for (int i = 0; i < entries; ++i) {
-        const auto base = static_cast<uint8_t>(10 * i);
-        bitmap.AddPaletteEntry(static_cast<uint8_t>(base + 1), static_cast<uint8_t>(base + 2),
-                               static_cast<uint8_t>(base + 3));
-    }
-    return bitmap;
-}
-
 std::vector<uint8_t> Little32(uint32_t value) {
     return {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
             static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)};
@@ -138,11 +124,6 @@ struct PaletteCase {
 };
 
 void PrintTo(const PaletteCase& c, std::ostream* out) { *out << c.name; }
-
-Bitmap WithPixels(Bitmap bitmap, std::vector<uint8_t> pixels) {
-    bitmap.pixels = std::move(pixels);
-    return bitmap;
-}
 
 class PaletteDepths : public ::testing::TestWithParam<PaletteCase> {};
 

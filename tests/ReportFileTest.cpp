@@ -6,6 +6,11 @@
 
 #include <filesystem>
 #include <string>
+#include <thread>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
 
 #include "JsonKeys.h"
 #include "ReportFile.h"
@@ -255,6 +260,60 @@ TEST(ReplaceReport, WhatCameBackDecides) {
             ++files;
         }
         EXPECT_EQ(files, c.found == bmpreport::NameHolds::kLink ? 2u : 1u);
+    }
+}
+#endif
+
+#if defined(_WIN32)
+// Windows refuses a rename onto a name whose file is open, even to a look that shares everything,
+// as a worker's look at the earlier report is while the emitter replaces that report for an
+// earlier bitmap of the same name: the report goes in place once the look ends. A read-only file
+// at the name is refused as it was.
+TEST(ReplaceReport, WaitsForALookAtTheEarlierReportToEnd) {
+    const std::string earlier = TitleBlock("b.bmp") + kClosing;
+    const std::string fresh = TitleBlock("a.bmp") + kClosing;
+    const struct {
+        const char* what;
+        bool readOnly;
+        int error;
+    } cases[] = {
+        {"looked at for a moment", false, 0},
+        {"read-only and looked at", true, EACCES},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        qbs_test::TempDir dir;
+        const std::string name = dir.File("r.txt");
+        qbs_test::WriteFile(name, earlier);
+        bmpreport::FolderProblem problem;
+        const bmpreport::FolderHandle folder = bmpreport::OpenNamedFolder(dir.File(""), &problem);
+        ASSERT_TRUE(folder);
+        bmpreport::FileIdentity lookedAt;
+        ASSERT_EQ(bmpreport::LookAtName(*folder, "r.txt", &lookedAt), bmpreport::NameHolds::kReport);
+        bmpreport::TemporaryFile temporary;
+        ASSERT_EQ(bmpreport::WriteTemporaryFile(*folder, {fresh}, true, &temporary), 0);
+        if (c.readOnly) ASSERT_TRUE(SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_READONLY));
+
+        const HANDLE look = CreateFileA(name.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_NE(look, INVALID_HANDLE_VALUE);
+        std::thread ending([look] {
+            Sleep(100);
+            CloseHandle(look);
+        });
+        const bmpreport::Replacement replacement =
+            bmpreport::ReplaceReport(*folder, temporary, "r.txt", lookedAt);
+        ending.join();
+        EXPECT_EQ(replacement.error, c.error);
+        EXPECT_EQ(qbs_test::ReadFile(name), c.error == 0 ? Crlf(fresh) : earlier);
+        std::size_t files = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            (void)entry;
+            ++files;
+        }
+        EXPECT_EQ(files, 1u);  // no temporary file left
+        SetFileAttributesA(name.c_str(), FILE_ATTRIBUTE_NORMAL);
     }
 }
 #endif

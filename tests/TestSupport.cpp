@@ -86,6 +86,17 @@ bool FileExists(const std::string& path) {
     return fs::exists(fs::u8path(path), ignored);
 }
 
+int LibraryDecodeThreads() {
+    int count = 0;
+#if defined(__linux__)
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/self/task", error)) {
+        count += ReadFile((task.path() / "comm").string()) == "qbs-decode\n" ? 1 : 0;
+    }
+#endif
+    return count;
+}
+
 std::u16string ToUtf16(const std::string& utf8) {
     const auto u8 = fs::u8path(utf8).u16string();
     return std::u16string(u8.begin(), u8.end());

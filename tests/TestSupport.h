@@ -39,6 +39,10 @@ bool FileExists(const std::string& path);
 
 std::u16string ToUtf16(const std::string& utf8);
 
+// The analysis library's decode threads in this process: Linux names them; elsewhere none are
+// counted.
+int LibraryDecodeThreads();
+
 // A binary temporary file, removed when closed; use it instead of std::tmpfile. The Windows C
 // runtime's tmpfile creates its file in the root folder of the current drive, which ordinary users
 // may not write to, under names that test processes running side by side can both pick.

@@ -1,12 +1,17 @@
 #!/usr/bin/env python3
-"""bmpreport --check -j 1 against cat over bitmaps of about 24 MB each, timed as whole processes.
+"""bmpreport --check against cat over bitmaps of about 20 MB each, timed as whole processes.
 
 check-bench.py BMPREPORT ROUNDS: writes the bitmaps into a fresh folder in /dev/shm (else /tmp),
-then in every round runs `cat FILE > /dev/null` and `bmpreport --check -j 1 FILE > /dev/null`
-once each for every file, in an order that turns with the round, so that a burst of load on a
-shared machine falls on both sides alike. Prints a Markdown table: the medians of both sides, the
-median of the per-round ratios, the check's throughput, and for the uncompressed files whether the
-ratio is at most 1.5. A check that does not say "ok" stops the benchmark.
+then in every round runs `cat FILE > /dev/null`, `bmpreport --check -j 1 FILE > /dev/null` and
+`bmpreport --check FILE > /dev/null` with the default jobs, and `bmpreport --format json FILE`
+with -j 1 and with the default jobs (the full decoding, whose threads decode a large picture in
+bands; a check decodes for its faults only) once each for every file, the files in an order that
+turns with the round and the commands of a file in a random order, so that a burst of load on a
+shared machine falls on all sides alike. Prints two Markdown tables: for the check, the medians,
+the medians of the per-round ratios to cat, the check's throughput with the default jobs, and for
+the uncompressed files whether that ratio is within the goal (1.5 for 8 bits, 2 for 24 and 32);
+for the JSON record, the medians and their ratios to cat and of the default jobs to -j 1. A check that does not say "ok", or a record
+(--format json) that is not the same with the default jobs as on one thread, stops the benchmark.
 
 check-bench.py BMPREPORT ROUNDS BASELINE: the same, with another build's bmpreport (an earlier
 commit's) timed in the same rounds, and a second table of the two checks' times.
@@ -27,8 +32,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import bmpwrite  # noqa: E402
 
 WIDTH = 4000
-GOAL = 1.5
-BYTES = 24_000_000  # of pixel data in each bitmap; --megabytes sets it
+BYTES = 20_000_000  # of pixel data in each bitmap; --megabytes sets it
 
 
 def gray_palette():
@@ -50,6 +54,11 @@ def rgb24_smooth():
         rows.append(bytes(v for x in range(WIDTH)
                           for v in (((x + y) // 64) & 255, green, x * 256 // WIDTH)))
     return bmpwrite.bitmap(WIDTH, height, 24, pixels=b"".join(rows))
+
+
+def rgb32_noise():
+    height = BYTES // (WIDTH * 4)
+    return bmpwrite.bitmap(WIDTH, height, 32, pixels=random.randbytes(WIDTH * 4 * height))
 
 
 def pal8_noise():
@@ -87,13 +96,15 @@ def rle8():
                            compression=1, image_size=len(codes))
 
 
-# Name, maker, uncompressed (the goal is for those).
+# Name, maker, the goal of the default jobs against cat (None: no goal, RLE is not decoded in
+# bands).
 FILES = [
-    ("24-bit noise", rgb24_noise, True),
-    ("24-bit smooth", rgb24_smooth, True),
-    ("8-bit noise", pal8_noise, True),
-    ("8-bit smooth", pal8_smooth, True),
-    ("RLE8", rle8, False),
+    ("24-bit noise", rgb24_noise, 2.0),
+    ("24-bit smooth", rgb24_smooth, 2.0),
+    ("32-bit noise", rgb32_noise, 2.0),
+    ("8-bit noise", pal8_noise, 1.5),
+    ("8-bit smooth", pal8_smooth, 1.5),
+    ("RLE8", rle8, None),
 ]
 
 
@@ -106,6 +117,18 @@ def timed(command, expect=None):
     if expect is not None and not done.stdout.endswith(expect):
         sys.exit(f"check-bench: {' '.join(command)} said {done.stdout!r}")
     return elapsed
+
+
+def ms(times):
+    return f"{statistics.median(times) * 1e3:.2f} (min {min(times) * 1e3:.2f})"
+
+
+def same_record(bmpreport, path):
+    """The record with the default jobs is the one of one thread, byte for byte."""
+    records = [subprocess.run([bmpreport, "--format", "json", *jobs, path], stdout=subprocess.PIPE,
+                              check=True).stdout for jobs in (["-j", "1"], [])]
+    if records[0] != records[1]:
+        sys.exit(f"check-bench: {path}: the default jobs' record is not the one of -j 1")
 
 
 def main():
@@ -126,37 +149,54 @@ def main():
             with open(path, "wb") as f:
                 f.write(make())
             paths.append(path)
-        times = {path: ([], [], []) for path in paths}
+        for path in paths:
+            same_record(bmpreport, path)
+        json = [bmpreport, "--format", "json"]
+        sides = {"cat": lambda path: timed(["cat", path]),
+                 "one": lambda path: timed([bmpreport, "--check", "-j", "1", path], b": ok\n"),
+                 "jobs": lambda path: timed([bmpreport, "--check", path], b": ok\n"),
+                 "json one": lambda path: timed(json + ["-j", "1", path]),
+                 "json jobs": lambda path: timed(json + [path])}
+        times = {path: {side: [] for side in sides} for path in paths}
         before = {path: [] for path in paths}
         for round_ in range(rounds):
             turned = paths[round_ % len(paths):] + paths[:round_ % len(paths)]
             for path in turned:
-                read = timed(["cat", path])
-                check = timed([bmpreport, "--check", "-j", "1", path], b": ok\n")
-                reads, checks, ratios = times[path]
-                reads.append(read)
-                checks.append(check)
-                ratios.append(check / read)
+                for side in random.sample(list(sides), len(sides)):
+                    times[path][side].append(sides[side](path))
                 if baseline is not None:
                     before[path].append(timed([baseline, "--check", "-j", "1", path], b": ok\n"))
-        print("| File | Size (MB) | cat (ms) | --check -j 1 (ms) | Ratio | Check MB/s | Goal | Met |")
-        print("|---|---:|---:|---:|---:|---:|---:|---|")
-        for (name, _, uncompressed), path in zip(FILES, paths):
-            reads, checks, ratios = times[path]
+        print("| File | Size (MB) | cat (ms) | --check -j 1 (ms) | -j 1 / cat "
+              "| --check (ms) | --check / cat | Check MB/s | Goal | Met |")
+        print("|---|---:|---:|---:|---:|---:|---:|---:|---:|---|")
+        for (name, _, goal), path in zip(FILES, paths):
+            side = times[path]
             size = os.path.getsize(path) / 1e6
-            check = statistics.median(checks)
-            ratio = statistics.median(ratios)
-            goal = f"<= {GOAL}" if uncompressed else ""
-            met = ("yes" if ratio <= GOAL else "no") if uncompressed else ""
-            print(f"| {name} | {size:.1f} | {statistics.median(reads) * 1e3:.2f} "
-                  f"(min {min(reads) * 1e3:.2f}) | {check * 1e3:.2f} (min {min(checks) * 1e3:.2f}) "
-                  f"| {ratio:.1f} | {size / check:.0f} | {goal} | {met} |")
+            one_ratio = statistics.median(o / c for o, c in zip(side["one"], side["cat"]))
+            ratio = statistics.median(j / c for j, c in zip(side["jobs"], side["cat"]))
+            check = statistics.median(side["jobs"])
+            shown = f"<= {goal:g}" if goal is not None else ""
+            met = ("yes" if ratio <= goal else "no") if goal is not None else ""
+            print(f"| {name} | {size:.1f} | {ms(side['cat'])} | {ms(side['one'])} | {one_ratio:.2f} "
+                  f"| {ms(side['jobs'])} | {ratio:.2f} | {size / check:.0f} | {shown} | {met} |")
+        # The full decoding (colors, sums and hash), which a check leaves out: there the bands run.
+        print()
+        print("| File | --format json -j 1 (ms) | -j 1 / cat | --format json (ms) | / cat "
+              "| / -j 1 |")
+        print("|---|---:|---:|---:|---:|---:|")
+        for (name, _, _), path in zip(FILES, paths):
+            side = times[path]
+            print(f"| {name} | {ms(side['json one'])} "
+                  f"| {statistics.median(o / c for o, c in zip(side['json one'], side['cat'])):.2f} "
+                  f"| {ms(side['json jobs'])} "
+                  f"| {statistics.median(j / c for j, c in zip(side['json jobs'], side['cat'])):.2f} "
+                  f"| {statistics.median(j / o for j, o in zip(side['json jobs'], side['json one'])):.2f} |")
         if baseline is not None:
             print()
-            print("| File | baseline --check (ms) | this --check (ms) | baseline / this |")
+            print("| File | baseline --check -j 1 (ms) | this --check -j 1 (ms) | baseline / this |")
             print("|---|---:|---:|---:|")
             for (name, _, _), path in zip(FILES, paths):
-                then, now = statistics.median(before[path]), statistics.median(times[path][1])
+                then, now = statistics.median(before[path]), statistics.median(times[path]["one"])
                 print(f"| {name} | {then * 1e3:.2f} | {now * 1e3:.2f} | {then / now:.2f} |")
     finally:
         shutil.rmtree(folder)

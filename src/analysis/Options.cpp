@@ -2,6 +2,8 @@
 
 #include <new>
 
+#include "decode/Bands.h"
+
 namespace qbs {
 
 const qbs_options& DefaultOptions() {
@@ -15,7 +17,7 @@ bool DecodesPixels(const qbs_options& options) {
            options.picture != QBS_PICTURE_NONE;
 }
 
-AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink) {
+AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink, DecodeThreads* threads) {
     AnalysisOptions core;
     // The anomalies, and so the verdict, need the header as declared and the file's length; the
     // text view needs the header as declared to say what it declares.
@@ -24,13 +26,16 @@ AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink) {
     core.measureLength = core.readDeclaredHeader;
     core.decodePixels = DecodesPixels(options) && !options.headersOnly;
     core.regularFilesOnly = !options.anyFile;
-    // A check line shows none of the color statistics, nor does a picture.
+    // A check line shows none of the color statistics, nor does a picture; of the decoded
+    // picture's, only JSON and CSV show any.
     core.sampleStatistics = (options.renderings & (QBS_RENDER_TEXT | QBS_RENDER_TEXT_VIEW |
                                                    QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
+    core.decodedStatistics = (options.renderings & (QBS_RENDER_JSON | QBS_RENDER_CSV)) != 0;
     if (options.picture != QBS_PICTURE_NONE) {
         core.pixelSink = sink;
         core.pixelSinkLimit = options.pixelLimit;
     }
+    if (options.decodeThreads > 1) core.decodeThreads = threads;
     return core;
 }
 
@@ -94,6 +99,12 @@ qbs_status qbs_options_set_pixel_limit(qbs_options* options, uint64_t pixels) {
 qbs_status qbs_options_set_any_file(qbs_options* options, int any_file) {
     if (options == nullptr) return QBS_ERROR_INVALID_ARGUMENT;
     options->anyFile = any_file != 0;
+    return QBS_OK;
+}
+
+qbs_status qbs_options_set_decode_threads(qbs_options* options, unsigned threads) {
+    if (options == nullptr || threads == 0) return QBS_ERROR_INVALID_ARGUMENT;
+    options->decodeThreads = threads < qbs::kMaxBandThreads ? threads : qbs::kMaxBandThreads;
     return QBS_OK;
 }
 

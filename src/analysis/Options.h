@@ -15,6 +15,7 @@ struct qbs_options {
     bool anyFile = false;
     bool markPastPalette = false;
     uint8_t pastPalette[4] = {};
+    uint32_t decodeThreads = 1;  // at most kMaxBandThreads
 };
 
 namespace qbs {
@@ -30,8 +31,9 @@ constexpr unsigned kChosenRenderings = QBS_RENDER_ALL | QBS_RENDER_CHECK_NUL | Q
 bool DecodesPixels(const qbs_options& options);
 
 // The core's reading for the renderings and the picture chosen: no more than they need, as
-// bmpreport reads for each of its formats. sink receives the picture, if one is wanted.
-AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink);
+// bmpreport reads for each of its formats. sink receives the picture, if one is wanted; threads
+// are lent to the decoder when the options ask for more than one.
+AnalysisOptions CoreOptions(const qbs_options& options, RowSink* sink, DecodeThreads* threads);
 
 }  // namespace qbs
 

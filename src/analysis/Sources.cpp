@@ -5,6 +5,7 @@
 #include <type_traits>
 
 #include "analysis/Analysis.h"
+#include "analysis/DecodePool.h"
 #include "analysis/Options.h"
 #include "analysis/PastPalette.h"
 #include "analysis/ReaderSource.h"
@@ -43,7 +44,8 @@ qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** ou
     qbs_analysis* analysis = NewAnalysis(name);
     if (analysis == nullptr) return QBS_ERROR_OUT_OF_MEMORY;
     analysis->picture.Prepare(options, analysis->record);
-    qbs_status status = read(CoreOptions(options, &analysis->picture), analysis->record,
+    PoolThreads threads(DecodePool::OfProcess(), options.decodeThreads);
+    qbs_status status = read(CoreOptions(options, &analysis->picture, &threads), analysis->record,
                              analysis->name);
     if (status == QBS_OK) status = FinishAnalysis(*analysis, options);
     if (status == QBS_OK && options.markPastPalette &&

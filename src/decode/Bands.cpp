@@ -12,6 +12,7 @@
 #include "decode/PictureTally.h"
 #include "decode/RgbaHash.h"
 #include "decode/UncompressedRows.h"
+#include "decode/ZeroedBlock.h"
 
 namespace qbs {
 
@@ -19,6 +20,15 @@ namespace {
 
 constexpr uint64_t kBandPixels = uint64_t{1} << 18;  // 1 MiB of RGBA
 constexpr uint64_t kLeastBandedBytes = uint64_t{4} << 20;
+
+// A thread of a picture's own costs before it pays: its start, its reader, its tally and color
+// bitset zeroed and merged at the end. Measured in whole processes, many threads on 20 MB took
+// longer than a few: one more thread for each 4 MiB of pixel data.
+uint32_t BandThreadsFor(uint64_t pixelBytes, uint32_t lent) {
+    const uint64_t wanted = 1 + pixelBytes / kLeastBandedBytes;
+    const uint32_t most = lent < kMaxBandThreads ? lent : kMaxBandThreads;
+    return wanted < most ? static_cast<uint32_t>(wanted) : most;
+}
 
 // Where a band's tally hands its rows: the band's block, rows in the hash's order.
 class BandBlock : public RowSink {
@@ -57,11 +67,17 @@ struct Worker {
     bool lost = false;
 };
 
-// The bands, the threads' shared state and the hash. A thread takes the next band only while its
-// block is free (the band that block held has been hashed), and bands are taken in order, so the
-// lowest band not yet hashed is always being decoded by a thread that waits for nothing: no
-// thread waits for ever, however the caller runs the tasks. Whichever thread finishes the band
-// the hash waits for hashes it and every finished one after it.
+// The bands, the threads' shared state and the hash. The workers are made up front, on the
+// caller's thread: in a fresh process, mappings made on threads side by side wait for the others'
+// page faults, and made so they took longer than the work. A task takes one when it starts, and
+// only while bands are left; the memory a worker touches (its reader's block, its colors) is
+// touched only once a thread has taken it, so that tasks the caller runs one after another touch
+// one worker's. A band's block comes from those that bands hashed have freed, and no more bands
+// are in flight (taken and not yet hashed) than two more than the workers taken: one worker
+// needs two blocks at most, and memory stays the bound the header states. Bands are taken in order, so the lowest band not yet hashed is always being
+// decoded by a thread that waits for nothing: no thread waits for ever, however the caller runs
+// the tasks. Whichever thread finishes the band the hash waits for hashes it and every finished
+// one after it.
 class BandPlan {
 public:
     BandPlan(BitmapStream& bitmap, const PixelFormat& format, uint32_t width, uint32_t height,
@@ -71,42 +87,58 @@ public:
           height_(height),
           rowsEach_(static_cast<uint32_t>(kBandPixels / width)),
           bands_((height - 1) / rowsEach_ + 1),
-          blocks_(threads + 2 < bands_ ? threads + 2 : bands_),
           // A band holds at most kBandPixels (a row is never wider, see DecodesInBands), so its
           // block's 1 MiB, and the 18 blocks at most, fit a 32-bit size_t.
           blockBytes_(4 * std::size_t{width} * rowsEach_),
           sink_(sink),
+          // Fresh memory costs a fault a page as it is first touched, and the faults of threads
+          // side by side wait for each other: the blocks are carved from one reservation that
+          // the kernel may back with huge pages, and only those in use are ever touched.
+          blocksBytes_(blockBytes_ * (threads + 2)),
+          blocks_(static_cast<uint8_t*>(AllocateZeroedBlock(blocksBytes_))),
+          blockOf_(bands_, nullptr),
           done_(bands_, 0) {
-        rgba_ = static_cast<uint8_t*>(std::malloc(blockBytes_ * blocks_));
-        for (uint32_t i = 0; i < threads && rgba_ != nullptr; ++i) {
+        workers_.reserve(threads);
+        freeBlocks_.reserve(threads + 2);
+        for (uint32_t i = 0; i < threads && blocks_ != nullptr; ++i) {
             Worker* worker = new (std::nothrow) Worker(bitmap, format, width, height);
             if (worker == nullptr || !worker->ready()) {
                 delete worker;
-                break;
+                break;  // fewer threads, or none
             }
             workers_.push_back(worker);
         }
     }
     ~BandPlan() {
         for (Worker* worker : workers_) delete worker;
-        std::free(rgba_);
+        FreeZeroedBlock(blocks_, blocksBytes_);
     }
+
+    bool ready() const { return !workers_.empty(); }
     BandPlan(const BandPlan&) = delete;
     BandPlan& operator=(const BandPlan&) = delete;
 
     uint32_t threads() const { return static_cast<uint32_t>(workers_.size()); }
 
-    static void Run(void* plan, uint32_t index) {
-        static_cast<BandPlan*>(plan)->RunWorker(*static_cast<BandPlan*>(plan)->workers_[index]);
+    static void Run(void* plan, uint32_t) { static_cast<BandPlan*>(plan)->RunTask(); }
+
+    // Every band decoded and hashed, and every color kept: else the memory ran out somewhere.
+    bool lost() const {
+        bool lost = hashed_ != bands_;
+        for (uint32_t i = 0; i < joined_; ++i) {
+            lost = lost || workers_[i]->lost || !workers_[i]->tally.colorsExact();
+        }
+        return lost;
     }
 
-    // The workers' counts merged into the first one's, its facts and the hash.
+    // The counts of the workers taken merged into the first one's, its facts and the hash; not
+    // when lost.
     void Finish(DecodedFacts& facts) {
         PictureTally& whole = workers_[0]->tally;
         bool cutShort = false;
-        for (Worker* worker : workers_) {
-            if (worker != workers_[0]) whole.Merge(worker->tally);
-            cutShort = cutShort || worker->cutShort;
+        for (uint32_t i = 0; i < joined_; ++i) {
+            if (i != 0) whole.Merge(workers_[i]->tally);
+            cutShort = cutShort || workers_[i]->cutShort;
         }
         whole.Finish(facts);
         facts.hashed = true;
@@ -117,35 +149,52 @@ public:
         }
     }
 
-    bool lost() const {
-        bool lost = false;
-        for (Worker* worker : workers_) lost = lost || worker->lost || !worker->tally.colorsExact();
-        return lost;
-    }
-
 private:
-    uint8_t* BlockOf(uint32_t band) const { return rgba_ + blockBytes_ * (band % blocks_); }
     uint32_t RowsOf(uint32_t band) const {
         const uint64_t left = height_ - uint64_t{band} * rowsEach_;
         return left < rowsEach_ ? static_cast<uint32_t>(left) : rowsEach_;
     }
 
-    void RunWorker(Worker& worker) {
-        for (;;) {
-            uint32_t band = 0;
-            {
-                std::unique_lock<std::mutex> lock(mutex_);
-                free_.wait(lock, [this] { return next_ == bands_ || next_ < hashed_ + blocks_; });
-                if (next_ == bands_) return;
-                band = next_++;
-            }
+    // A worker for this task, unless every band is already taken.
+    Worker* Join() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (next_ == bands_ || joined_ == workers_.size()) return nullptr;
+        return workers_[joined_++];
+    }
+
+    // The next band and its block, waiting while as many bands are in flight as the workers may
+    // have; false once every band is taken.
+    bool TakeBand(uint32_t* band, uint8_t** block) {
+        std::unique_lock<std::mutex> lock(mutex_);
+        free_.wait(lock, [this] {
+            return next_ == bands_ || next_ - hashed_ < joined_ + 2;
+        });
+        if (next_ == bands_) return false;
+        if (!freeBlocks_.empty()) {
+            *block = freeBlocks_.back();
+            freeBlocks_.pop_back();
+        } else {
+            // Fewer in flight than the workers taken + 2, so fewer blocks than that are in use.
+            *block = blocks_ + blockBytes_ * blocksUsed_++;
+        }
+        *band = next_++;
+        blockOf_[*band] = *block;
+        return true;
+    }
+
+    void RunTask() {
+        Worker* worker = Join();
+        if (worker == nullptr) return;
+        uint32_t band = 0;
+        uint8_t* block = nullptr;
+        while (TakeBand(&band, &block)) {
             const uint64_t first = uint64_t{band} * rowsEach_;
-            worker.block.Start(BlockOf(band), first);
-            worker.tally.MoveToRow(first);
-            const RowsRead read =
-                DecodeRowBand(worker.reader, format_, width_, height_, first, RowsOf(band), worker.tally);
-            worker.cutShort = worker.cutShort || read.cutShort;
-            worker.lost = worker.lost || !read.ready;
+            worker->block.Start(block, first);
+            worker->tally.MoveToRow(first);
+            const RowsRead read = DecodeRowBand(worker->reader, format_, width_, height_, first,
+                                                RowsOf(band), worker->tally);
+            worker->cutShort = worker->cutShort || read.cutShort;
+            worker->lost = worker->lost || !read.ready;
             HashInOrder(band);
         }
     }
@@ -160,6 +209,7 @@ private:
             lock.unlock();
             Hash(next);
             lock.lock();
+            freeBlocks_.push_back(blockOf_[next]);  // reserved for two more than the tasks
             ++hashed_;
             free_.notify_all();
         }
@@ -167,7 +217,7 @@ private:
     }
 
     void Hash(uint32_t band) {
-        const uint8_t* rgba = BlockOf(band);
+        const uint8_t* rgba = blockOf_[band];
         const uint32_t rows = RowsOf(band);
         hash_.Add(rgba, 4 * std::size_t{width_} * rows);
         for (uint32_t row = 0; row < rows && sink_ != nullptr; ++row) {
@@ -181,14 +231,18 @@ private:
     uint32_t height_;
     uint32_t rowsEach_;
     uint32_t bands_;
-    uint32_t blocks_;
     std::size_t blockBytes_;
     RowSink* sink_;
-    uint8_t* rgba_ = nullptr;
+    std::size_t blocksBytes_;
+    uint8_t* blocks_;
+    uint32_t blocksUsed_ = 0;
     std::vector<Worker*> workers_;
+    std::vector<uint8_t*> freeBlocks_;
+    std::vector<uint8_t*> blockOf_;  // of each band taken and not yet hashed
     RgbaHash hash_;
     std::mutex mutex_;
     std::condition_variable free_;
+    uint32_t joined_ = 0;  // workers taken by tasks, from the first
     uint32_t next_ = 0;    // the next band to take
     uint32_t hashed_ = 0;  // bands hashed, from the first
     bool hashing_ = false;
@@ -215,9 +269,10 @@ bool DecodesInBands(const BitmapStream& bitmap, const PixelFormat& format, uint3
 
 bool DecodeInBands(BitmapStream& bitmap, const PixelFormat& format, uint32_t width,
                    uint32_t height, DecodeThreads& threads, RowSink* sink, DecodedFacts& facts) {
-    const uint32_t lent = threads.Width() < kMaxBandThreads ? threads.Width() : kMaxBandThreads;
+    const uint32_t lent =
+        BandThreadsFor(RowStride(width, format.bitsPerPixel) * height, threads.Width());
     BandPlan* plan = new (std::nothrow) BandPlan(bitmap, format, width, height, lent, sink);
-    if (plan == nullptr || plan->threads() == 0) {
+    if (plan == nullptr || !plan->ready()) {
         delete plan;
         return false;
     }

@@ -4,11 +4,14 @@
 // the hash (and the sink) take the bands in the hash's order; the bands' counts, sums, flags and
 // colors are merged at the end. The facts are those of one thread, byte for byte.
 //
-// Memory: a band holds at most 1 MiB of RGBA, and there are two more band blocks than threads; each
-// thread has a block reader (256 KiB), a converter (about 17 KiB), a tally (about 28 KiB, and
-// 64 KiB of 16-bit color flags) and, for a picture of more than 16,384 colors, a 2 MiB color
-// bitset. With the most threads taken, 16, that is at most about 60 MiB, whatever the picture's
-// size.
+// Memory follows the threads that really run the picture's tasks, not those lent: a band holds at
+// most 1 MiB of RGBA, and there are at most two more band blocks than running threads. Each
+// thread's worker is made up front, and what it touches is touched once a thread runs it: a
+// block reader (256 KiB), a converter (about 17 KiB), a tally (about 28 KiB, and 64 KiB of 16-bit
+// color flags) and, for a picture of more than 16,384 colors, a 2 MiB color bitset: about 3.4 MiB
+// a running thread and 2 MiB more. With the most threads taken, 16 (and one for each 4 MiB of
+// pixel data), that is at most about 56 MiB, whatever the picture's size; tasks run one after
+// another take what one thread takes.
 #ifndef QBS_BANDS_H
 #define QBS_BANDS_H
 

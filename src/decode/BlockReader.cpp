@@ -18,17 +18,25 @@ uint32_t BlockBytesFor(uint64_t start, uint64_t fileLength) {
 
 }  // namespace
 
-// Zeroed: a byte read past a span's end (kReadablePastSpan) is never one that nothing wrote.
 BlockReader::BlockReader(BitmapStream& stream, uint64_t start, uint64_t fileLength, bool shared)
     : stream_(stream),
       start_(start),
       fileEnd_(fileLength),
       readEnd_(fileLength),
       blockBytes_(BlockBytesFor(start, fileLength)),
-      block_(static_cast<uint8_t*>(std::calloc(blockBytes_ + kReadablePastSpan, 1))),
+      block_(static_cast<uint8_t*>(std::malloc(blockBytes_ + kReadablePastSpan))),
       blockStart_(start),
       blockEnd_(start),
-      shared_(shared) {}
+      shared_(shared) {
+    if (block_ != nullptr) ZeroPastHeld();
+}
+
+// A byte read past a span's end (kReadablePastSpan) is never one that nothing wrote. Only those
+// past the bytes held are zeroed, not the whole block, which the reads fill: zeroing it cost a
+// small file as much as its decoding.
+void BlockReader::ZeroPastHeld() {
+    std::memset(block_ + (blockEnd_ - blockStart_), 0, kReadablePastSpan);
+}
 
 BlockReader::~BlockReader() { std::free(block_); }
 
@@ -47,14 +55,16 @@ const uint8_t* BlockReader::Held(uint64_t offset, uint32_t length, uint32_t* ava
 // Reads on after the first kept bytes of the block, up to a full block or the end of reading.
 void BlockReader::Fill(uint32_t kept) {
     blockEnd_ = blockStart_ + kept;
-    if (blockEnd_ >= ReadEnd()) return;
-    const uint64_t left = ReadEnd() - blockEnd_;
-    const uint32_t room = blockBytes_ - kept;
-    const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
-    const std::size_t got = shared_ ? stream_.ReadShared(block_ + kept, wanted, blockEnd_)
-                                    : stream_.Read(block_ + kept, 1, wanted);
-    blockEnd_ += got;
-    if (got < wanted) fileEnd_ = blockEnd_;
+    if (blockEnd_ < ReadEnd()) {
+        const uint64_t left = ReadEnd() - blockEnd_;
+        const uint32_t room = blockBytes_ - kept;
+        const uint32_t wanted = left < room ? static_cast<uint32_t>(left) : room;
+        const std::size_t got = shared_ ? stream_.ReadShared(block_ + kept, wanted, blockEnd_)
+                                        : stream_.Read(block_ + kept, 1, wanted);
+        blockEnd_ += got;
+        if (got < wanted) fileEnd_ = blockEnd_;
+    }
+    ZeroPastHeld();
 }
 
 // Reads on into the block, kept whole from the start and grown as needed, until it holds end.

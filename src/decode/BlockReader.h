@@ -56,6 +56,7 @@ public:
 private:
     const uint8_t* Held(uint64_t offset, uint32_t length, uint32_t* available) const;
     void Fill(uint32_t kept);
+    void ZeroPastHeld();
     bool HoldTo(uint64_t end);
     uint64_t ReadEnd() const { return readEnd_ < fileEnd_ ? readEnd_ : fileEnd_; }
 

@@ -11,8 +11,10 @@ namespace qbs {
 
 namespace {
 
-// Palette depths have at most 256 colors whatever their size, 16 bits 65,536.
-uint64_t MostColors(const PixelFormat& format, uint32_t width, uint32_t height) {
+// Palette depths have at most 256 colors whatever their size, 16 bits 65,536; without statistics
+// the set takes none.
+uint64_t MostColors(const PixelFormat& format, uint32_t width, uint32_t height, bool statistics) {
+    if (!statistics) return 0;
     const uint64_t pixels = uint64_t{width} * height;
     const uint64_t most = format.bitsPerPixel <= 8    ? kMaxPaletteColors
                           : format.bitsPerPixel == 16 ? 65536
@@ -28,27 +30,31 @@ uint32_t ColorBits16(const PixelFormat& format) {
 }  // namespace
 
 PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t height,
-                           RowSink* sink, bool hashing)
+                           RowSink* sink, bool hashing, bool statistics)
     : width_(width),
       height_(height),
       sink_(sink),
-      hashing_(hashing),
+      statistics_(statistics),
+      hashing_(hashing && statistics),
       passing_(hashing_ || sink_ != nullptr),
+      countsOnly_(!statistics_ && !passing_),
       paletteColors_(format.paletteColors < kMaxPaletteColors ? format.paletteColors
                                                               : kMaxPaletteColors),
       packedBits_(format.bitsPerPixel == 1 || format.bitsPerPixel == 2 || format.bitsPerPixel == 4
                       ? format.bitsPerPixel
                       : 8),
-      rgba_(static_cast<uint8_t*>(std::malloc(kStagedBytes + 256 * 32))),
+      // A tally that only counts stages nothing and expands no byte.
+      rgba_(countsOnly_ ? nullptr : static_cast<uint8_t*>(std::malloc(kStagedBytes + 256 * 32))),
       expanded_(rgba_ == nullptr ? nullptr : rgba_ + kStagedBytes),
       lut_(format),
       kernels_(ActiveKernels()),
       indices_(format.bitsPerPixel < 8 ? 1u << format.bitsPerPixel : kMaxPaletteColors),
       bitsPerPixel_(format.bitsPerPixel),
       masks_{format.redMask, format.greenMask, format.blueMask},
-      colors_(MostColors(format, width, height)) {
+      colors_(MostColors(format, width, height, statistics)) {
     if (packedBits_ < 8 && rgba_ != nullptr) ExpandBytes();
-    if (bitsPerPixel_ != 16) return;
+    if (!statistics_) FlagIndicesInPalette();
+    if (!KeysWanted()) return;
     keys_ = new (std::nothrow) SeenValues<65536>;
     if (keys_ == nullptr) return;
     // Keys with bits outside the color masks never occur: flagged from the start, so that the
@@ -65,18 +71,33 @@ PictureTally::PictureTally(const PixelFormat& format, uint32_t width, uint32_t h
     }
 }
 
+// Without statistics the flags only tell an index past the palette: those within it are flagged
+// at once, so that with a full palette no pixel is flagged at all.
+void PictureTally::FlagIndicesInPalette() {
+    if (bitsPerPixel_ > 8) return;
+    const uint32_t possible = packedBits_ < 8 ? 1u << packedBits_ : kMaxPaletteColors;
+    const uint32_t within = paletteColors_ < possible ? paletteColors_ : possible;
+    indices_.MarkRange(0, within);
+    indices_.Marked(within);
+    // Every byte of packed indices is then within it too.
+    if (within == possible) {
+        packedBytes_.MarkRange(0, 256);
+        packedBytes_.Marked(256);
+    }
+}
+
 PictureTally::~PictureTally() {
     delete keys_;
     std::free(rgba_);
 }
 
 void PictureTally::Pixels(const uint8_t* rgba, uint32_t count) {
-    colors_.InsertPixels(rgba, count);
+    if (statistics_) colors_.InsertPixels(rgba, count);
     Deliver(rgba, count);
 }
 
 void PictureTally::Pixels16(const uint8_t* stored, const uint8_t* rgba, uint32_t count) {
-    if (!keys_->full()) {
+    if (keys_ != nullptr && !keys_->full()) {
         const uint32_t colorBits = (masks_[0] | masks_[1] | masks_[2]) & 0xFFFFu;
         for (uint32_t i = 0; i < count; ++i) {
             keys_->Mark((uint32_t{stored[2 * i]} | uint32_t{stored[2 * i + 1]} << 8) & colorBits);
@@ -93,7 +114,7 @@ void PictureTally::Deliver(const uint8_t* rgba, uint32_t count) {
         Commit(count);
         return;
     }
-    kernels_.addSums(rgba, count, sums_);
+    if (statistics_) kernels_.addSums(rgba, count, sums_);
     if (passing_) DeliverDirectly(rgba, count);
 }
 
@@ -120,6 +141,7 @@ void PictureTally::PackedChunk(const uint8_t* bytes, uint32_t count) {
         for (uint32_t j = whole * perByte; j < count; ++j) {
             indices_.Mark((bytes[whole] >> (8 - packedBits_ * (j % perByte + 1))) & valueMask);
         }
+        if (countsOnly_) return;
     }
     uint8_t* out = Stage(count);
     switch (perByte) {
@@ -156,7 +178,7 @@ void PictureTally::UnsetPixels(uint64_t count) {
 
 void PictureTally::Flush() {
     if (staged_ == 0) return;
-    if (packedBits_ != 1) kernels_.addSums(rgba_, staged_, sums_);
+    if (packedBits_ != 1 && statistics_) kernels_.addSums(rgba_, staged_, sums_);
     if (hashing_) hash_.Add(rgba_, 4 * std::size_t{staged_});
     if (sink_ != nullptr) {
         sink_->Row(static_cast<uint32_t>(height_ - 1 - stagedRow_), stagedX_, rgba_, staged_);
@@ -212,17 +234,19 @@ void PictureTally::Finish(DecodedFacts& facts) {
     }
     const uint32_t perByte = 8 / packedBits_;
     const uint32_t valueMask = (1u << packedBits_) - 1;
-    for (uint32_t byte = 0; byte < 256 && packedBits_ < 8; ++byte) {
+    // With every index flagged already, the bytes' flags add none.
+    for (uint32_t byte = 0; byte < 256 && packedBits_ < 8 && !indices_.full(); ++byte) {
         if (!packedBytes_.seen(byte)) continue;
         for (uint32_t j = 0; j < perByte; ++j) indices_.Mark((byte >> (8 - packedBits_ * (j + 1))) & valueMask);
     }
     for (uint32_t i = 0; i < kMaxPaletteColors; ++i) {
         if (!indices_.seen(i)) continue;
-        colors_.Insert(ColorSet::KeyOf(lut_[i]));
+        if (statistics_) colors_.Insert(ColorSet::KeyOf(lut_[i]));
         if (i >= paletteColors_) facts.paletteIndexOutOfRange = true;
     }
     facts.pixelsSet = pixelsSet_;
     facts.pixelsUnset = unset_;
+    if (!statistics_) return;
     facts.distinctColors = keys_ != nullptr ? CountKeyColors() : colors_.Count();
     // Every set pixel's alpha is 255 exactly when they add up to 255 each; unset pixels add 0.
     facts.alphaUsed = sums_[3] < uint64_t{255} * pixelsSet_;

@@ -2,7 +2,9 @@
 // colors, hashes the picture and passes it on to a row sink. Pixels arrive in the hash's order,
 // bottom row first, each row left to right, and a decoder says how many it leaves unset between
 // them. A decoder that cannot keep that order (top-down RLE) makes the tally unordered: it then
-// only counts.
+// does not hash. Without statistics (DecodedDetail::kFaultsOnly) it collects no colors, sums
+// nothing and does not hash; with no sink either, a piece of pixels is then only counted, and
+// palette indices are flagged only while some could be past the palette.
 #ifndef QBS_PICTURE_TALLY_H
 #define QBS_PICTURE_TALLY_H
 
@@ -25,18 +27,27 @@ class PictureTally {
 public:
     // width and height are the picture's size in pixels, both above 0.
     PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, bool ordered,
-                 RowSink* sink)
+                 RowSink* sink, DecodedDetail detail = DecodedDetail::kStatistics)
         : PictureTally(format, width, height, ordered ? sink : nullptr,
-                       ordered && uint64_t{width} * height <= kMaxHashedPixels) {}
+                       ordered && uint64_t{width} * height <= kMaxHashedPixels,
+                       detail == DecodedDetail::kStatistics) {}
     // A band's tally (src/decode/Bands.h): it counts the rows of its bands (MoveToRow), in the
     // hash's order, and hands them to band, which keeps them for their turn at the hash.
     PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, RowSink* band)
-        : PictureTally(format, width, height, band, false) {}
+        : PictureTally(format, width, height, band, false, true) {}
     ~PictureTally();
     PictureTally(const PictureTally&) = delete;
     PictureTally& operator=(const PictureTally&) = delete;
 
-    bool ready() const { return rgba_ != nullptr && (bitsPerPixel_ != 16 || keys_ != nullptr); }
+    bool ready() const {
+        return (rgba_ != nullptr || countsOnly_) && (keys_ != nullptr || !KeysWanted());
+    }
+    // Whether the decoder need not turn the pixels it reads into RGBA, nor hand them over: the
+    // tally then only counts them (Counted), and flags palette indices as ever.
+    bool countsOnly() const { return countsOnly_; }
+    // Whether, besides, no index the pixels could hold is left to flag: their bytes then tell
+    // the tally nothing, and only how many pixels the file holds counts.
+    bool countsAlone() const { return countsOnly_ && (bitsPerPixel_ > 8 || indices_.full()); }
     // False when the color set could not grow: its count would be too low.
     bool colorsExact() const { return colors_.Exact(); }
 
@@ -47,6 +58,9 @@ public:
     void BgrPixels(const uint8_t* bgr, uint32_t count);
     // count 16-bit pixels, at most kChunkPixels: as stored, which give their colors, and as RGBA.
     void Pixels16(const uint8_t* stored, const uint8_t* rgba, uint32_t count);
+    // count pixels that are only counted (countsOnly): any number, across rows; nothing is
+    // staged or handed over that would need to know where they are.
+    void Counted(uint64_t count) { pixelsSet_ += count; }
     // The indices and bytes given these two have kReadablePastSpan bytes past their last that can
     // be read (the block reader's; see src/decode/BlockReader.h): a few pixels are looked up in
     // whole groups, the rest written past the end and overwritten by the next.
@@ -87,7 +101,15 @@ private:
 #endif
 
     PictureTally(const PixelFormat& format, uint32_t width, uint32_t height, RowSink* sink,
-                 bool hashing);
+                 bool hashing, bool statistics);
+
+    bool KeysWanted() const { return bitsPerPixel_ == 16 && statistics_; }
+    void FlagIndicesInPalette();
+    bool OnlyCounted(uint64_t count) {
+        if (!countsOnly_) return false;
+        Counted(count);
+        return true;
+    }
 
     void UnsetPixels(uint64_t count);
     void Deliver(const uint8_t* rgba, uint32_t count);
@@ -110,8 +132,10 @@ private:
     uint32_t width_;
     uint32_t height_;
     RowSink* sink_;
+    bool statistics_;  // the colors, the sums and the hash
     bool hashing_;
     bool passing_;  // the pixels go to the hash or the sink, not only into the counts
+    bool countsOnly_;  // no statistics and no one to take the pixels: they are only counted
     uint32_t paletteColors_;
     uint32_t packedBits_;  // 1, 2 or 4 for packed indices, else 8
     // Past the staged pixels' room, 16 more: a few pixels are written in whole groups of up to 16.
@@ -151,6 +175,11 @@ private:
 
 // The colors are looked up also when no one takes them: the sums are made from them.
 inline void PictureTally::IndexedPixels(const uint8_t* indices, uint32_t count) {
+    if (countsOnly_) {
+        indices_.MarkAll(indices, count);
+        Counted(count);
+        return;
+    }
     uint8_t* out = Stage(count);
     if (indices_.full()) {
         LookUp<false>(indices, count, out);
@@ -194,12 +223,13 @@ inline void PictureTally::PairRun(uint8_t indices, uint32_t count) {
 
 inline void PictureTally::Run(const uint8_t rgba[4], uint32_t count) {
     if (count == 0) return;
-    colors_.Insert(ColorSet::KeyOf(rgba));
+    if (statistics_) colors_.Insert(ColorSet::KeyOf(rgba));
     RunOfPairs(rgba, rgba, count);
 }
 
 // A run is staged 16 pixels at a time, stores the compiler widens, and counted once.
 inline void PictureTally::RunOfPairs(const uint8_t first[4], const uint8_t second[4], uint32_t count) {
+    if (OnlyCounted(count)) return;
     uint8_t pairs[64];
     for (uint32_t i = 0; i < 64; i += 8) {
         std::memcpy(pairs + i, first, 4);
@@ -213,9 +243,10 @@ inline void PictureTally::RunOfPairs(const uint8_t first[4], const uint8_t secon
 
 // In whole groups of 16 pixels, the bytes read past them within kReadablePastSpan.
 inline void PictureTally::BgrPixels(const uint8_t* bgr, uint32_t count) {
+    if (OnlyCounted(count)) return;
     uint8_t* out = Stage(count);
     kernels_.expandBgrGroups(bgr, count, out);
-    colors_.InsertPixels(out, count);
+    if (statistics_) colors_.InsertPixels(out, count);
     pixelsSet_ += count;
     Commit(count);
 }
@@ -226,6 +257,7 @@ inline void PictureTally::FewNibbles(const uint8_t* bytes, uint32_t count) {
     const uint32_t whole = count / 2;
     packedBytes_.MarkAll(bytes, whole);
     if (count % 2 == 1) indices_.Mark(bytes[whole] >> 4);
+    if (OnlyCounted(count)) return;
     uint8_t* out = Stage(count);
     for (uint32_t j = 0; j < 8 || 2 * j < count; j += 4) {
         for (uint32_t k = 0; k < 4; ++k) std::memcpy(out + 8 * std::size_t{j + k}, nibbles_.pairs[bytes[j + k]], 8);

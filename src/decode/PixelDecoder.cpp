@@ -54,7 +54,7 @@ DecodedFacts OutOfMemory() {
 }  // namespace
 
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
-                          DecodeThreads* threads) {
+                          DecodeThreads* threads, DecodedDetail detail) {
     DecodedFacts facts{};
     facts.reason = NotDecodedReason(format);
     if (facts.reason == nullptr && !bitmap.MoveTo(format.pixelDataOffset)) {
@@ -70,15 +70,19 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     const uint32_t height = format.height < 0 ? static_cast<uint32_t>(-format.height)
                                               : static_cast<uint32_t>(format.height);
     const bool rle = RleBitsPerPixel(format.encoding) != 0;
+    const bool statistics = detail == DecodedDetail::kStatistics;
     if (width == 0 || height == 0) {
         // An empty picture: nothing to read, and its hash is that of no bytes.
         RgbaHash hash;
         hash.Digest(&facts.hashHigh, &facts.hashLow);
-        facts.hashed = true;
+        facts.hashed = statistics;
         return facts;
     }
 
-    if (DecodesInBands(bitmap, format, width, height, threads)) {
+    // The rows' order matters to the hash and to the sink; a decoding for its faults alone only
+    // counts, in whatever order the bytes come.
+    const bool inOrder = statistics || sink != nullptr;
+    if (inOrder && DecodesInBands(bitmap, format, width, height, threads)) {
         return DecodeInBands(bitmap, format, width, height, *threads, sink, facts) ? facts
                                                                                     : OutOfMemory();
     }
@@ -89,22 +93,24 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     // its pixel data in the block for that, up to kMaxHeldPixelData. Uncompressed rows that do not
     // fit are read forward, counted and not hashed.
     bool held = false;
-    if (topDown && hashable && bitmap.ForwardOnly() &&
+    if (inOrder && topDown && hashable && bitmap.ForwardOnly() &&
         (rle || RowStride(width, format.bitsPerPixel) * height <= kMaxHeldPixelData)) {
         reader.Hold(kMaxHeldPixelData);
         held = true;
     }
-    const bool backward = topDown && !rle && (held || !bitmap.ForwardOnly());
+    const bool backward = inOrder && topDown && !rle && (held || !bitmap.ForwardOnly());
     // Top-down RLE runs from the top row down, against the hash's order: counted here, hashed
     // after from the marks the count leaves.
     const bool ordered = !topDown || backward;
-    PictureTally tally(format, width, height, ordered, sink);
+    PictureTally tally(format, width, height, ordered, sink, detail);
     bool ready = tally.ready() && reader.ready();
     bool cutShort = false;
     TopDownHash topDownHash{};
+    // Its second pass is what hands the sink the rows of top-down RLE.
+    TopDownHash* const secondPass = inOrder && hashable ? &topDownHash : nullptr;
     if (ready && rle) {
         const RleRead read = topDown ? DecodeTopDownRle(reader, format, width, height, tally, sink,
-                                                        hashable ? &topDownHash : nullptr)
+                                                        secondPass)
                                      : DecodeRleStream(reader, format, width, height, tally);
         cutShort = read.truncated;
         facts.rleStreamTruncated = read.truncated;
@@ -119,13 +125,15 @@ DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSi
     if (!ready) return OutOfMemory();
     tally.Finish(facts);
     if (!tally.colorsExact() || topDownHash.outOfMemory) return OutOfMemory();
-    if (rle && topDown) {
+    // A hash made only to hand the sink its rows is not given.
+    if (rle && topDown && statistics) {
         facts.hashed = topDownHash.hashed;
         facts.hashHigh = topDownHash.high;
         facts.hashLow = topDownHash.low;
     }
     facts.rlePixelsUnset = rle && facts.pixelsUnset > 0;
-    const bool unheld = topDownHash.unheld || (topDown && hashable && !ordered && !rle);
+    const bool unheld =
+        topDownHash.unheld || (statistics && topDown && hashable && !ordered && !rle);
     if (cutShort) {
         facts.status = DecodeStatus::kPartial;
         facts.reason = rle ? "the RLE stream ends before its end of bitmap"

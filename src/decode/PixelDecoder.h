@@ -124,6 +124,12 @@ protected:
     ~RowSink() = default;
 };
 
+// What a decoding yields besides its faults, its status and its counts of set and unset pixels:
+// the colors, the channel sums and the hash, most of its time. A caller that shows none of them
+// (a check line) leaves them out; they are then 0, hashed is false, and a sink still gets every
+// pixel.
+enum class DecodedDetail : uint8_t { kStatistics, kFaultsOnly };
+
 // Decodes the pixel data of an open bitmap; reads never go past fileLength. sink may be null.
 // A stream that cannot seek gives the same picture, hash and faults as the file it carries, as
 // long as the pixel data starts in its kept head or ahead of what was read (otherwise not
@@ -131,9 +137,11 @@ protected:
 // out of memory (a buffer of the decoder's few hundred kilobytes not had) is not decoded too.
 // With threads lent (src/decode/DecodeThreads.h), an uncompressed picture of 8 bits a pixel or
 // more and more than 4 MiB of pixel data in a file is decoded in bands side by side
-// (src/decode/Bands.h), with the same facts and the same rows for the sink, in the same order.
+// (src/decode/Bands.h), with the same facts and the same rows for the sink, in the same order;
+// but not with its faults only and no sink, when nothing is left that a band could share.
 DecodedFacts DecodePixels(BitmapStream& bitmap, const PixelFormat& format, RowSink* sink,
-                          DecodeThreads* threads = nullptr);
+                          DecodeThreads* threads = nullptr,
+                          DecodedDetail detail = DecodedDetail::kStatistics);
 
 // The decoder's status as JSON and CSV name it: "complete", "partial", "not_decoded".
 const char* DecodeStatusName(DecodeStatus status);

@@ -1,5 +1,6 @@
 #include "decode/UncompressedRows.h"
 
+#include <cstdint>
 #include <cstring>
 #include <new>
 
@@ -89,6 +90,27 @@ private:
     alignas(64) uint8_t rgba_[kChunkPixels * 4];
 };
 
+// For a tally that only counts: the palette indices as ever, for those past the palette; pixels of
+// other depths, whose colors cannot be faults, only as a count. It needs none of the masks' set-up
+// nor a buffer, which cost a small file more than its reading.
+class CountingConverter {
+public:
+    explicit CountingConverter(const PixelFormat& format) : bits_(format.bitsPerPixel) {}
+
+    void Convert(const uint8_t* bytes, uint32_t count, PictureTally& tally) const {
+        if (bits_ == 8) {
+            tally.IndexedPixels(bytes, count);
+        } else if (bits_ < 8) {
+            tally.PackedPixels(bytes, count);
+        } else {
+            tally.Counted(count);
+        }
+    }
+
+private:
+    uint32_t bits_;
+};
+
 class RowReader {
 public:
     RowReader(BlockReader& reader, const PixelFormat& format, uint32_t width, bool backward,
@@ -102,7 +124,8 @@ public:
     bool cutShort() const { return cutShort_; }
 
     // Chunks start on whole bytes: kChunkPixels is a multiple of 8.
-    void Row(uint64_t rowStart, ChunkConverter& converter) {
+    template <typename Converter>
+    void Row(uint64_t rowStart, Converter& converter) {
         const uint64_t rowEnd = rowStart + (uint64_t{width_} * bits_ + 7) / 8;
         for (uint32_t x = 0; x < width_;) {
             const uint32_t count = width_ - x < kChunkPixels ? width_ - x : kChunkPixels;
@@ -133,6 +156,71 @@ private:
     bool cutShort_ = false;
 };
 
+// Rows that start past the file's end hold no byte: counted unset at once, however many.
+uint64_t RowsInFile(const PixelFormat& format, uint64_t stride, uint32_t height) {
+    const uint64_t start = format.pixelDataOffset;
+    if (start >= format.fileLength) return 0;
+    const uint64_t bytes = format.fileLength - start;
+    const uint64_t rows = bytes / stride + (bytes % stride != 0 ? 1 : 0);
+    return rows < height ? rows : height;
+}
+
+template <typename Converter>
+RowsRead ReadRows(BlockReader& reader, const PixelFormat& format, uint32_t width, uint32_t height,
+                  bool backward, PictureTally& tally, Converter& converter) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
+    const uint64_t start = format.pixelDataOffset;
+    const uint64_t rowsInFile = RowsInFile(format, stride, height);
+    const uint64_t rowsMissing = height - rowsInFile;
+
+    RowReader rows(reader, format, width, backward, tally);
+    if (!backward) {
+        // Read forward, the first row cut short is the file's end: every row after it is unset,
+        // also where the length given was more than the file holds (a stream without a length).
+        uint64_t row = 0;
+        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, converter);
+        tally.Unset((height - row) * width);
+    } else {
+        tally.Unset(rowsMissing * width);
+        for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, converter);
+    }
+    return {!reader.lost(), rows.cutShort() || rowsMissing > 0};
+}
+
+// For a tally that counts alone (countsAlone): the rows' bytes read through in whole spans, as
+// the rows would read them, in the file's order whichever way its rows run; the pixels set are
+// the rows the bytes fill and, of a row cut short, the pixels whose bytes are all there. A row
+// at a time cost a small file as much as its reading.
+RowsRead CountRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
+                   uint32_t height, PictureTally& tally) {
+    const uint64_t stride = RowStride(width, format.bitsPerPixel);
+    const uint64_t start = format.pixelDataOffset;
+    const uint64_t rows = RowsInFile(format, stride, height);
+    // With no length known (a pipe) every row counts as in the file, and their end may pass what
+    // an offset holds: reading stops where the stream does.
+    const uint64_t end = rows > (UINT64_MAX - start) / stride ? UINT64_MAX : start + rows * stride;
+    uint64_t offset = start;
+    while (offset < end) {
+        const uint32_t length = end - offset < kMaxSpanBytes ? static_cast<uint32_t>(end - offset)
+                                                             : kMaxSpanBytes;
+        uint32_t available = 0;
+        reader.Forward(offset, length, &available);
+        offset += available;
+        if (available < length) break;
+    }
+    const uint64_t bytes = offset - start;
+    const uint64_t whole = bytes / stride;
+    uint64_t set = whole * width;
+    if (whole < height) {
+        const uint64_t partial = (bytes % stride) * 8 / format.bitsPerPixel;
+        set += partial < width ? partial : width;
+    }
+    const uint64_t pixels = uint64_t{width} * height;
+    tally.Counted(set);
+    tally.Unset(pixels - set);
+    return {!reader.lost(), set < pixels};
+}
+
 }  // namespace
 
 RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t width,
@@ -155,33 +243,17 @@ RowsRead DecodeRowBand(BlockReader& reader, const PixelFormat& format, uint32_t 
 
 RowsRead DecodeUncompressedRows(BlockReader& reader, const PixelFormat& format, uint32_t width,
                                 uint32_t height, bool backward, PictureTally& tally) {
-    const uint64_t stride = RowStride(width, format.bitsPerPixel);
-    const uint64_t start = format.pixelDataOffset;
-    // Rows that start past the file's end hold no byte: counted unset at once, however many.
-    uint64_t rowsInFile = 0;
-    if (start < format.fileLength) {
-        const uint64_t bytes = format.fileLength - start;
-        rowsInFile = bytes / stride + (bytes % stride != 0 ? 1 : 0);
-        if (rowsInFile > height) rowsInFile = height;
+    if (tally.countsAlone()) return CountRows(reader, format, width, height, tally);
+    if (tally.countsOnly()) {
+        CountingConverter counting(format);
+        return ReadRows(reader, format, width, height, backward, tally, counting);
     }
-    const uint64_t rowsMissing = height - rowsInFile;
-
-    RowReader rows(reader, format, width, backward, tally);
     // 16 KiB of buffers: on the heap, so that small stacks (wasm) need not hold them.
     ChunkConverter* converter = new (std::nothrow) ChunkConverter(format);
     if (converter == nullptr) return {false, false};
-    if (!backward) {
-        // Read forward, the first row cut short is the file's end: every row after it is unset,
-        // also where the length given was more than the file holds (a stream without a length).
-        uint64_t row = 0;
-        while (row < rowsInFile && !rows.cutShort()) rows.Row(start + row++ * stride, *converter);
-        tally.Unset((height - row) * width);
-    } else {
-        tally.Unset(rowsMissing * width);
-        for (uint64_t row = rowsInFile; row-- > 0;) rows.Row(start + row * stride, *converter);
-    }
+    const RowsRead read = ReadRows(reader, format, width, height, backward, tally, *converter);
     delete converter;
-    return {!reader.lost(), rows.cutShort() || rowsMissing > 0};
+    return read;
 }
 
 }  // namespace qbs

@@ -16,40 +16,50 @@ std::size_t ControlSequenceAt(std::string_view text, std::size_t at) {
     return 0;
 }
 
-// Hands the shown form to put(bytes, length) piece by piece; a name also has its ": " escaped.
+// Hands the shown form to put(bytes, length) piece by piece, each run of bytes kept as they are
+// in one piece (a byte at a time cost a check line more than the rest of it); a name also has its
+// ": " escaped.
 template <typename Put>
 void Escape(std::string_view text, bool name, Put put) {
     static const char kHex[] = "0123456789abcdef";
-    const auto escaped = [&](unsigned char byte) {
-        const char escape[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
-        put(escape, sizeof escape);
+    std::size_t kept = 0;  // where the bytes kept as they are and not yet handed on start
+    // The bytes kept before at, then the escape of the length bytes from at on.
+    const auto escape = [&](std::size_t at, std::size_t length, const char* escaped,
+                            std::size_t escapedLength) {
+        if (at > kept) put(text.data() + kept, at - kept);
+        put(escaped, escapedLength);
+        kept = at + length;
+    };
+    const auto hex = [&](std::size_t at) {
+        const unsigned char byte = static_cast<unsigned char>(text[at]);
+        const char escaped[] = {'\\', 'x', kHex[byte >> 4], kHex[byte & 0xF]};
+        escape(at, 1, escaped, sizeof escaped);
     };
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         const unsigned char byte = static_cast<unsigned char>(c);
         switch (byte) {
-            case '\n': put("\\n", 2); continue;
-            case '\t': put("\\t", 2); continue;
-            case '\r': put("\\r", 2); continue;
+            case '\n': escape(i, 1, "\\n", 2); continue;
+            case '\t': escape(i, 1, "\\t", 2); continue;
+            case '\r': escape(i, 1, "\\r", 2); continue;
 #if !defined(_WIN32)
             // On Windows the backslash separates the names of a path and is in none of them;
             // nor is any control character, so a Windows path is always shown as it is.
-            case '\\': put("\\\\", 2); continue;
+            case '\\': escape(i, 1, "\\\\", 2); continue;
 #endif
             default: break;
         }
         if (byte < 0x20 || byte == 0x7F) {
-            escaped(byte);
+            hex(i);
         } else if (const std::size_t length = ControlSequenceAt(text, i)) {
-            for (std::size_t k = 0; k < length; ++k) escaped(static_cast<unsigned char>(text[i + k]));
+            for (std::size_t k = 0; k < length; ++k) hex(i + k);
             i += length - 1;
         } else if (name && c == ':' && i + 1 < text.size() && text[i + 1] == ' ') {
-            put(":\\x20", 5);
+            escape(i, 2, ":\\x20", 5);
             ++i;
-        } else {
-            put(&c, 1);
         }
     }
+    if (text.size() > kept) put(text.data() + kept, text.size() - kept);
 }
 
 std::string Escaped(std::string_view text, bool name) {

@@ -172,6 +172,9 @@ struct AnalysisOptions {
     // The color statistics of the pixel sample, most of an analysis's time; a caller that shows
     // none of them leaves them out (the sample is then not taken).
     bool sampleStatistics = true;
+    // With decodePixels: the decoded picture's colors, sums and hash, likewise most of a
+    // decoding's time; without them its faults, and so the anomalies, are the same.
+    bool decodedStatistics = true;
     // With decodePixels: handed the decoded picture when it has at most pixelSinkLimit pixels
     // (a sink is handed every pixel, unset ones too).
     RowSink* pixelSink = nullptr;

@@ -143,8 +143,10 @@ void ReadDeclared(BitmapStream& bitmap, const AnalysisOptions& options, uint64_t
     if (options.decodePixels) {
         const bool watched = PictureColumns(header) * PictureRows(header) <= options.pixelSinkLimit;
         const PixelFormat format = DecoderFormatOf(bitmap, analysis);
+        const DecodedDetail detail = options.decodedStatistics ? DecodedDetail::kStatistics
+                                                               : DecodedDetail::kFaultsOnly;
         analysis.decoded = DecodePixels(bitmap, format, watched ? options.pixelSink : nullptr,
-                                        options.decodeThreads);
+                                        options.decodeThreads, detail);
         analysis.hasDecoded = true;
         analysis.decoderPaletteColors = format.paletteColors;
         std::copy(format.palette, format.palette + format.paletteColors, analysis.decoderPalette);

@@ -72,4 +72,26 @@ Bitmap SolidBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel, uint8_t
     return bitmap;
 }
 
+Bitmap NoiseBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel) {
+    Bitmap bitmap;
+    bitmap.width = width;
+    bitmap.height = height;
+    bitmap.bitsPerPixel = bitsPerPixel;
+    uint32_t noise = 0x9E3779B9u;
+    const auto next = [&noise] {
+        noise ^= noise << 13;
+        noise ^= noise >> 17;
+        noise ^= noise << 5;
+        return static_cast<uint8_t>(noise >> 24);
+    };
+    if (bitsPerPixel <= 8) {
+        for (uint32_t i = 0; i < (1u << bitsPerPixel); ++i) bitmap.AddPaletteEntry(next(), next(), next());
+    }
+    const size_t stride = (static_cast<size_t>(static_cast<uint32_t>(width)) * bitsPerPixel + 31) / 32 * 4;
+    bitmap.pixels.resize(stride * static_cast<uint32_t>(height < 0 ? -int64_t{height} : height));
+    for (uint8_t& byte : bitmap.pixels) byte = next();
+    bitmap.imageSize = static_cast<uint32_t>(bitmap.pixels.size());
+    return bitmap;
+}
+
 }  // namespace qbs_test

@@ -42,6 +42,9 @@ struct Bitmap {
 // A 24- or 32-bit bitmap of width x height pixels of one color, rows padded to 4 bytes.
 Bitmap SolidBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel, uint8_t red,
                    uint8_t green, uint8_t blue);
+// A bitmap of width x height pixels of noise, the same for the same arguments, rows and padding
+// too; at 8 bits or fewer with a full palette of noise.
+Bitmap NoiseBitmap(int32_t width, int32_t height, uint16_t bitsPerPixel);
 
 }  // namespace qbs_test
 

@@ -42,12 +42,18 @@ void AllowDescriptors(std::size_t count) {
 #endif
 }
 
-unsigned JobsOf(const Arguments& arguments) {
-    unsigned jobs = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
+// The threads the run may have at once: -j, or one per online processor.
+unsigned ThreadsOf(const Arguments& arguments) {
+    unsigned threads = arguments.jobs != 0 ? arguments.jobs : OnlineProcessors();
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     // A wasm module without shared memory has one thread: the reports come one after another.
-    jobs = 1;
+    threads = 1;
 #endif
+    return threads;
+}
+
+unsigned JobsOf(const Arguments& arguments) {
+    unsigned jobs = ThreadsOf(arguments);
     // Named files only: no more threads than bitmaps, and none of their own for a single one.
     if (!arguments.recursive && !arguments.hasPathList && arguments.paths.size() < jobs) {
         jobs = static_cast<unsigned>(arguments.paths.size());
@@ -87,6 +93,11 @@ int RunBatch(const Arguments& arguments) {
     }
 
     const unsigned jobs = JobsOf(arguments);
+    // A large picture decoded in full (JSON, CSV) takes bands on every thread the run may have,
+    // from its start: the library's decode threads work while the run's are idle, at the end of a
+    // run or in a run of one file, and are started only when a picture that large comes (never
+    // for small files).
+    run.options.DecodeThreads(ThreadsOf(arguments));
     // Enough reports in flight to keep every thread busy; about 8 KB each.
     const std::size_t slots =
         std::min<std::size_t>(64 * std::size_t{jobs} + 64, kMaxTemporaryFiles - 1);

@@ -26,9 +26,17 @@ uint64_t JobWindow::Acquire(bool mayStart) {
         hurried_ = true;
         if (WakeWorker(lock, 1) && mayStart) return kStartWorker;
         if (!lock.owns_lock()) lock.lock();
+        // A worker on its way when the window filled may find, once it has taken its share, that
+        // the rest waits for one more: the producer is woken to start it, rather than leaving the
+        // jobs to wait behind a slow one until a quarter of the window is free.
+        bool wanted = false;
         producerWaiting_ = true;
-        freed_.wait(lock, [&] { return produced_ - emitted_ <= done_.size() * 3 / 4; });
+        freed_.wait(lock, [&] {
+            wanted = mayStart && produced_ > taken_ && idleWorkers_ == 0 && starting_ + woken_ == 0;
+            return produced_ - emitted_ <= done_.size() * 3 / 4 || wanted;
+        });
         producerWaiting_ = false;
+        if (wanted) return kStartWorker;
     }
     return produced_;
 }
@@ -121,7 +129,7 @@ bool JobWindow::Take(uint64_t* first, uint64_t* last) {
     *first = taken_;
     *last = taken_ += run;
     const bool hurried = hurried_ || closed_;
-    if (WakeWorker(lock, hurried ? 1 : batch_) && closed_) {
+    if (WakeWorker(lock, hurried ? 1 : batch_) && (closed_ || producerWaiting_)) {
         // Nobody idle for what is left, and only the producer starts workers.
         lock.unlock();
         freed_.notify_one();

@@ -114,10 +114,37 @@ HANDLE OpenName(const std::string& path, DWORD access) {
                        FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
 }
 
+// Whether a rename refused with ERROR_ACCESS_DENIED may go through in a moment: Windows refuses
+// one onto a name whose file someone has open, even for a look that shares everything (another
+// thread of this run looking at the earlier report there, another run, an indexer, a virus
+// scanner), or whose file is delete-pending; a read-only file or a folder at the name stays.
+bool MayBeBusy(const std::string& to) {
+    const DWORD attributes = GetFileAttributesA(to.c_str());
+    return attributes == INVALID_FILE_ATTRIBUTES ||
+           (attributes & (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_DIRECTORY)) == 0;
+}
+
+// MoveFileExA, tried again while the names are busy: such a hold lasts a look, and the waits,
+// doubled from 1 ms, give it two seconds in all, however loaded the machine. GetLastError tells
+// the last failure.
+bool MoveName(const std::string& from, const std::string& to, DWORD flags) {
+    for (DWORD wait = 1;; wait *= 2) {
+        if (MoveFileExA(from.c_str(), to.c_str(), flags)) return true;
+        const DWORD failure = GetLastError();
+        const bool busy = failure == ERROR_SHARING_VIOLATION ||
+                          (failure == ERROR_ACCESS_DENIED && MayBeBusy(to));
+        if (!busy || wait > 1024) {
+            SetLastError(failure);
+            return false;
+        }
+        Sleep(wait);
+    }
+}
+
 int RenameOver(const Folder& folder, TemporaryFile& file, const std::string& name) {
     const std::string from = folder.prefix() + file.name;
     const std::string to = folder.prefix() + name;
-    if (MoveFileExA(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING)) return 0;
+    if (MoveName(from, to, MOVEFILE_REPLACE_EXISTING)) return 0;
     const int error = ErrnoOfSystemError(GetLastError());
     RemoveTemporaryFile(folder, file);
     return error;
@@ -208,7 +235,7 @@ bool IdentifyName(const Folder& folder, const std::string& name, FileIdentity* i
 int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name) {
     const std::string from = folder.prefix() + file.name;
     const std::string to = folder.prefix() + name;
-    if (MoveFileExA(from.c_str(), to.c_str(), 0)) return 0;
+    if (MoveName(from, to, 0)) return 0;
     const DWORD failure = GetLastError();
     if (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS) return EEXIST;
     RemoveTemporaryFile(folder, file);

@@ -71,6 +71,8 @@ const char* NotReplacedBecause(NameHolds holds);
 // Renames the temporary file to the name when nothing is there, in one step that nothing can
 // come between: 0, or EEXIST when something is there or the system cannot rename so (the file is
 // kept for a look at the name), or another error (the file is gone).
+// On Windows, where a rename onto a name whose file someone has open is refused, this and
+// ReplaceReport try again while the name is busy, for two seconds at most.
 int PutInPlaceIfFree(const Folder& folder, TemporaryFile& file, const std::string& name);
 
 // What became of a report put over the earlier one at its name.
