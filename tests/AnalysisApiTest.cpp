@@ -847,6 +847,76 @@ TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
 #endif
 }
 
+// An options object's decode threads are its own: started by its first large picture, never
+// lent to other options, and ended when it is freed, so that the library may be unloaded.
+TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "the threads are counted in /proc/self/task";
+#endif
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
+    qbs_options* first = nullptr;
+    qbs_options* second = nullptr;
+    ASSERT_EQ(qbs_options_new(&first), QBS_OK);
+    ASSERT_EQ(qbs_options_new(&second), QBS_OK);
+    ASSERT_EQ(qbs_options_set_decode_threads(first, 4), QBS_OK);
+    ASSERT_EQ(qbs_options_set_decode_threads(second, 4), QBS_OK);
+    const auto analyze = [&path](const qbs_options* options) {
+        qbs_analysis* analysis = nullptr;
+        EXPECT_EQ(qbs_analyze_path(path.c_str(), options, &analysis), QBS_OK);
+        qbs_analysis_free(analysis);
+    };
+    const int before = qbs_test::LibraryDecodeThreads();
+    analyze(first);
+    const int ofFirst = qbs_test::LibraryDecodeThreads() - before;
+    EXPECT_GE(ofFirst, 1);
+    analyze(first);
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofFirst) << "kept for its next picture";
+    analyze(second);
+    const int ofSecond = qbs_test::LibraryDecodeThreads() - before - ofFirst;
+    EXPECT_GE(ofSecond, 1) << "other options start threads of their own";
+    qbs_options_free(first);
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofSecond);
+    qbs_options_free(second);
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
+}
+
+// Many threads at once decoding large pictures in bands with one options object get the records
+// of one thread, on that one object's pool.
+TEST(AnalysisLibrary, ThreadsSharingDecodeThreadsGetWhatOneThreadGets) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(2201, -2000, 8).Bytes());
+    Options one;
+    one.Picture(QBS_PICTURE_ALLOCATE);
+    const Analysis alone = Analysis::OfPath(path, one);
+    ASSERT_TRUE(alone);
+    const std::string expected = AllRenderings(alone) + PictureBytes(alone.Picture());
+    const int before = qbs_test::LibraryDecodeThreads();
+    {
+        Options four;
+        four.Picture(QBS_PICTURE_ALLOCATE).DecodeThreads(4);
+        std::vector<int> mismatches(6, 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < mismatches.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 4; ++round) {
+                    const Analysis analysis = Analysis::OfPath(path, four);
+                    if (AllRenderings(analysis) + PictureBytes(analysis.Picture()) != expected) ++mismatches[t];
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const int count : mismatches) EXPECT_EQ(count, 0);
+        EXPECT_LE(qbs_test::LibraryDecodeThreads() - before, 3) << "one pool, never more than asked for, less the caller";
+    }
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
+}
+
 // A name is kept byte for byte: UTF-8 in full, and outside Windows any byte.
 TEST(AnalysisSources, EveryNameOpens) {
     qbs_test::TempDir folder;
