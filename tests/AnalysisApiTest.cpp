@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/wait.h>
+#endif
 #include <string>
 #include <thread>
 #include <vector>
@@ -880,6 +883,40 @@ TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
     EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofSecond);
     qbs_options_free(second);
     EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
+}
+
+// A child made by fork has the options but none of their threads: it decodes the large picture
+// on threads of its own, and frees the options without waiting for threads it never had.
+TEST(AnalysisLibrary, AForkedChildFreesOptionsWhoseThreadsItHasNot) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "fork";
+#else
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
+    qbs_options* options = nullptr;
+    ASSERT_EQ(qbs_options_new(&options), QBS_OK);
+    ASSERT_EQ(qbs_options_set_decode_threads(options, 4), QBS_OK);
+    qbs_analysis* analysis = nullptr;
+    ASSERT_EQ(qbs_analyze_path(path.c_str(), options, &analysis), QBS_OK);
+    qbs_analysis_free(analysis);
+    ASSERT_GE(qbs_test::LibraryDecodeThreads(), 1);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(10);  // a join of a thread the child has not would wait for ever
+        qbs_analysis* again = nullptr;
+        const bool analysed = qbs_analyze_path(path.c_str(), options, &again) == QBS_OK;
+        qbs_analysis_free(again);
+        const bool ownThreads = qbs_test::LibraryDecodeThreads() >= 1;
+        qbs_options_free(options);
+        _exit(analysed && ownThreads && qbs_test::LibraryDecodeThreads() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    qbs_options_free(options);
+#endif
 }
 
 // Many threads at once decoding large pictures in bands with one options object get the records

@@ -4,6 +4,7 @@
 
 #if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
 #include <pthread.h>
+#include <unistd.h>
 #endif
 
 namespace qbs {
@@ -65,7 +66,20 @@ void JoinSystemThread(void* handle) {
 
 const DecodePool::SystemThreads DecodePool::kSystem = {StartSystemThread, JoinSystemThread};
 
-DecodePool::DecodePool(SystemThreads system) : system_(system) {}
+namespace {
+
+// The process a pool's threads were started in: a child made by fork has none of them.
+long ThisProcess() {
+#if defined(_WIN32) || defined(__EMSCRIPTEN__)
+    return 0;
+#else
+    return static_cast<long>(getpid());
+#endif
+}
+
+}  // namespace
+
+DecodePool::DecodePool(SystemThreads system) : system_(system), process_(ThisProcess()) {}
 
 DecodePool::~DecodePool() {
     {
@@ -76,6 +90,8 @@ DecodePool::~DecodePool() {
     // Joined, not only told to stop: none may still be running the library's code once it is gone.
     for (uint32_t i = 0; i < started_; ++i) system_.join(threads_[i]);
 }
+
+bool DecodePool::Forked() const { return process_ != ThisProcess(); }
 
 uint32_t DecodePool::Started() {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -140,8 +156,14 @@ void* DecodePool::Serve(void* argument) {
     }
 }
 
+OptionsPool::~OptionsPool() {
+    if (pool_ != nullptr && pool_->Forked()) (void)pool_.release();
+}
+
 DecodePool* OptionsPool::Get() {
     std::lock_guard<std::mutex> lock(mutex_);
+    // A child made by fork gets a pool of its own, with threads it has.
+    if (pool_ != nullptr && pool_->Forked()) (void)pool_.release();
     if (pool_ == nullptr) pool_.reset(new (std::nothrow) DecodePool);
     return pool_.get();
 }

@@ -45,6 +45,10 @@ public:
 
     // The threads started so far.
     uint32_t Started();
+    // This is a child made by fork after the pool was made: its threads and their waits are the
+    // parent's, so the pool can be neither used nor destroyed here (a condition variable's end
+    // waits for its waiters).
+    bool Forked() const;
 
 private:
     struct Batch;
@@ -60,17 +64,20 @@ private:
     Batch* batches_ = nullptr;  // the callers', oldest first
     void* threads_[kMostThreads] = {};
     uint32_t started_ = 0;  // of threads_
+    long process_;          // that started them
     bool stopping_ = false;
 };
 
 // The pool of one options object: made once, by whichever of the threads sharing the options
 // first decodes in bands, and ended with the options. A copy of the options has none until it
-// decodes in bands itself.
+// decodes in bands itself, nor has a child made by fork.
 class OptionsPool {
 public:
     OptionsPool() = default;
     OptionsPool(const OptionsPool&) {}
     OptionsPool& operator=(const OptionsPool&) { return *this; }
+    // Ends the pool; in a child made by fork, leaves the parent's.
+    ~OptionsPool();
 
     // The pool, made if there is none yet; null when memory runs out.
     DecodePool* Get();
