@@ -890,6 +890,8 @@ TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
 TEST(AnalysisLibrary, AForkedChildFreesOptionsWhoseThreadsItHasNot) {
 #if !defined(__linux__)
     GTEST_SKIP() << "fork";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread in a child of a process with threads";
 #else
     qbs_test::TempDir folder;
     const std::string path = folder.File("large.bmp");
