@@ -850,6 +850,23 @@ TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
 #endif
 }
 
+// Options with four decode threads, made through the C calls; null if refused.
+qbs_options* FourDecodeThreads() {
+    qbs_options* options = nullptr;
+    if (qbs_options_new(&options) != QBS_OK) return nullptr;
+    if (qbs_options_set_decode_threads(options, 4) == QBS_OK) return options;
+    qbs_options_free(options);
+    return nullptr;
+}
+
+// Whether path analyses with options; the analysis is let go.
+bool AnalyzesPath(const std::string& path, const qbs_options* options) {
+    qbs_analysis* analysis = nullptr;
+    const bool made = qbs_analyze_path(path.c_str(), options, &analysis) == QBS_OK;
+    qbs_analysis_free(analysis);
+    return made;
+}
+
 // An options object's decode threads are its own: started by its first large picture, never
 // lent to other options, and ended when it is freed, so that the library may be unloaded.
 TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
@@ -859,24 +876,16 @@ TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
     qbs_test::TempDir folder;
     const std::string path = folder.File("large.bmp");
     qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
-    qbs_options* first = nullptr;
-    qbs_options* second = nullptr;
-    ASSERT_EQ(qbs_options_new(&first), QBS_OK);
-    ASSERT_EQ(qbs_options_new(&second), QBS_OK);
-    ASSERT_EQ(qbs_options_set_decode_threads(first, 4), QBS_OK);
-    ASSERT_EQ(qbs_options_set_decode_threads(second, 4), QBS_OK);
-    const auto analyze = [&path](const qbs_options* options) {
-        qbs_analysis* analysis = nullptr;
-        EXPECT_EQ(qbs_analyze_path(path.c_str(), options, &analysis), QBS_OK);
-        qbs_analysis_free(analysis);
-    };
+    qbs_options* const first = FourDecodeThreads();
+    qbs_options* const second = FourDecodeThreads();
+    ASSERT_TRUE(first != nullptr && second != nullptr);
     const int before = qbs_test::LibraryDecodeThreads();
-    analyze(first);
+    EXPECT_TRUE(AnalyzesPath(path, first));
     const int ofFirst = qbs_test::LibraryDecodeThreads() - before;
     EXPECT_GE(ofFirst, 1);
-    analyze(first);
+    EXPECT_TRUE(AnalyzesPath(path, first));
     EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofFirst) << "kept for its next picture";
-    analyze(second);
+    EXPECT_TRUE(AnalyzesPath(path, second));
     const int ofSecond = qbs_test::LibraryDecodeThreads() - before - ofFirst;
     EXPECT_GE(ofSecond, 1) << "other options start threads of their own";
     qbs_options_free(first);
@@ -896,20 +905,15 @@ TEST(AnalysisLibrary, AForkedChildFreesOptionsWhoseThreadsItHasNot) {
     qbs_test::TempDir folder;
     const std::string path = folder.File("large.bmp");
     qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
-    qbs_options* options = nullptr;
-    ASSERT_EQ(qbs_options_new(&options), QBS_OK);
-    ASSERT_EQ(qbs_options_set_decode_threads(options, 4), QBS_OK);
-    qbs_analysis* analysis = nullptr;
-    ASSERT_EQ(qbs_analyze_path(path.c_str(), options, &analysis), QBS_OK);
-    qbs_analysis_free(analysis);
+    qbs_options* const options = FourDecodeThreads();
+    ASSERT_TRUE(options != nullptr);
+    ASSERT_TRUE(AnalyzesPath(path, options));
     ASSERT_GE(qbs_test::LibraryDecodeThreads(), 1);
     const pid_t child = fork();
     ASSERT_NE(child, -1);
     if (child == 0) {
         alarm(10);  // a join of a thread the child has not would wait for ever
-        qbs_analysis* again = nullptr;
-        const bool analysed = qbs_analyze_path(path.c_str(), options, &again) == QBS_OK;
-        qbs_analysis_free(again);
+        const bool analysed = AnalyzesPath(path, options);
         const bool ownThreads = qbs_test::LibraryDecodeThreads() >= 1;
         qbs_options_free(options);
         _exit(analysed && ownThreads && qbs_test::LibraryDecodeThreads() == 0 ? 0 : 1);
