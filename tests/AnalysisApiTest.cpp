@@ -389,7 +389,11 @@ TEST(AnalysisRenderings, ChosenAloneAsWithAll) {
         ASSERT_TRUE(alone);
         EXPECT_EQ(alone.Render(rendering), all.Render(rendering));
         for (const unsigned other : {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CHECK}) {
-            if (other != rendering) EXPECT_TRUE(alone.Render(other).empty());
+            if (other == rendering) continue;
+            const char* text = nullptr;
+            size_t length = 0;
+            EXPECT_EQ(qbs_analysis_render(alone.get(), other, &text, &length),
+                      QBS_ERROR_NOT_ANALYZED);
         }
         EXPECT_EQ(alone.Verdict().has_value(), rendering != QBS_RENDER_TEXT);
     }
@@ -454,6 +458,22 @@ TEST(AnalysisRenderings, HeadersOnlyDecodesNothing) {
     const Analysis analysis = Analysis::OfBytes("h.bmp", bytes.data(), bytes.size(), options);
     EXPECT_NE(analysis.Json().find("\"decoded\":{\"status\":null"), std::string_view::npos);
     EXPECT_EQ(analysis.Picture().status, QBS_ERROR_NOT_ANALYZED);
+    // Any value but 0 is true, as C callers write it.
+    for (const int on : {2, -1}) {
+        SCOPED_TRACE(on);
+        qbs_options* raw = nullptr;
+        ASSERT_EQ(qbs_options_new(&raw), QBS_OK);
+        EXPECT_EQ(qbs_options_set_headers_only(raw, on), QBS_OK);
+        qbs_analysis* made = nullptr;
+        EXPECT_EQ(qbs_analyze_bytes("h.bmp", bytes.data(), bytes.size(), raw, &made), QBS_OK);
+        const char* json = nullptr;
+        size_t length = 0;
+        EXPECT_EQ(qbs_analysis_render(made, QBS_RENDER_JSON, &json, &length), QBS_OK);
+        const std::string_view record(json != nullptr ? json : "", length);
+        EXPECT_NE(record.find("\"decoded\":{\"status\":null"), std::string_view::npos);
+        qbs_analysis_free(made);
+        qbs_options_free(raw);
+    }
 }
 
 std::string PictureBytes(const quorlinbmpstats::Picture& picture) {
@@ -708,6 +728,7 @@ ptrdiff_t FailAfterHeaders(void* context, void* buffer, size_t size) {
 }
 
 int FailToSeek(void*, uint64_t) { return -1; }
+int FailToSeekWithOne(void*, uint64_t) { return 1; }
 
 ptrdiff_t GiveTooMuch(void*, void*, size_t size) { return static_cast<ptrdiff_t>(size) + 1; }
 
@@ -717,6 +738,7 @@ TEST(AnalysisErrors, AStreamsErrorMakesNoAnalysis) {
     const qbs_reader readers[] = {
         {&bytes, FailAfterHeaders, SeekBytes, LengthOfBytes},
         {&bytes, ReadBytes, FailToSeek, LengthOfBytes},
+        {&bytes, ReadBytes, FailToSeekWithOne, LengthOfBytes},  // nonzero, not only negative
         {&bytes, GiveTooMuch, nullptr, nullptr},
     };
     for (const qbs_reader& reader : readers) {
@@ -759,6 +781,7 @@ TEST(AnalysisErrors, MisuseIsAStatus) {
     EXPECT_EQ(analysis, nullptr);
     ASSERT_EQ(qbs_analyze_bytes("x.bmp", nullptr, 0, options, &analysis), QBS_OK);
     EXPECT_EQ(qbs_analysis_render(analysis, 3, &text, &length), QBS_ERROR_INVALID_ARGUMENT);
+    EXPECT_EQ(qbs_analysis_verdict(analysis, nullptr), QBS_ERROR_INVALID_ARGUMENT);
     qbs_analysis_free(analysis);
     qbs_options_free(options);
     qbs_analysis_free(nullptr);

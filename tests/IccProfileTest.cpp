@@ -174,6 +174,11 @@ TEST(IccProfile, KeepsAtMostItsBoundOfText) {
     EXPECT_EQ(kept.size(), 254u);
     EXPECT_EQ(kept.substr(0, 2), "\xc3\xa9");
     EXPECT_EQ(Description(AsciiTag(std::string(600, 'x'), 601)), std::string(255, 'x'));
+    // A character that ends exactly at the bound is kept: the text is then 255 bytes.
+    const std::u16string letters(600, u'x');
+    EXPECT_EQ(Description(UnicodeTag({{"enUS", letters}})), std::string(255, 'x'));
+    const std::u16string filling = letters.substr(0, 253) + u"\u00e9";
+    EXPECT_EQ(Description(UnicodeTag({{"enUS", filling}})), std::string(253, 'x') + "\xc3\xa9");
 }
 
 }  // namespace

@@ -169,4 +169,50 @@ TEST(PixelFormat, TheDecodersPaletteIsTakenAsTheHeaderDeclaresIt) {
     }
 }
 
+// The masks that follow a 40-byte or unknown header lie where its size says it ends, not after
+// the 40 bytes read of it: a header of an unknown size holds other bytes there.
+TEST(PixelFormat, TheMasksAfterAHeaderOfUnknownSizeLieAfterAllOfIt) {
+    const struct {
+        uint32_t size;
+        uint32_t compression;
+        qbs::BitMasks masks;
+    } cases[] = {
+        {100, 3, {0x7C00, 0x03E0, 0x001F, 0}},
+        {66, 6, {0x0F00, 0x00F0, 0x000F, 0xF000}},
+    };
+    qbs_test::TempDir folder;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.size);
+        const std::size_t masksAt = 14 + c.size;
+        std::vector<uint8_t> bytes(masksAt + 16 + 4, 0);
+        PutLe(bytes, 0, 0x4D42, 2);
+        PutLe(bytes, 2, static_cast<uint32_t>(bytes.size()), 4);
+        PutLe(bytes, 10, static_cast<uint32_t>(masksAt + 16), 4);
+        PutLe(bytes, 14, c.size, 4);
+        PutLe(bytes, 18, 1, 4);
+        PutLe(bytes, 22, 1, 4);
+        PutLe(bytes, 26, 1, 2);
+        PutLe(bytes, 28, 16, 2);
+        PutLe(bytes, 30, c.compression, 4);
+        // Where masks would follow a 40-byte header: inside this one.
+        for (std::size_t at = 54; at < 70; at += 4) PutLe(bytes, at, 0x11111111, 4);
+        const uint32_t masks[] = {c.masks.red, c.masks.green, c.masks.blue, c.masks.alpha};
+        for (std::size_t i = 0; i < 4; ++i) PutLe(bytes, masksAt + 4 * i, masks[i], 4);
+        const std::string path = folder.File("unknown.bmp");
+        qbs_test::WriteFile(path, bytes);
+        qbs::AnalysisOptions options;
+        options.readDeclaredHeader = true;
+        qbs::BitmapAnalysis analysis;
+        qbs::AnalyzeBitmapFile(path.c_str(), options, analysis);
+        ASSERT_TRUE(analysis.hasDeclaredHeader);
+        const qbs::DeclaredHeader& declared = analysis.declared;
+        EXPECT_EQ(declared.version, qbs::HeaderVersion::kUnknown);
+        EXPECT_EQ(declared.maskSource, qbs::MaskSource::kFollowing);
+        EXPECT_EQ(declared.masks.red, c.masks.red);
+        EXPECT_EQ(declared.masks.green, c.masks.green);
+        EXPECT_EQ(declared.masks.blue, c.masks.blue);
+        EXPECT_EQ(declared.masks.alpha, c.masks.alpha);
+    }
+}
+
 }  // namespace

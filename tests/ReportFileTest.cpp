@@ -12,6 +12,10 @@
 #include <windows.h>
 #endif
 
+#if !defined(_WIN32)
+#include <sys/stat.h>
+#endif
+
 #include "JsonKeys.h"
 #include "ReportFile.h"
 #include "ReportFolder.h"
@@ -187,6 +191,38 @@ TEST(JsonKeys, ReadsTheNamesOfOneObjectsOwnMembers) {
         if (c.object) EXPECT_EQ(keys, c.keys) << c.text;
     }
 }
+
+#if !defined(_WIN32) && !defined(__EMSCRIPTEN__)
+// A report, and each folder made for one, is the user's file like any other the user makes: its
+// mode is what the umask leaves of 0666 (0777 for a folder), so that whoever may read the folder
+// of reports may read them.
+TEST(ReportFiles, TakeTheModesTheUmaskLeaves) {
+    for (const mode_t mask : {mode_t{022}, mode_t{027}}) {
+        SCOPED_TRACE(testing::Message() << "umask 0" << std::oct << mask);
+        qbs_test::TempDir dir;
+        const mode_t was = umask(mask);
+        bmpreport::FolderProblem problem;
+        const bmpreport::FolderHandle top = bmpreport::OpenNamedFolder(dir.File(""), &problem);
+        const bmpreport::FolderHandle below =
+            top ? bmpreport::EnterBelow(top, dir.File(""), "a/b", &problem) : nullptr;
+        bmpreport::TemporaryFile report;
+        const int written =
+            below ? bmpreport::WriteTemporaryFile(*below, {"a report\n"}, true, &report) : -1;
+        const int placed = written == 0 ? bmpreport::PutInPlaceIfFree(*below, report, "r.txt") : -1;
+        umask(was);
+        ASSERT_EQ(placed, 0) << problem.path << ": " << problem.reason;
+        const struct {
+            const char* path;
+            mode_t mode;
+        } made[] = {{"a", 0777}, {"a/b", 0777}, {"a/b/r.txt", 0666}};
+        for (const auto& m : made) {
+            struct stat status;
+            ASSERT_EQ(stat(dir.File(m.path).c_str(), &status), 0) << m.path;
+            EXPECT_EQ(status.st_mode & 07777, m.mode & ~mask) << m.path;
+        }
+    }
+}
+#endif
 
 #if !defined(_WIN32) && defined(RENAME_EXCHANGE)
 // The report looked at is exchanged with the new one; what came back decides whether the new one

@@ -156,15 +156,19 @@ class Races(unittest.TestCase):
             self.assertTrue(told, leftovers(folder))
 
     def test_the_two_path_form_replaces_only_a_report_however_the_name_changes(self):
+        # The name holds a newline: what the run tells of it stays one line each time.
+        report = "report\n.txt"
         self.write("a.bmp", INSIDE)
         self.write("b.bmp", picture(5, 3, 99))
-        self.write("report.txt", self.report_of("b.bmp"))
+        self.write(report, self.report_of("b.bmp"))
         self.write("notes.txt", NOTES)
         told = False
-        with Swapper([(self.at("report.txt"), self.at("notes.txt"))]):
+        with Swapper([(self.at(report), self.at("notes.txt"))]):
             for _ in racing():
-                status, out, err = self.run_command("a.bmp", "report.txt")
+                status, out, err = self.run_command("a.bmp", report)
                 told = told or b"is kept as" in err
+                for line in err.splitlines():
+                    self.assertTrue(line.startswith(b"bmpreport: "), err)
         self.check_notes_kept(self.path, told)
 
     def test_report_files_replace_only_reports_however_the_names_change(self):
