@@ -9,9 +9,10 @@
  * Contract:
  *   - Every function that can fail returns a qbs_status; qbs_status_message names each. Nothing
  *     aborts and nothing throws, also when memory runs out (QBS_ERROR_OUT_OF_MEMORY).
- *   - No global state: options and analyses are the caller's handles. Any number of threads may
- *     analyse at once; one handle may be read by several threads at once, but not freed or set
- *     while another uses it.
+ *   - No global state: options and analyses are the caller's handles, and so are the threads a
+ *     large picture is decoded on (qbs_options_set_decode_threads), which end when their options
+ *     are freed. Any number of threads may analyse at once; one handle may be read by several
+ *     threads at once, but not freed or set while another uses it.
  *   - A bitmap that cannot be opened or is not a bitmap still gives an analysis (QBS_OK): its
  *     verdict is QBS_VERDICT_FAILED and its renderings are bmpreport's for that file. Two kinds
  *     whose text report fails are judged as the check line judges them: a bitmap whose header is
@@ -165,6 +166,8 @@ QBS_ANALYSIS_API const char* QBS_ANALYSIS_CALL qbs_status_message(qbs_status sta
  * them is not allowed; reading them from several analyses at once is.
  */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_new(qbs_options** options);
+/* Frees the options and ends their decode threads, waiting for each to end; no analysis may be
+   using them. */
 QBS_ANALYSIS_API void QBS_ANALYSIS_CALL qbs_options_free(qbs_options* options);
 /* Reads the headers and no pixel (bmpreport --headers-only): the record's "decoded" is null. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_headers_only(qbs_options* options,
@@ -195,10 +198,10 @@ QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_any_file(qbs_optio
    than 4 MiB of pixel data, read from a path, a descriptor or a regular standard input (not bytes,
    a caller's stream or a pipe), decoded in full (for JSON, CSV or a picture, not the check line
    alone), and not on Windows or in WebAssembly. The record, the hash and the
-   picture are those of one thread, byte for byte. The threads are the library's: one pool for the
-   process, started the first time a picture is decoded so and then waiting for the next, shared
-   by every analysis that asks, and never more threads than the most any analysis asked for, less
-   one. */
+   picture are those of one thread, byte for byte. The threads are the options': a pool of their own,
+   started the first time one of their pictures is decoded so, then waiting for the next, shared
+   by every analysis with these options, never more threads than the most they were set to, less
+   one, and ended by qbs_options_free. */
 QBS_ANALYSIS_API qbs_status QBS_ANALYSIS_CALL qbs_options_set_decode_threads(qbs_options* options,
                                                                             unsigned threads);
 

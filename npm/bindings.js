@@ -7,9 +7,13 @@
 // resolves to. hooks.pictureBuffer(size), if given, returns the Uint8Array of size bytes that a
 // picture is copied into: a caller that hands pictures on may give back the memory of one it is
 // done with, which is much cheaper to fill than memory the engine has never touched.
+// hooks.readBlob(blob, write), if given, reads a Blob for inspectBlob in its own way, handing each
+// piece to write(offset, bytes), and resolves to the bytes read once every piece is written; without
+// it the Blob's stream is read.
 function QuorlinBMPStatsBindings(module, hooks) {
   "use strict";
   const pictureBuffer = (hooks && hooks.pictureBuffer) || ((size) => new Uint8Array(size));
+  const readBlob = (hooks && hooks.readBlob) || readStream;
 
   // From QuorlinBMPStatsAnalysis.h; text is bmpreport's text output, the text view.
   const RENDER = { text: 64, json: 2, csv: 4, check: 8, csvHeader: 16 };
@@ -218,12 +222,12 @@ function QuorlinBMPStatsBindings(module, hooks) {
     });
   }
 
-  // Reads the blob into the block placed, in pieces through a buffer of its own that the stream
-  // fills and hands back (a "bring your own buffer" reader, where the engine has one: the pieces
-  // of a plain reader are each fresh memory). The module's memory itself cannot be lent to a
-  // stream, which would detach it.
+  // Reads the blob in pieces through a buffer of its own that the stream fills and hands back (a
+  // "bring your own buffer" reader, where the engine has one: the pieces of a plain reader are
+  // each fresh memory). The module's memory itself cannot be lent to a stream, which would detach
+  // it.
   let spare = null;  // a reader's buffer, for the next one
-  async function readInto(blob, placed) {
+  async function readStream(blob, write) {
     let reader = null;
     try {
       reader = blob.stream().getReader({ mode: "byob" });
@@ -241,14 +245,21 @@ function QuorlinBMPStatsBindings(module, hooks) {
         const { done, value } = buffer ? await reader.read(new Uint8Array(buffer)) : await reader.read();
         if (buffer && value) buffer = value.buffer;
         if (done) return at;
-        // A Blob is the size it says; a longer stream would write past the block.
-        if (at + value.length > placed.length) throw new Error("the file grew while it was read");
-        module.HEAPU8.set(value, placed.pointer + at);
+        write(at, value);
         at += value.length;
       }
     } finally {
       if (buffer && buffer.byteLength > 0) spare = buffer;
     }
+  }
+
+  // The blob read into the block placed, each piece where it belongs.
+  function readInto(blob, placed) {
+    return readBlob(blob, (at, bytes) => {
+      // A Blob is the size it says; a longer read would write past the block.
+      if (at < 0 || at + bytes.length > placed.length) throw new Error("the file grew while it was read");
+      module.HEAPU8.set(bytes, placed.pointer + at);
+    });
   }
 
   return {

@@ -10,6 +10,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
+#if defined(__linux__)
+#include <sys/wait.h>
+#endif
 #include <string>
 #include <thread>
 #include <vector>
@@ -868,6 +871,116 @@ TEST(AnalysisLibrary, DecodeThreadsGiveTheRecordsOfOneThread) {
     EXPECT_GE(qbs_test::LibraryDecodeThreads(), 1) << "the pool's threads, kept for the next picture";
     EXPECT_LE(qbs_test::LibraryDecodeThreads(), 3) << "never more than asked for, less the caller";
 #endif
+}
+
+// Options with four decode threads, made through the C calls; null if refused.
+qbs_options* FourDecodeThreads() {
+    qbs_options* options = nullptr;
+    if (qbs_options_new(&options) != QBS_OK) return nullptr;
+    if (qbs_options_set_decode_threads(options, 4) == QBS_OK) return options;
+    qbs_options_free(options);
+    return nullptr;
+}
+
+// Whether path analyses with options; the analysis is let go.
+bool AnalyzesPath(const std::string& path, const qbs_options* options) {
+    qbs_analysis* analysis = nullptr;
+    const bool made = qbs_analyze_path(path.c_str(), options, &analysis) == QBS_OK;
+    qbs_analysis_free(analysis);
+    return made;
+}
+
+// An options object's decode threads are its own: started by its first large picture, never
+// lent to other options, and ended when it is freed, so that the library may be unloaded.
+TEST(AnalysisLibrary, DecodeThreadsAreTheOptionsOwnAndEndWithThem) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "the threads are counted in /proc/self/task";
+#endif
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
+    qbs_options* const first = FourDecodeThreads();
+    qbs_options* const second = FourDecodeThreads();
+    ASSERT_TRUE(first != nullptr && second != nullptr);
+    const int before = qbs_test::LibraryDecodeThreads();
+    EXPECT_TRUE(AnalyzesPath(path, first));
+    const int ofFirst = qbs_test::LibraryDecodeThreads() - before;
+    EXPECT_GE(ofFirst, 1);
+    EXPECT_TRUE(AnalyzesPath(path, first));
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofFirst) << "kept for its next picture";
+    EXPECT_TRUE(AnalyzesPath(path, second));
+    const int ofSecond = qbs_test::LibraryDecodeThreads() - before - ofFirst;
+    EXPECT_GE(ofSecond, 1) << "other options start threads of their own";
+    qbs_options_free(first);
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads() - before, ofSecond);
+    qbs_options_free(second);
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
+}
+
+// A child made by fork has the options but none of their threads: it decodes the large picture
+// on threads of its own, and frees the options without waiting for threads it never had.
+TEST(AnalysisLibrary, AForkedChildFreesOptionsWhoseThreadsItHasNot) {
+#if !defined(__linux__)
+    GTEST_SKIP() << "fork";
+#elif defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the thread sanitizer starts no thread in a child of a process with threads";
+#else
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(1201, 1500, 24).Bytes());
+    qbs_options* const options = FourDecodeThreads();
+    ASSERT_TRUE(options != nullptr);
+    ASSERT_TRUE(AnalyzesPath(path, options));
+    ASSERT_GE(qbs_test::LibraryDecodeThreads(), 1);
+    const pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        alarm(10);  // a join of a thread the child has not would wait for ever
+        const bool analysed = AnalyzesPath(path, options);
+        const bool ownThreads = qbs_test::LibraryDecodeThreads() >= 1;
+        qbs_options_free(options);
+        _exit(analysed && ownThreads && qbs_test::LibraryDecodeThreads() == 0 ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    qbs_options_free(options);
+#endif
+}
+
+// Many threads at once decoding large pictures in bands with one options object get the records
+// of one thread, on that one object's pool.
+TEST(AnalysisLibrary, ThreadsSharingDecodeThreadsGetWhatOneThreadGets) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
+    qbs_test::TempDir folder;
+    const std::string path = folder.File("large.bmp");
+    qbs_test::WriteFile(path, qbs_test::NoiseBitmap(2201, -2000, 8).Bytes());
+    Options one;
+    one.Picture(QBS_PICTURE_ALLOCATE);
+    const Analysis alone = Analysis::OfPath(path, one);
+    ASSERT_TRUE(alone);
+    const std::string expected = AllRenderings(alone) + PictureBytes(alone.Picture());
+    const int before = qbs_test::LibraryDecodeThreads();
+    {
+        Options four;
+        four.Picture(QBS_PICTURE_ALLOCATE).DecodeThreads(4);
+        std::vector<int> mismatches(6, 0);
+        std::vector<std::thread> threads;
+        for (std::size_t t = 0; t < mismatches.size(); ++t) {
+            threads.emplace_back([&, t] {
+                for (int round = 0; round < 4; ++round) {
+                    const Analysis analysis = Analysis::OfPath(path, four);
+                    if (AllRenderings(analysis) + PictureBytes(analysis.Picture()) != expected) ++mismatches[t];
+                }
+            });
+        }
+        for (std::thread& thread : threads) thread.join();
+        for (const int count : mismatches) EXPECT_EQ(count, 0);
+        EXPECT_LE(qbs_test::LibraryDecodeThreads() - before, 3) << "one pool, never more than asked for, less the caller";
+    }
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before);
 }
 
 // A name is kept byte for byte: UTF-8 in full, and outside Windows any byte.

@@ -178,7 +178,8 @@ TEST(Threads, AStartRefusedMakesTheRunSmaller) {
 }
 
 // One large picture alone is decoded on the threads the run may have, which the library starts
-// for it, and its record is the one of one thread; a small picture starts none.
+// for it, and its record is the one of one thread; a small picture starts none, and the run's
+// threads end with the run.
 TEST(Threads, ALargePictureAloneTakesTheRunsThreadsWithTheRecordOfOne) {
 #if defined(__EMSCRIPTEN__)
     GTEST_SKIP() << "under node, threads and standard streams are not the module's own";
@@ -196,7 +197,7 @@ TEST(Threads, ALargePictureAloneTakesTheRunsThreadsWithTheRecordOfOne) {
     EXPECT_EQ(four.status, 0) << four.err;
     EXPECT_EQ(four.out, one.out);
 #if defined(__linux__)
-    EXPECT_GE(qbs_test::LibraryDecodeThreads(), 1) << "a run of one file lends the decoder its threads";
+    EXPECT_EQ(qbs_test::LibraryDecodeThreads(), before) << "the run's options ended their threads";
 #endif
 }
 

@@ -1,6 +1,7 @@
 // The library's pool of decode threads: every task of a picture run once, side by side on the
-// pool's threads, which are started only when first needed and then kept; the tasks of several
-// pictures at once; and tasks left to the caller where the system starts no thread.
+// pool's threads, which are started only when first needed, then kept, and joined when the pool
+// ends; the tasks of several pictures at once; and tasks left to the caller where the system starts
+// no thread.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -18,14 +19,26 @@ namespace {
 using qbs::DecodePool;
 
 std::atomic<int> g_starts{0};
+std::atomic<int> g_ended{0};  // threads whose body has returned
 
-bool StartStdThread(void* (*body)(void*), void* argument) {
+void* StartStdThread(void* (*body)(void*), void* argument) {
     g_starts.fetch_add(1);
-    std::thread(body, argument).detach();
-    return true;
+    return new std::thread([body, argument] {
+        body(argument);
+        g_ended.fetch_add(1);
+    });
 }
 
-bool StartNone(void* (*)(void*), void*) { return false; }
+void JoinStdThread(void* thread) {
+    static_cast<std::thread*>(thread)->join();
+    delete static_cast<std::thread*>(thread);
+}
+
+void* StartNone(void* (*)(void*), void*) { return nullptr; }
+void JoinNone(void*) { ADD_FAILURE() << "joined a thread never started"; }
+
+constexpr DecodePool::SystemThreads kStdThreads = {StartStdThread, JoinStdThread};
+constexpr DecodePool::SystemThreads kNoThreads = {StartNone, JoinNone};
 
 // Tasks that each note which thread ran them and, asked to meet, wait (a while at most) for
 // another task to be running at the same time: they meet only if they run side by side.
@@ -66,7 +79,7 @@ TEST(DecodePool, StartsThreadsWhenFirstAskedAndKeepsThem) {
     GTEST_SKIP() << "a wasm module without shared memory has one thread";
 #endif
     g_starts = 0;
-    DecodePool pool(StartStdThread);
+    DecodePool pool(kStdThreads);
     EXPECT_EQ(pool.Started(), 0u) << "no thread before a picture asks";
     Tasks first(4, true);
     pool.RunAll(4, 3, Tasks::Run, &first);
@@ -84,9 +97,26 @@ TEST(DecodePool, StartsThreadsWhenFirstAskedAndKeepsThem) {
     EXPECT_EQ(g_starts.load(), 5);
 }
 
+TEST(DecodePool, EndsItsThreadsAndJoinsThemWhenDestroyed) {
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    GTEST_SKIP() << "a wasm module without shared memory has one thread";
+#endif
+    g_starts = 0;
+    g_ended = 0;
+    {
+        DecodePool pool(kStdThreads);
+        Tasks tasks(4, true);
+        pool.RunAll(4, 3, Tasks::Run, &tasks);
+        ASSERT_EQ(pool.Started(), 3u);
+        EXPECT_EQ(g_ended.load(), 0) << "kept for the next picture";
+    }
+    EXPECT_EQ(g_starts.load(), 3);
+    EXPECT_EQ(g_ended.load(), 3) << "every thread returned before the pool was gone";
+}
+
 TEST(DecodePool, NeverMoreHelpersThanTheTasksLeaveRoomFor) {
     g_starts = 0;
-    DecodePool pool(StartStdThread);
+    DecodePool pool(kStdThreads);
     Tasks alone(1);
     pool.RunAll(1, 15, Tasks::Run, &alone);  // one task: the caller runs it, no thread is started
     EXPECT_TRUE(alone.EachRanOnce());
@@ -97,7 +127,7 @@ TEST(DecodePool, NeverMoreHelpersThanTheTasksLeaveRoomFor) {
 }
 
 TEST(DecodePool, ThreadsTheSystemRefusesLeaveTheTasksToTheCaller) {
-    DecodePool pool(StartNone);
+    DecodePool pool(kNoThreads);
     Tasks tasks(5);
     pool.RunAll(5, 4, Tasks::Run, &tasks);
     EXPECT_TRUE(tasks.EachRanOnce());
@@ -111,7 +141,7 @@ TEST(DecodePool, SharedByAnalysesAtOnce) {
     GTEST_SKIP() << "a wasm module without shared memory has one thread";
 #endif
     g_starts = 0;
-    DecodePool pool(StartStdThread);
+    DecodePool pool(kStdThreads);
     std::vector<std::unique_ptr<Tasks>> pictures;
     for (int i = 0; i < 6; ++i) pictures.push_back(std::make_unique<Tasks>(8));
     std::vector<std::thread> callers;

@@ -10,16 +10,20 @@
   const pending = new Map();
   let nextId = 1;
   worker.onmessage = (event) => {
-    const { id, result, error } = event.data;
+    const { id, result, error, size } = event.data;
     const call = pending.get(id);
+    if (size !== undefined) {
+      call.onSize(size);  // told before the answer, which is still to come
+      return;
+    }
     pending.delete(id);
     if (error !== undefined) call.reject(new Error(error));
     else call.resolve(result);
   };
-  function ask(message, transfer) {
+  function ask(message, transfer, onSize) {
     return new Promise((resolve, reject) => {
       const id = nextId++;
-      pending.set(id, { resolve, reject });
+      pending.set(id, { resolve, reject, onSize });
       worker.postMessage(Object.assign({ id }, message), transfer || []);
     });
   }
@@ -49,9 +53,10 @@
       return ask({ op: "inspect", name, bytes: copy }, [copy.buffer]);
     },
   };
-  // The page's own files are read by the worker itself, into the module's memory.
-  function inspectFile(name, file) {
-    return ask({ op: "inspectFile", name, file });
+  // The page's own files are read by the worker itself, into the module's memory. With onSize, the
+  // worker first tells the size of the picture that the file's header declares.
+  function inspectFile(name, file, onSize) {
+    return ask({ op: "inspectFile", name, file, size: Boolean(onSize) }, [], onSize);
   }
   // The memory of a picture the page has drawn, for the worker's next one.
   function giveBack(buffer) {
@@ -275,6 +280,17 @@
       file.picture = { width: file.picture.width, height: file.picture.height };
     }
     file.canvas = null;
+    file.readied = null;
+  }
+
+  // Most of the time of a large canvas's first drawing is its memory (11 of 13 ms for 7 million
+  // pixels): the shown file's canvas is readied, at the size its header declares, while the worker
+  // reads and decodes the file, and its picture drawn on it if it has that size. A size past 8
+  // pixels a byte (RLE) or past the browser's largest canvas is not readied.
+  function readyCanvas(file, size, { width, height }) {
+    if (!(width > 0 && height > 0 && width * height <= Math.min(8 * size, 1 << 28))) return;
+    file.readied = element("canvas", { width: String(width), height: String(height) });
+    file.readied.getContext("2d").fillRect(0, 0, 1, 1);
   }
 
   async function decodeAgain(file) {
@@ -299,8 +315,11 @@
     hold(file);
     if (file.canvas) return file.canvas;
     const { width, height, rgba } = file.picture;
-    const canvas = element("canvas", { width: String(width), height: String(height),
-                                       "aria-label": "the picture, " + width + " × " + height });
+    const readied = file.readied;
+    file.readied = null;
+    const canvas = readied && readied.width === width && readied.height === height ? readied
+      : element("canvas", { width: String(width), height: String(height) });
+    canvas.setAttribute("aria-label", "the picture, " + width + " × " + height);
     if (width > 0 && height > 0) {
       let shown = new Uint8ClampedArray(rgba.buffer, rgba.byteOffset, rgba.length);
       // Where the decoder left pixels unset and set none translucent, (0, 0, 0, 0) is a pixel
@@ -520,16 +539,21 @@
     const index = files.length;
     const file = { name, done: false };
     files.push(file);
+    // Asked for first: the worker reads while the page lays out the file as pending.
+    const inspection = inspectFile(name, blob, selected === index
+      ? (size) => { if (selected === index && !file.done) readyCanvas(file, blob.size, size); } : null);
     document.getElementById("batch").hidden = false;
     listChanged();
     if (selected === index) showDetail(index);
     try {
-      Object.assign(file, await inspectFile(name, blob));
+      Object.assign(file, await inspection);
       file.line = JSON.parse(file.json);
       file.blob = blob;
       file.done = true;
       if (selected !== index) letGo(file);  // see hold
+      if (!file.picture) file.readied = null;
     } catch (error) {
+      file.readied = null;
       file.problem = "Cannot analyse this file: " + error.message;
     }
     finished(index);

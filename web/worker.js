@@ -1,7 +1,9 @@
 // The worker: every analysis runs here, so that a large bitmap never stops the page. It runs after
-// the module and npm/bindings.js. Each message { id, op, name, bytes or file, format } is answered
-// with { id, result } or { id, error }; a picture's pixels are handed over, not copied. A file is
-// read here, straight into the module's memory. { op: "return", bytes } gives back an ArrayBuffer.
+// the module, npm/bindings.js and blob-readers.js. Each message { id, op, name, bytes or file,
+// format, size } is answered with { id, result } or { id, error }, an inspectFile asked for its size
+// first with { id, size: { width, height } } where its header declares one; a picture's pixels are
+// handed over, not copied. A file is read into the module's memory as it comes, a large one by the
+// readers of blob-readers.js side by side. { op: "return", bytes } gives back an ArrayBuffer.
 "use strict";
 
 // The page gives back the memory of a picture once it is drawn: the next picture is copied into
@@ -17,7 +19,7 @@ function pictureBuffer(size) {
 }
 
 const bindingsReady = QuorlinBMPStatsModule().then((module) =>
-  QuorlinBMPStatsBindings(module, { pictureBuffer }));
+  QuorlinBMPStatsBindings(module, { pictureBuffer, readBlob: BlobReaders() }));
 
 // One call at a time, in the order asked: a file is read only when the one before it is done, so
 // that a folder of large bitmaps holds one of them in memory, not all.
@@ -32,10 +34,29 @@ self.onmessage = (event) => {
   previous = previous.then(() => answer(event.data));
 };
 
+// The size of the picture that a file's header declares, from the analysis of its first bytes, or
+// null: the page readies a canvas of that size while the rest is read and decoded.
+const HEAD_BYTES = 4096;
+function declaredSize(api, name, file) {
+  const head = new Uint8Array(new FileReaderSync().readAsArrayBuffer(file.slice(0, HEAD_BYTES)));
+  const header = JSON.parse(api.analyze(name, head, "json")).header;
+  return header ? { width: header.width, height: Math.abs(header.height) } : null;
+}
+
 // Answers one call; never rejects, so that the calls after it are answered too.
-async function answer({ id, op, name, bytes, file, format }) {
+async function answer({ id, op, name, bytes, file, format, size }) {
   try {
     const api = await bindingsReady;
+    if (op === "inspectFile" && size) {
+      // Only a hint: a file that cannot be read fails below, with the whole of it.
+      let declared = null;
+      try {
+        declared = declaredSize(api, name, file);
+      } catch (error) {
+        declared = null;
+      }
+      if (declared) self.postMessage({ id, size: declared });
+    }
     if (op === "analyze") {
       self.postMessage({ id, result: api.analyze(name, bytes, format) });
     } else if (op === "decode") {

@@ -23,3 +23,9 @@ set(CMAKE_CXX_LINKER_LAUNCHER env NODE_PATH=/usr/share/nodejs)
 # those of every other target.
 set(CMAKE_C_FLAGS_INIT "-msimd128")
 set(CMAKE_CXX_FLAGS_INIT "-msimd128")
+
+# Built with -O3, the color set's loop over a picture of few colors runs at half speed under V8
+# (the page's 20 MB bitmap: 34 ms to inspect under node, against 17 with -O2): a Release build
+# is -O2.
+set(CMAKE_C_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")
+set(CMAKE_CXX_FLAGS_RELEASE "-O2 -DNDEBUG" CACHE STRING "Flags of a Release build")

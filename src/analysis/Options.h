@@ -3,6 +3,7 @@
 #define QBS_ANALYSIS_OPTIONS_H
 
 #include "QuorlinBMPStatsAnalysis.h"
+#include "analysis/DecodePool.h"
 #include "report/BitmapAnalysis.h"
 
 struct qbs_options {
@@ -16,6 +17,8 @@ struct qbs_options {
     bool markPastPalette = false;
     uint8_t pastPalette[4] = {};
     uint32_t decodeThreads = 1;  // at most kMaxBandThreads
+    // Made by the first analysis that decodes in bands; the analyses take the options as const.
+    mutable qbs::OptionsPool pool;
 };
 
 namespace qbs {

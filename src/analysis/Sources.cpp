@@ -44,7 +44,7 @@ qbs_status Analyze(const char* name, const qbs_options* given, qbs_analysis** ou
     qbs_analysis* analysis = NewAnalysis(name);
     if (analysis == nullptr) return QBS_ERROR_OUT_OF_MEMORY;
     analysis->picture.Prepare(options, analysis->record);
-    PoolThreads threads(DecodePool::OfProcess(), options.decodeThreads);
+    PoolThreads threads(options.pool, options.decodeThreads);
     qbs_status status = read(CoreOptions(options, &analysis->picture, &threads), analysis->record,
                              analysis->name);
     if (status == QBS_OK) status = FinishAnalysis(*analysis, options);

@@ -557,6 +557,9 @@ async function main() {
         Math.round(longest) + " ms at most)");
   const verdict = await page.textContent("#verdict");
   check(/ok/.test(verdict), "the large bitmap is ok: " + verdict);
+  // Read in pieces side by side, it is the file that bmpreport reads, hash of its picture and all.
+  check(await page.textContent("#json") === await bmpreport(["--format", "json", "large.bmp"], options.work),
+        "the large bitmap's JSON line is bmpreport's");
   console.log("5000 x 5000 bitmap: " + (Date.now() - started) + " ms to the verdict and picture");
 
   await checkWhatAPersonReads(context);

@@ -1,5 +1,6 @@
 // XXH3-128's update and digest, built with the level's widest vector code of XXH3 (the scalar
-// code in the portable build): each gives the same hash, from the same state.
+// code in the portable build; WebAssembly's has SSE2's, through emscripten's header over its
+// SIMD): each gives the same hash, from the same state.
 #include <stddef.h>
 #include <stdint.h>
 
@@ -13,6 +14,8 @@
 #define XXH_VECTOR XXH_SSE2
 #elif defined(QBS_KERNEL_NEON)
 #define XXH_VECTOR XXH_NEON
+#elif defined(QBS_KERNEL_WASM_SIMD)
+#define XXH_VECTOR XXH_SSE2  // emscripten's SSE2, in WebAssembly's SIMD
 #else
 #define XXH_VECTOR XXH_SCALAR
 #endif

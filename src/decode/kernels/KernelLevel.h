@@ -27,10 +27,15 @@
 #define QBS_KERNEL_SSE2 1
 #endif
 
+// WebAssembly has one vector width and no processor to ask at run time: its one level, the portable
+// one, may use its 128-bit SIMD (QBS_KERNEL_WASM_SIMD, src/CMakeLists.txt) where the compiler's own
+// vectorising falls short, as with byte shuffles.
 #if defined(QBS_KERNEL_SSE2)
 #include <immintrin.h>
 #elif defined(QBS_KERNEL_NEON)
 #include <arm_neon.h>
+#elif defined(QBS_KERNEL_WASM_SIMD)
+#include <wasm_simd128.h>
 #endif
 
 #endif

@@ -24,6 +24,16 @@ uint32_t Scale16(uint32_t pixel, const Channel16 channels[4]) {
     return word;
 }
 
+#if defined(QBS_KERNEL_WASM_SIMD)
+// Four pixels of B, G, R from a 16-byte load, as SSSE3's shuffle below: a swizzle index of 16 or
+// more gives a zero byte, which the alpha fills.
+void ExpandFourBgr(const uint8_t* bgr, uint8_t* rgba) {
+    const v128_t order = wasm_i8x16_make(2, 1, 0, 16, 5, 4, 3, 16, 8, 7, 6, 16, 11, 10, 9, 16);
+    const v128_t v = wasm_v128_load(bgr);
+    wasm_v128_store(rgba, wasm_v128_or(wasm_i8x16_swizzle(v, order), wasm_u32x4_splat(kOpaque)));
+}
+#endif
+
 #if defined(QBS_KERNEL_SSE2)
 // Eight 16-bit pixels, one channel: its bits shifted down, masked, scaled within 16-bit lanes.
 struct Lanes16 {
@@ -75,6 +85,8 @@ void ExpandBgr(const uint8_t* bgr, size_t count, uint8_t* rgba) {
         const uint8x16x4_t pixels = {{planes.val[2], planes.val[1], planes.val[0], vdupq_n_u8(255)}};
         vst4q_u8(rgba + 4 * i, pixels);
     }
+#elif defined(QBS_KERNEL_WASM_SIMD)
+    for (; count - i >= 6; i += 4) ExpandFourBgr(bgr + 3 * i, rgba + 4 * i);
 #endif
     for (; i < count; ++i) {
         const uint8_t* p = bgr + 3 * i;
@@ -100,6 +112,8 @@ void ExpandBgrGroups(const uint8_t* bgr, size_t count, uint8_t* rgba) {
         const uint8x16x3_t planes = vld3q_u8(bgr + 3 * i);
         const uint8x16x4_t pixels = {{planes.val[2], planes.val[1], planes.val[0], vdupq_n_u8(255)}};
         vst4q_u8(rgba + 4 * i, pixels);
+#elif defined(QBS_KERNEL_WASM_SIMD)
+        for (size_t k = 0; k < 16; k += 4) ExpandFourBgr(bgr + 3 * (i + k), rgba + 4 * (i + k));
 #else
         for (size_t k = 0; k < 16; ++k) {
             const uint8_t* p = bgr + 3 * (i + k);
