@@ -199,6 +199,25 @@ TEST(DataFormats, WithoutDecodingEveryDecodedValueIsNull) {
     }
 }
 
+// The palette a decoder takes is there for every palette depth, 8 bits included, and for none
+// above.
+TEST(DataFormats, TheDeclaredPaletteIsThereUpToEightBits) {
+    for (const uint16_t bits : {1, 4, 8, 16, 24, 32}) {
+        SCOPED_TRACE(bits);
+        BitmapAnalysis analysis = Reported();
+        analysis.declared.bitsPerPixel = bits;
+        const std::string line = Json(analysis);
+        const std::size_t header = line.find("\"header\":");
+        ASSERT_NE(header, std::string::npos);
+        const std::size_t palette = line.find("\"palette\":", header);
+        ASSERT_NE(palette, std::string::npos);
+        const bool shown = bits <= 8;
+        const std::string null = "\"palette\":null";
+        EXPECT_EQ(line.compare(palette, null.size(), null) == 0, !shown) << line;
+        EXPECT_EQ(Csv(analysis).at("palette_colors").empty(), !shown);
+    }
+}
+
 TEST(DataFormats, AFailureLineHoldsWhatWasRead) {
     // The example of docs/formats.md: a PNG file named as a bitmap, its 14 bytes read.
     BitmapAnalysis analysis{};
