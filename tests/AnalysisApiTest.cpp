@@ -924,6 +924,8 @@ TEST(AnalysisLibrary, AForkedChildFreesOptionsWhoseThreadsItHasNot) {
     GTEST_SKIP() << "fork";
 #elif defined(__SANITIZE_THREAD__)
     GTEST_SKIP() << "the thread sanitizer starts no thread in a child of a process with threads";
+#elif defined(QBS_TESTS_UNDER_QEMU)
+    GTEST_SKIP() << "qemu's user mode cannot run the fork of a program that has threads";
 #else
     qbs_test::TempDir folder;
     const std::string path = folder.File("large.bmp");
