@@ -30,8 +30,10 @@ using qbs_test::kClosing;
 
 constexpr std::size_t kHeapLimit = 64 * 1024;
 constexpr std::size_t kSampleBlockLimit = 40000;
-// The pictures handed out: only those a run can afford.
-constexpr uint64_t kPixelLimit = uint64_t{1} << 22;
+// The pictures handed out: only those a run can afford, and each in one allocation below the
+// malloc limit that scripts/fuzz.sh gives (16 MiB), which is there to catch the allocations that
+// nothing bounds: a picture at the limit is 4 bytes a pixel.
+constexpr uint64_t kPixelLimit = uint64_t{1} << 21;
 const unsigned kRenderings[] = {QBS_RENDER_TEXT, QBS_RENDER_JSON, QBS_RENDER_CSV_HEADER,
                                 QBS_RENDER_CSV, QBS_RENDER_CHECK};
 
